@@ -1,0 +1,194 @@
+/*
+ * OrvekaSignPad: device library for the customer-facing payment pad on a serial port.
+ *
+ * Every function is one complete, blocking exchange: it opens the COM port it is given, checks
+ * that a pad answers (where stated), sends the request with the texts the pad is to show, waits
+ * for the customer on the pad or the operator in a small window on the PC, copies the outcome
+ * into the caller's buffers, closes the port and returns a result code. Calls are meant to be made
+ * one at a time; a call made while another one runs is refused with ORVEKA_PORT_FAILED.
+ *
+ * Texts are NUL-terminated code page 949 strings. Ports are COM port numbers (on Linux, port n
+ * opens the device path held by the setting COM<n>, else /dev/ttyS<n-1>). Speeds are 9600, 19200
+ * or 38400; any other value opens the line at 38400.
+ *
+ * Settings live under HKEY_CURRENT_USER\Software\ORVEKA on Windows and in the folder
+ * $ORVEKA_CONFIG_DIR/Software/ORVEKA (else $XDG_CONFIG_HOME/orveka/..., else
+ * ~/.config/orveka/...) on Linux: Sign-Model, Sign-SerialNo, New-Sign, and the key values
+ * Sign-Key, Sign-MasterKey and Pin-Key (16 upper-case hexadecimal digits each).
+ */
+#ifndef ORVEKA_SIGN_PAD_H
+#define ORVEKA_SIGN_PAD_H
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ORVEKA_CALL __stdcall
+#else
+#define ORVEKA_CALL
+#endif
+
+#if defined(ORVEKA_BUILDING_LIBRARY)
+#if defined(_WIN32)
+#define ORVEKA_API __declspec(dllexport)
+#else
+#define ORVEKA_API __attribute__((visibility("default")))
+#endif
+#else
+#define ORVEKA_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** Result codes returned by every function. Signature functions return the positive length of
+ *  the sign data on success instead of ORVEKA_OK. */
+enum {
+  ORVEKA_OK = 0,
+  /** The COM port cannot be opened or configured; for set_signpad and the signature functions
+   *  also: a settings write failed. */
+  ORVEKA_PORT_FAILED = -1,
+  /** The pad did not pass the device check. */
+  ORVEKA_DEVICE_CHECK_FAILED = -2,
+  /** The request was not accepted by the pad, was cancelled on the pad, or its answer did not
+   *  arrive. */
+  ORVEKA_REQUEST_FAILED = -3,
+  /** The exchange ended without a usable answer from the pad, or the amount was refused. */
+  ORVEKA_NO_ANSWER = -4,
+  /** Cancelled on the PC with no answer from the pad. */
+  ORVEKA_CANCELLED = -5,
+  /** No pad model is configured (Sign-Model), or a key value it needs is missing or malformed. */
+  ORVEKA_NOT_CONFIGURED = -6
+};
+
+/* ---- Signature ------------------------------------------------------------------------------ */
+
+/**
+ * Captures a signature. Shows the amount on the pad, shows the signature live in a window on the
+ * PC (confirm, retry, cancel), fetches the sign data and writes the signature as a 128x64 BMP file.
+ * @param[in]  port      COM port number.
+ * @param[in]  speed     line speed.
+ * @param[in]  amount    amount text, at most 10 characters.
+ * @param[out] serialOut 16 bytes: the pad's serial number.
+ * @param[out] signData  1536 bytes: the encrypted sign data (the result says how many are valid).
+ * @param[out] trailer   32 bytes: the sign trailer, or zeros.
+ * @param[in]  bmpFile   path of the BMP file to write.
+ * @return sign data length (>= 0) on success; -1, -2, -3, -5 or -6.
+ */
+ORVEKA_API int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
+                                     unsigned char* signData, unsigned char* trailer,
+                                     const char* bmpFile);
+/** As sign_call; stores New-Sign before the model check. */
+ORVEKA_API int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
+                                      unsigned char* signData, unsigned char* trailer,
+                                      const char* bmpFile);
+/**
+ * Stores the model record, sets sign-data mode "1" and captures a test signature at 38400 into
+ * "outfile.bmp"; on success stores the pad's serial number as Sign-SerialNo.
+ * @param[in] modelRecord 10 bytes: the model name, NUL-padded ("PDX-5000", "PDX-5020", "PDX-IMG").
+ * @return as sign_call.
+ */
+ORVEKA_API int ORVEKA_CALL SignTest(int port, const char* modelRecord);
+
+/* ---- Settings ------------------------------------------------------------------------------- */
+
+/** Stores the attached pad model (10-byte NUL-padded record). Needs no pad. @return 0 or -1. */
+ORVEKA_API int ORVEKA_CALL set_signpad(const char* modelRecord);
+ORVEKA_API int ORVEKA_CALL set_signpadA(const char* modelRecord);
+
+/* ---- Keypad entry --------------------------------------------------------------------------- */
+
+/** Customer number from the pad's keypad or typed on the PC.
+ *  @param[out] result 40 bytes; NUL-terminated when shorter than 40. @return 0, -1, -2, -3, -5, -6. */
+ORVEKA_API int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result);
+ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result);
+
+/** PIN keyed on the pad, returned as the pad's 16-byte PIN field.
+ *  @param[in]  requestText text sent with the PIN request.
+ *  @param[out] pinField    16 bytes, no terminator. @return 0, -1, -2, -3, -5, -6. */
+ORVEKA_API int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
+                                    char* pinField);
+ORVEKA_API int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port,
+                                     unsigned int speed, char* pinField);
+
+/** Password from the pad's keypad or typed (masked) on the PC, returned as plain text.
+ *  @param[out] result 40 bytes. @return 0, -1, -2, -3, -5, -6. */
+ORVEKA_API int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result);
+ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result);
+
+/* ---- Card reading and display --------------------------------------------------------------- */
+
+/** Reads an RF card with the amount shown on the pad.
+ *  @param[in]  amount   amount text, at most 10 characters.
+ *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes. @return 0, -1, -2, -3, -4, -5, -6. */
+ORVEKA_API int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
+                                   char* extraOut, char* cardData);
+ORVEKA_API int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount,
+                                    char* extraOut, char* cardData);
+
+/** Sends the first 1086 bytes of a file (a 128x64 one-bit BMP) for the pad to show.
+ *  @param[in] prefix 4-byte area; its first two bytes (in memory order) are sent.
+ *  @param[in] path   file to send. @return 0, -1 (port, or the file cannot be read), -2, -6. */
+ORVEKA_API int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
+                                       const char* path);
+
+/* ---- E-money requests (no window) ----------------------------------------------------------- */
+/* Outputs are written only when the result is 0. Results: 0, -1, -2 (EbTermInstal only), -3, -6. */
+
+/** @param[in] selector 1 byte used. @param[out] answer 400 bytes. */
+ORVEKA_API int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer);
+ORVEKA_API int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text);
+/** @param[in] selector 1 byte used. @param[out] answer 400 bytes. */
+ORVEKA_API int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector,
+                                            char* answer);
+ORVEKA_API int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text);
+/** @param[in] field 2 bytes used. @param[out] answer 400 bytes. */
+ORVEKA_API int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer);
+ORVEKA_API int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text);
+/** @param[in] field 2 bytes used. @param[out] answer 400 bytes. */
+ORVEKA_API int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer);
+ORVEKA_API int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text);
+/** @param[in] displayLine up to 16 bytes used. */
+ORVEKA_API int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text,
+                                       const char* displayLine);
+/** @param[in] type "00" or "01" (2 characters). Returns 0 once the port was opened. */
+ORVEKA_API int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text);
+/** @param[out] typeOut 2 bytes. @param[out] answer 400 bytes. */
+ORVEKA_API int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer);
+
+/* ---- E-money card transactions (window) ----------------------------------------------------- */
+/* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. */
+
+/** Payment. @param[out] answer 345 bytes. */
+ORVEKA_API int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
+                                      const char* field1, const char* amount, const char* field10,
+                                      const char* field14, char* answer);
+/** Charge. @param[out] answer 221 bytes. */
+ORVEKA_API int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14,
+                                          const char* amount, const char* field10,
+                                          const char* field1, char* answer);
+/** Cancellation. @param[out] answer 227 bytes. */
+ORVEKA_API int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
+                                      char* answer);
+/** Balance check. @param[out] answer 74 bytes. */
+ORVEKA_API int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer);
+
+/* ---- Cash IC card --------------------------------------------------------------------------- */
+
+/** Lets the customer choose one of ten accounts on the pad.
+ *  @param[in] tail 2 bytes. @param[out] account 16 bytes. @return 0, -1, -3, -4, -5, -6. */
+ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
+                                  const char* entry3, const char* entry4, const char* entry5,
+                                  const char* entry6, const char* entry7, const char* entry8,
+                                  const char* entry9, const char* entry10, const char* tail,
+                                  char* account);
+
+/* ---- Beyond the flat list ------------------------------------------------------------------- */
+
+/** Callable from any thread: when a window of the library is open, ends it as its Esc key would
+ *  and returns 1; otherwise returns 0. */
+ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,215 @@
+// The flat list of exports: each runs its entry sequence and hands its arguments unchanged to the
+// controller that owns it.
+#include <cstring>
+
+#include "OrvekaSignPad.h"
+#include "api/call_guard.h"
+#include "api/sign_pad_app.h"
+
+using orveka::CallGuard;
+using orveka::theApp;
+
+namespace {
+
+constexpr int kRefused = ORVEKA_PORT_FAILED;  // another call holds the controllers
+
+// Common entry: the model check, then the controller.
+template <typename Call>
+int enter(Call&& call) {
+  const CallGuard guard;
+  if (!guard.held()) return kRefused;
+  if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+  return call();
+}
+
+int signatureExchange(int port, int speed, const char* /*amount*/, char* /*serialOut*/,
+                      unsigned char* /*signData*/, unsigned char* /*trailer*/,
+                      const char* /*bmpFile*/) {
+  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+}
+
+int ebRequest(int port, int speed) {
+  return enter([&] {
+    return theApp().ebRequester.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+}  // namespace
+
+extern "C" {
+
+int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
+                          unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
+  const CallGuard guard;
+  if (!guard.held()) return kRefused;
+  auto& settings = theApp().settings;
+  settings.checkModel();
+  if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
+  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+}
+
+int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
+                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
+  const CallGuard guard;
+  if (!guard.held()) return kRefused;
+  auto& settings = theApp().settings;
+  settings.writeSignMode("0");
+  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+}
+
+int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
+  const CallGuard guard;
+  if (!guard.held()) return kRefused;
+  auto& settings = theApp().settings;
+  settings.writeModel(modelRecord);
+  if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
+  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  // Output areas of its own; the sign data area holds the longest sign data the pad can send.
+  char serial[16] = {};
+  unsigned char signData[1536] = {};
+  unsigned char trailer[1086] = {};
+  const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, "outfile.bmp");
+  if (result > 0) settings.writeSerialNo(serial);
+  return result;
+}
+
+int ORVEKA_CALL set_signpad(const char* modelRecord) {
+  const CallGuard guard;
+  if (!guard.held()) return kRefused;
+  return theApp().settings.writeModel(modelRecord);
+}
+
+int ORVEKA_CALL set_signpadA(const char* modelRecord) { return set_signpad(modelRecord); }
+
+int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* /*result*/) {
+  return enter([&] { return theApp().customerNumber.run(port, speed); });
+}
+
+int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
+  return keypad_call(port, speed, result);
+}
+
+int ORVEKA_CALL pin_call(const char* /*requestText*/, unsigned int port, unsigned int speed,
+                         char* /*pinField*/) {
+  return enter([&] { return theApp().pin.run(port, speed); });
+}
+
+int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
+                          char* pinField) {
+  return pin_call(requestText, port, speed, pinField);
+}
+
+int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* /*result*/) {
+  return enter([&] { return theApp().password.run(port, speed); });
+}
+
+int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
+  return keypadpin_call(port, speed, result);
+}
+
+int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* /*amount*/,
+                        char* /*extraOut*/, char* /*cardData*/) {
+  return enter([&] { return theApp().rfCard.run(port, speed); });
+}
+
+int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount,
+                         char* extraOut, char* cardData) {
+  return rf_call(port, speed, amount, extraOut, cardData);
+}
+
+int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* /*prefix*/,
+                            const char* /*path*/) {
+  return enter([&] { return theApp().qrCode.run(port, speed); });
+}
+
+int ORVEKA_CALL EbTermInstal(int port, int speed, const char* /*selector*/, char* /*answer*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* /*text*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* /*selector*/, char* /*answer*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* /*text*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* /*field*/, char* /*answer*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* /*text*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* /*field*/, char* /*answer*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* /*text*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbTransCan2(int port, int speed, const char* /*text*/,
+                            const char* /*displayLine*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* /*type*/, const char* /*text*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* /*typeOut*/, char* /*answer*/) {
+  return ebRequest(port, speed);
+}
+
+int ORVEKA_CALL EbTransApp(int port, int speed, const char* /*field3*/, const char* /*field20*/,
+                           const char* /*field1*/, const char* /*amount*/,
+                           const char* /*field10*/, const char* /*field14*/, char* /*answer*/) {
+  return enter([&] {
+    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+int ORVEKA_CALL EbChargContact(int port, int speed, const char* /*field14*/,
+                               const char* /*amount*/, const char* /*field10*/,
+                               const char* /*field1*/, char* /*answer*/) {
+  return enter([&] {
+    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+int ORVEKA_CALL EbTransCan(int port, int speed, const char* /*text*/, const char* /*amount*/,
+                           char* /*answer*/) {
+  return enter([&] {
+    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* /*answer*/) {
+  return enter([&] {
+    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+int ORVEKA_CALL CashIC(int port, int speed, const char* /*entry1*/, const char* /*entry2*/,
+                       const char* /*entry3*/, const char* /*entry4*/, const char* /*entry5*/,
+                       const char* /*entry6*/, const char* /*entry7*/, const char* /*entry8*/,
+                       const char* /*entry9*/, const char* /*entry10*/, const char* /*tail*/,
+                       char* /*account*/) {
+  return enter([&] {
+    return theApp().cashIc.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+int ORVEKA_CALL orveka_cancel(void) { return 0; }
+
+}  // extern "C"

@@ -1,0 +1,26 @@
+#include "api/sign_pad_app.h"
+
+#include "settings/settings_backend.h"
+
+namespace orveka {
+
+SignPadApp::SignPadApp()
+    : settings(platformSettings()),
+      customerNumber(settings, true),
+      sign(settings, true),
+      pin(settings, true),
+      password(settings, true),
+      rfCard(settings, true),
+      qrCode(settings, true),
+      ebRequester(settings, false),
+      ebCard(settings, true),
+      cashIc(settings, false),
+      spareLink(settings) {}
+
+namespace {
+SignPadApp app;
+}
+
+SignPadApp& theApp() { return app; }
+
+}  // namespace orveka

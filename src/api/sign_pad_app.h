@@ -1,0 +1,32 @@
+#pragma once
+
+#include "api/opening_only_controller.h"
+#include "link/pad_link.h"
+#include "settings/settings_store.h"
+
+namespace orveka {
+
+// The library's one process-wide object: the settings and one controller per family of exports,
+// built in this order when the library is loaded and destroyed in reverse when it is unloaded
+// (each controller's link closes with it).
+class SignPadApp {
+ public:
+  SignPadApp();
+
+  SettingsStore settings;
+  OpeningOnlyController customerNumber;
+  OpeningOnlyController sign;
+  OpeningOnlyController pin;
+  OpeningOnlyController password;
+  OpeningOnlyController rfCard;
+  OpeningOnlyController qrCode;
+  OpeningOnlyController ebRequester;
+  OpeningOnlyController ebCard;
+  OpeningOnlyController cashIc;
+  // The model check's link; never opened.
+  PadLink spareLink;
+};
+
+SignPadApp& theApp();
+
+}  // namespace orveka

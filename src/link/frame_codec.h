@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "link/link_status.h"
+
+namespace orveka {
+
+namespace code {
+inline constexpr std::uint8_t kStx = 0x02;
+inline constexpr std::uint8_t kEtx = 0x03;
+inline constexpr std::uint8_t kEot = 0x04;  // ends an exchange; the pad's "no answer"
+inline constexpr std::uint8_t kAck = 0x06;
+inline constexpr std::uint8_t kNak = 0x15;
+inline constexpr std::uint8_t kEsc = 0x1B;  // the customer cancelled on the pad
+inline constexpr std::uint8_t kFieldSeparator = 0x1C;
+inline constexpr std::uint8_t kPen = 0xB1;
+inline constexpr std::uint8_t kPenAlt = 0xB7;
+}  // namespace code
+
+inline bool isPenCode(std::uint8_t c) { return c == code::kPen || c == code::kPenAlt; }
+
+// 8-bit XOR of `count` bytes; 0 for an empty run.
+std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count);
+
+// STX and the big-endian length (payload + ETX) of a frame carrying `count` payload bytes.
+std::array<std::uint8_t, 3> frameHeader(std::uint16_t count);
+// ETX and the check byte: XOR of the two length bytes, the payload and ETX.
+std::array<std::uint8_t, 2> frameTrailer(const std::uint8_t* payload, std::uint16_t count);
+
+// A whole frame into `out` (payload + 5 bytes); returns its size, 0 when `out` is too small.
+std::size_t encodeFrame(std::span<const std::uint8_t> payload, std::span<std::uint8_t> out);
+// A pen frame: STX, pen code, the two coordinate bytes, ETX, check byte.
+std::array<std::uint8_t, 6> encodePenFrame(std::uint8_t penCode, std::uint8_t x, std::uint8_t y);
+
+// Assembles one frame from a byte stream into a caller's buffer, byte by byte. A frame longer
+// than the buffer is read to its end (so the line stays in step) and reported as BadFrame.
+class FrameAssembler {
+ public:
+  FrameAssembler(std::uint8_t* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {}
+
+  // Takes one byte; true once the frame's check byte has been taken.
+  bool push(std::uint8_t byte);
+  // Ok or BadFrame; meaningful once push has returned true.
+  LinkStatus result() const { return result_; }
+  // Bytes stored in the buffer (at most its capacity).
+  std::size_t stored() const { return index_; }
+
+ private:
+  std::uint8_t* buffer_;
+  std::size_t capacity_;
+  std::size_t index_ = 0;
+  int state_ = 0;
+  bool error_ = false;
+  std::uint8_t runningXor_ = 0;
+  std::uint32_t remaining_ = 0;
+  LinkStatus result_ = LinkStatus::BadFrame;
+};
+
+}  // namespace orveka

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orveka {
+
+// Status of every link and request operation.
+enum class LinkStatus : std::uint32_t {
+  Ok = 0,
+  NotOpen = 2,
+  AlreadyOpen = 3,
+  CancelledOnPad = 4,  // reply code 0x1B
+  PadEnded = 5,        // reply code 0x04 in place of the awaited answer
+  PortFailed = 6,      // the port cannot be opened or configured
+  Timeout = 7,         // no byte in time, or the port failed while waiting
+  BadFrame = 8,        // malformed frame, wrong check byte, unexpected reply, retries exhausted
+};
+
+}  // namespace orveka

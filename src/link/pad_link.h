@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "link/frame_codec.h"
+#include "link/link_status.h"
+#include "link/serial_port.h"
+
+namespace orveka {
+
+class SettingsStore;
+
+// The serial connection to the pad: opened on the caller's port for one exported call, closed on
+// every way out. Used by one thread at a time (the controller, or the reader it starts and stops).
+class PadLink {
+ public:
+  static constexpr std::size_t kFrameBufferSize = 2048;
+
+  explicit PadLink(const SettingsStore& settings) : settings_(settings) {}
+  ~PadLink() { close(); }
+  PadLink(const PadLink&) = delete;
+  PadLink& operator=(const PadLink&) = delete;
+
+  // Opens port (low 8 bits) at 9600, 19200 or (any other value) 38400, 8N1, no handshaking.
+  LinkStatus open(std::uint32_t port, std::uint32_t baud);
+  LinkStatus close();
+  bool isOpen() const { return port_.isOpen(); }
+
+  // Discards bytes left from an earlier exchange: waits at most 100 ms for input, then reads
+  // until the line is empty.
+  void drainInput();
+  // 0xA0 "99", answered by ACK; at most three attempts.
+  LinkStatus deviceCheck();
+
+  static std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count) {
+    return orveka::xorSum(bytes, count);
+  }
+  void sendFrame(const std::uint8_t* payload, std::uint16_t count);
+  void sendCode(std::uint8_t code);
+  // One frame into buffer; Ok, Timeout (silence longer than timeoutMs before a byte, or the port
+  // failed) or BadFrame.
+  LinkStatus receiveFrame(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
+  // receiveFrame, skipping pen frames.
+  LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
+  static std::uint8_t replyCode(const std::uint8_t* buffer) { return buffer[3]; }
+
+  // Ends a receive under way on another thread at once (it reports Timeout); every later wait
+  // does the same until clearInterrupt. This is how a reader is stopped without sitting out its
+  // receive time-out.
+  void interruptWaits() { port_.interrupt(); }
+  void clearInterrupt() { port_.clearInterrupt(); }
+
+  std::uint8_t* frameBuffer() { return frameBuffer_.data(); }
+  const SettingsStore& settings() const { return settings_; }
+
+  // Request operations set it before their send loop and count it down.
+  std::int32_t retryCounter = 0;
+  // Cleared by some request operations, for their own use.
+  std::int32_t auxCounter = 0;
+
+ private:
+  const SettingsStore& settings_;
+  SerialPort port_;
+  std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+};
+
+// Waits on the calling thread; the protocol's fixed pauses.
+void pauseMs(std::uint32_t ms);
+
+}  // namespace orveka

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace orveka {
+
+// One serial device as the pad link uses it. Implemented once per platform
+// (serial_port_posix.cpp: termios; serial_port_win32.cpp: overlapped COM port).
+//
+// Contract of every member:
+//  - open: opens the device for non-blocking use; 0 on success, a platform error code otherwise.
+//    The port holds the device until close.
+//  - close: releases the device; harmless when not open.
+//  - setup: the line speed (9600, 19200 or 38400), 8 data bits, no parity, 1 stop bit; 0 on success.
+//  - setHandshakingOff, setEventMaskReceive, setNonBlockingReads: 0 on success.
+//  - waitForEvent: waits at most timeoutMs for received bytes. Returns Received when bytes can be
+//    read, Timeout when none came, Interrupted after interrupt(), Failed when the device failed;
+//    a failed device still takes the whole time-out (or until interrupt()), so no caller spins.
+//  - write: returns when the device has taken all bytes; 0 on success. Bounded in time: a peer
+//    that never drains the line makes it fail instead of hanging.
+//  - read: returns at once with what is there (possibly 0 bytes); 0 on success.
+//  - interrupt: callable from any thread; the wait under way, and every later wait until
+//    clearInterrupt, returns Interrupted at once.
+class SerialPort {
+ public:
+  enum class Wait { Received, Timeout, Interrupted, Failed };
+
+  SerialPort();
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  int open(const std::string& device);
+  void close();
+  bool isOpen() const;
+
+  int setup(std::uint32_t baud);
+  int setHandshakingOff();
+  int setEventMaskReceive();
+  int setNonBlockingReads();
+
+  Wait waitForEvent(std::uint32_t timeoutMs);
+  int write(const std::uint8_t* bytes, std::size_t count);
+  int read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got);
+
+  void interrupt();
+  void clearInterrupt();
+
+ private:
+  struct Native;
+  std::unique_ptr<Native> native_;
+};
+
+class SettingsStore;
+
+// The device that port number `port` (low 8 bits) opens on this platform.
+std::string portDeviceName(const SettingsStore& settings, unsigned port);
+
+}  // namespace orveka

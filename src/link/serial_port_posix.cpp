@@ -1,0 +1,187 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "link/serial_port.h"
+
+namespace orveka {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remainingMs(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+}  // namespace
+
+struct SerialPort::Native {
+  int fd = -1;
+  // A pipe whose read end is watched by every wait: interrupt() makes it readable.
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  std::uint32_t baud = 38400;
+  std::atomic<bool> interrupted{false};
+};
+
+SerialPort::SerialPort() : native_(std::make_unique<Native>()) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    native_->wakeRead = fds[0];
+    native_->wakeWrite = fds[1];
+  }
+}
+
+SerialPort::~SerialPort() {
+  close();
+  if (native_->wakeRead >= 0) ::close(native_->wakeRead);
+  if (native_->wakeWrite >= 0) ::close(native_->wakeWrite);
+}
+
+int SerialPort::open(const std::string& device) {
+  if (native_->fd >= 0) return EBUSY;
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return ENOTTY;
+  }
+  // Another program of ours holding the port sees it in use, as on Windows.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return error;
+  }
+  native_->fd = fd;
+  return 0;
+}
+
+void SerialPort::close() {
+  if (native_->fd < 0) return;
+  ::flock(native_->fd, LOCK_UN);
+  ::close(native_->fd);
+  native_->fd = -1;
+}
+
+bool SerialPort::isOpen() const { return native_->fd >= 0; }
+
+int SerialPort::setup(std::uint32_t baud) {
+  termios tio{};
+  if (::tcgetattr(native_->fd, &tio) != 0) return errno;
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB);
+  tio.c_cflag |= CS8 | CLOCAL | CREAD;
+  const speed_t speed = baud == 9600 ? B9600 : baud == 19200 ? B19200 : B38400;
+  if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return errno;
+  if (::tcsetattr(native_->fd, TCSANOW, &tio) != 0) return errno;
+  native_->baud = baud == 9600 || baud == 19200 ? baud : 38400;
+  return 0;
+}
+
+int SerialPort::setHandshakingOff() {
+  termios tio{};
+  if (::tcgetattr(native_->fd, &tio) != 0) return errno;
+  tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+  tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  return ::tcsetattr(native_->fd, TCSANOW, &tio) == 0 ? 0 : errno;
+}
+
+// A termios port reports received bytes through poll; there is no separate event mask.
+int SerialPort::setEventMaskReceive() { return native_->fd >= 0 ? 0 : EBADF; }
+
+int SerialPort::setNonBlockingReads() {
+  termios tio{};
+  if (::tcgetattr(native_->fd, &tio) != 0) return errno;
+  tio.c_cc[VMIN] = 0;
+  tio.c_cc[VTIME] = 0;
+  if (::tcsetattr(native_->fd, TCSANOW, &tio) != 0) return errno;
+  const int flags = ::fcntl(native_->fd, F_GETFL);
+  if (flags < 0 || ::fcntl(native_->fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool deviceFailed = native_->fd < 0;
+  for (;;) {
+    if (native_->interrupted.load(std::memory_order_acquire)) return Wait::Interrupted;
+    pollfd fds[2] = {{native_->wakeRead, POLLIN, 0}, {deviceFailed ? -1 : native_->fd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, remainingMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      deviceFailed = true;
+      // Without poll there is nothing to wait on but the clock.
+      std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
+      return Wait::Failed;
+    }
+    if (ready == 0) return deviceFailed ? Wait::Failed : Wait::Timeout;
+    if (fds[0].revents != 0) return Wait::Interrupted;
+    if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      // A hung-up line reports itself at once and forever: sit out the time-out instead.
+      deviceFailed = true;
+      continue;
+    }
+    if ((fds[1].revents & POLLIN) != 0) return Wait::Received;
+  }
+}
+
+int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
+  if (native_->fd < 0) return EBADF;
+  // Allow the line twice the time the bytes need, plus a second.
+  const auto lineMs = count * 10 * 1000 / native_->baud;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1000 + 2 * lineMs);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(native_->fd, bytes + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;
+    pollfd out{native_->fd, POLLOUT, 0};
+    const int left = remainingMs(deadline);
+    if (left == 0) return ETIMEDOUT;
+    if (::poll(&out, 1, left) < 0 && errno != EINTR) return errno;
+    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return EIO;
+  }
+  return 0;
+}
+
+int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got) {
+  *got = 0;
+  if (native_->fd < 0) return EBADF;
+  for (;;) {
+    const ssize_t n = ::read(native_->fd, buffer, capacity);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    return errno == EAGAIN ? 0 : errno;
+  }
+}
+
+void SerialPort::interrupt() {
+  native_->interrupted.store(true, std::memory_order_release);
+  if (native_->wakeWrite >= 0) {
+    const std::uint8_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(native_->wakeWrite, &one, 1);
+  }
+}
+
+void SerialPort::clearInterrupt() {
+  native_->interrupted.store(false, std::memory_order_release);
+  std::uint8_t sink[64];
+  while (native_->wakeRead >= 0 && ::read(native_->wakeRead, sink, sizeof sink) > 0) {
+  }
+}
+
+}  // namespace orveka

@@ -1,0 +1,85 @@
+#include "settings/settings_store.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "settings/setting_names.h"
+
+namespace orveka {
+namespace {
+
+template <std::size_t N>
+std::span<std::uint8_t> asBytes(std::array<char, N>& area) {
+  return {reinterpret_cast<std::uint8_t*>(area.data()), N};
+}
+
+template <std::size_t N>
+std::string_view boundedText(const std::array<char, N>& area) {
+  return {area.data(), strnlen(area.data(), N)};
+}
+
+// Queries a value into `area`, as many bytes as the query returned; nothing on failure.
+template <std::size_t N>
+void queryInto(const SettingsBackend& backend, const char* name, std::array<char, N>& area) {
+  std::array<char, N> got{};
+  const ValueRead read = backend.read(name, asBytes(got));
+  if (read.status == ValueStatus::Ok) std::memcpy(area.data(), got.data(), read.size);
+}
+
+}  // namespace
+
+int SettingsStore::readModel(std::array<char, kModelRecordSize>& out) const {
+  out.fill('\0');
+  queryInto(backend_, setting::kModel, out);
+  return 0;
+}
+
+int SettingsStore::checkModel() {
+  readModel(checkedModel_);
+  return checkedModel_[0] == '\0' ? -6 : 0;
+}
+
+int SettingsStore::readSignSettings() {
+  signModel_.fill('\0');
+  queryInto(backend_, setting::kModel, signModel_);
+  queryInto(backend_, setting::kSerialNo, signSerial_);
+  queryInto(backend_, setting::kSignMode, signMode_);
+  return signModel_[0] == '\0' ? -6 : 0;
+}
+
+int SettingsStore::writeValue(const char* name, const void* bytes, std::size_t size) {
+  return backend_.write(name, {static_cast<const std::uint8_t*>(bytes), size}) == 0 ? 0 : -1;
+}
+
+int SettingsStore::writeModel(const char* record) {
+  // The record is stored as its 10 bytes; the copy stops at the name's NUL so that a caller's
+  // shorter string is never read past its end.
+  std::array<char, kModelRecordSize> padded{};
+  std::memcpy(padded.data(), record, strnlen(record, kModelRecordSize));
+  return writeValue(setting::kModel, padded.data(), padded.size());
+}
+
+int SettingsStore::writeSerialNo(const char* serial) {
+  return writeValue(setting::kSerialNo, serial, kSerialSize);
+}
+
+int SettingsStore::writeSignMode(const char* text) {
+  return writeValue(setting::kSignMode, text, 1);
+}
+
+std::string_view SettingsStore::checkedModel() const { return boundedText(checkedModel_); }
+
+std::string_view SettingsStore::signModel() const { return boundedText(signModel_); }
+
+std::string SettingsStore::portPath(unsigned port) const {
+  char name[16];
+  std::snprintf(name, sizeof name, "COM%u", port);
+  std::array<char, 4096> path{};
+  const ValueRead read = backend_.read(name, asBytes(path));
+  if (read.status != ValueStatus::Ok) return {};
+  std::string result(path.data(), strnlen(path.data(), read.size));
+  if (!result.empty() && result.back() == '\n') result.pop_back();
+  return result;
+}
+
+}  // namespace orveka

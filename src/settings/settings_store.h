@@ -1,0 +1,57 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/settings_backend.h"
+
+namespace orveka {
+
+// Reads and writes the values of the settings key. The model check's copy and the signature
+// exchange's copies are process-wide and overwritten at every read.
+class SettingsStore {
+ public:
+  static constexpr std::size_t kModelRecordSize = 10;
+  static constexpr std::size_t kSerialSize = 16;
+
+  explicit SettingsStore(SettingsBackend& backend) : backend_(backend) {}
+
+  // Fills `out` (10 bytes) with Sign-Model; a missing value or one longer than 10 bytes leaves
+  // it empty. Returns 0.
+  int readModel(std::array<char, kModelRecordSize>& out) const;
+  // The model check of every export: -6 when no model is configured, else 0.
+  int checkModel();
+  // Sign-Model (11), Sign-SerialNo (17) and New-Sign (2) for the signature exchange; -6 when the
+  // model copy is empty, else 0.
+  int readSignSettings();
+
+  int writeModel(const char* record);
+  int writeSerialNo(const char* serial);
+  int writeSignMode(const char* text);
+
+  // The model as the last model check read it, as a whole string.
+  std::string_view checkedModel() const;
+  bool checkedModelIs(std::string_view name) const { return checkedModel() == name; }
+
+  std::string_view signModel() const;
+  const std::array<char, 17>& signSerialNo() const { return signSerial_; }
+  char signMode() const { return signMode_[0]; }
+
+  SettingsBackend& backend() const { return backend_; }
+
+  // Device path of a COM<n> value, one trailing newline dropped; empty when not set.
+  std::string portPath(unsigned port) const;
+
+ private:
+  int writeValue(const char* name, const void* bytes, std::size_t size);
+
+  SettingsBackend& backend_;
+  std::array<char, kModelRecordSize> checkedModel_{};
+  std::array<char, 11> signModel_{};
+  std::array<char, 17> signSerial_{};
+  std::array<char, 2> signMode_{};
+};
+
+}  // namespace orveka
