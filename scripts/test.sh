@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the plain build, the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer, the Windows cross-builds, and the fuzz targets for a bounded time.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install-deps.sh
+
+jobs="$(nproc)"
+fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-60}"
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "plain build and tests"
+cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
+cmake --build out/plain -j "$jobs"
+ctest --test-dir out/plain -j "$jobs" --output-on-failure
+
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
+  >/dev/null
+cmake --build out/asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir out/asan -j "$jobs" --output-on-failure
+
+for arch in i686 x86_64; do
+  step "Windows $arch cross-build"
+  cmake -S . -B "out/mingw-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "out/mingw-$arch" -j "$jobs"
+done
+
+shopt -s nullglob
+targets=(fuzz/*_fuzz.cpp)
+if ((${#targets[@]} > 0)); then
+  step "fuzz targets, ${fuzz_seconds} s each"
+  CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
+    -DORVEKA_BUILD_TESTS=OFF >/dev/null
+  cmake --build out/fuzz -j "$jobs"
+  for source in "${targets[@]}"; do
+    name="$(basename "$source" .cpp)"
+    corpus="out/fuzz/corpus-${name%_fuzz}"
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    if [[ -d "fuzz/corpus/${name%_fuzz}" ]]; then cp -r "fuzz/corpus/${name%_fuzz}/." "$corpus/"; fi
+    "out/fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus"
+  done
+fi
+
+step "all green"

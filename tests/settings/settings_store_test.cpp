@@ -1,0 +1,171 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "OrvekaSignPad.h"
+#include "link/serial_port.h"
+#include "settings/folder_settings_posix.h"
+#include "settings/key_value.h"
+#include "settings/setting_names.h"
+#include "support/pty_pair.h"
+
+namespace orveka {
+namespace {
+
+using test::TempSettings;
+using namespace std::string_literals;
+
+unsigned modeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(SettingsStore, ModelRecordIsTenBytesAndReadsBack) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  ASSERT_EQ(set_signpad("PDX-5020"), 0);
+  std::string stored;
+  ASSERT_TRUE(settings.get("Sign-Model", &stored));
+  EXPECT_EQ(stored, "PDX-5020\0\0"s);
+  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_EQ(store.checkedModel(), "PDX-5020");
+  EXPECT_EQ(modeOf(settings.keyFolder()), 0700u);
+  EXPECT_EQ(modeOf(settings.keyFolder() + "/Sign-Model"), 0600u);
+  EXPECT_EQ(modeOf(settings.root() + "/Software"), 0700u);
+}
+
+TEST(SettingsStore, ModelValuesAsOtherToolsLeaveThem) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string_view model;
+  } cases[] = {
+      {"ten-byte record", "PDX-IMG\0\0\0"s, "PDX-IMG"},
+      {"REG_SZ with terminator", "PDX-5000\0"s, "PDX-5000"},
+      {"exactly ten characters", "ABCDEFGHIJ", "ABCDEFGHIJ"},
+      {"twelve characters do not fit the record", "PDX-5000-XYZ", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.set("Sign-Model", c.bytes);
+    EXPECT_EQ(store.checkModel(), c.model.empty() ? -6 : 0);
+    EXPECT_EQ(store.checkedModel(), c.model);
+  }
+}
+
+TEST(SettingsStore, SignSettingsAndTheirWrites) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  settings.setModel("PDX-5000");
+  ASSERT_EQ(store.writeSignMode("1xyz"), 0);
+  ASSERT_EQ(store.writeSerialNo("0123456789ABCDEFtail"), 0);
+  std::string stored;
+  ASSERT_TRUE(settings.get("New-Sign", &stored));
+  EXPECT_EQ(stored, "1");
+  ASSERT_TRUE(settings.get("Sign-SerialNo", &stored));
+  EXPECT_EQ(stored, "0123456789ABCDEF");
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_EQ(store.signModel(), "PDX-5000");
+  EXPECT_EQ(store.signMode(), '1');
+  EXPECT_STREQ(store.signSerialNo().data(), "0123456789ABCDEF");
+}
+
+TEST(SettingsStore, MissingFolderReadsEmptyAndCreatesNothing) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  EXPECT_EQ(store.checkModel(), -6);
+  EXPECT_EQ(store.readSignSettings(), -6);
+  EXPECT_EQ(store.portPath(5), "");
+  EXPECT_FALSE(std::filesystem::exists(settings.root() + "/Software"));
+}
+
+TEST(SettingsStore, WriteWhereNoFolderCanBeMadeFails) {
+  TempSettings settings;
+  const std::string blocker = settings.root() + "/not-a-folder";
+  std::ofstream(blocker) << "x";
+  ::setenv("ORVEKA_CONFIG_DIR", blocker.c_str(), 1);
+  SettingsStore store(platformSettings());
+  EXPECT_EQ(store.writeModel("PDX-5000"), -1);
+  EXPECT_EQ(set_signpad("PDX-5000"), ORVEKA_PORT_FAILED);
+  EXPECT_EQ(store.writeSignMode("0"), -1);
+}
+
+TEST(SettingsStore, WriteCutOffBeforeItsRenameLeavesTheOldValue) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  ASSERT_EQ(store.writeModel("PDX-5000"), 0);
+  const std::string record = "PDX-IMG\0\0\0"s;
+  const auto staged = FolderSettings::stage(
+      setting::kModel, {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
+  ASSERT_TRUE(staged.has_value());
+  // The process "dies" here: the staged file is left, the value is untouched.
+  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_EQ(store.checkedModel(), "PDX-5000");
+  ASSERT_EQ(FolderSettings::commit(*staged, setting::kModel), 0);
+  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_EQ(store.checkedModel(), "PDX-IMG");
+}
+
+TEST(SettingsStore, RootFollowsTheEnvironment) {
+  TempSettings settings;
+  const std::string root = settings.root();
+  ::unsetenv("ORVEKA_CONFIG_DIR");
+  ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+  EXPECT_EQ(FolderSettings::keyFolder(), root + "/orveka/Software/ORVEKA");
+  ::setenv("ORVEKA_CONFIG_DIR", "", 1);  // empty counts as unset
+  EXPECT_EQ(FolderSettings::keyFolder(), root + "/orveka/Software/ORVEKA");
+  ::unsetenv("XDG_CONFIG_HOME");
+  ::setenv("HOME", root.c_str(), 1);
+  EXPECT_EQ(FolderSettings::keyFolder(), root + "/.config/orveka/Software/ORVEKA");
+  ::setenv("ORVEKA_CONFIG_DIR", root.c_str(), 1);
+}
+
+TEST(SettingsStore, PortDevices) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  settings.setPort(5, "/dev/ttyUSB0\n");
+  settings.setPort(6, "/dev/ttyACM1");
+  EXPECT_EQ(portDeviceName(store, 5), "/dev/ttyUSB0");
+  EXPECT_EQ(portDeviceName(store, 6), "/dev/ttyACM1");
+  EXPECT_EQ(portDeviceName(store, 1), "/dev/ttyS0");
+  EXPECT_EQ(portDeviceName(store, 12), "/dev/ttyS11");
+}
+
+TEST(KeyValue, AcceptsOnlySixteenUpperCaseDigits) {
+  TempSettings settings;
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"0123456789ABCDEF", true},      {"0123456789ABCDEF\0"s, true},
+      {"0123456789ABCDEF\n", true},    {"0123456789abcdef", false},
+      {"0123456789ABCDE", false},      {"0123456789ABCDEF0", false},
+      {"0123456789ABCDEF\n\n", false}, {"0123456789ABCDEF\0\0"s, false},
+      {"0123456789ABCDEG", false},     {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    settings.set("Pin-Key", c.bytes);
+    KeyValue key;
+    EXPECT_EQ(key.load(platformSettings(), setting::kPinKey), c.valid);
+    EXPECT_EQ(key.valid(), c.valid);
+    if (c.valid) {
+      EXPECT_STREQ(key.text(), "0123456789ABCDEF");
+    }
+  }
+  KeyValue missing;
+  EXPECT_FALSE(missing.load(platformSettings(), setting::kSignKey));
+}
+
+}  // namespace
+}  // namespace orveka
