@@ -10,6 +10,7 @@
 
 namespace orveka {
 
+class KeyValue;
 class SettingsStore;
 
 // The serial connection to the pad: opened on the caller's port for one exported call, closed on
@@ -45,6 +46,23 @@ class PadLink {
   // receiveFrame, skipping pen frames.
   LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
   static std::uint8_t replyCode(const std::uint8_t* buffer) { return buffer[3]; }
+
+  // The signature exchange. Sign start: 0xA7 (PDX-5000) or 0xA1, "00", the 16 digits of the
+  // sign-data key and four display lines; Ok when the pad stays silent for 100 ms (it took the
+  // request), CancelledOnPad on ESC, BadFrame after three sends answered otherwise.
+  LinkStatus requestSignStart(const KeyValue& signKey, const char* line1, const char* line2,
+                              const char* line3, const char* line4);
+  // Sign data: 0xA2 answered by 0xB2 (serial, length, sign data, one byte, the 32-byte trailer
+  // when the pad sends one). `signDataOut` holds kSignDataSize bytes; an answer that states more,
+  // or more than its frame carries, is a bad answer. The trailer stays untouched when absent.
+  LinkStatus requestSignData(std::uint8_t* serialOut, std::uint16_t* lengthOut,
+                             std::uint8_t* signDataOut, std::uint8_t* trailerOut);
+  static constexpr std::size_t kSignDataSize = 1536;
+  static constexpr std::size_t kSerialSize = 16;
+  static constexpr std::size_t kTrailerSize = 32;
+  // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
+  // than the PDX-5000 send each point twice; the first frame is read and dropped.
+  LinkStatus readPenEvent(char* kind, std::uint8_t* x, std::uint8_t* y);
 
   // Ends a receive under way on another thread at once (it reports Timeout); every later wait
   // does the same until clearInterrupt. This is how a reader is stopped without sitting out its
