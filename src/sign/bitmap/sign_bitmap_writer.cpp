@@ -1,0 +1,114 @@
+#include "sign/bitmap/sign_bitmap_writer.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "sign/bitmap/file_replace.h"
+
+namespace orveka {
+namespace {
+
+void putLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFU);
+}
+
+// A name beside `fileName` that no other writer picks at the same time.
+std::string temporaryNameFor(const char* fileName) {
+  static std::atomic<std::uint32_t> counter{0};
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device() ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  const std::uint64_t tag = seed + 0x9E3779B97F4A7C15ULL * (counter.fetch_add(1) + 1ULL);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(tag));
+  return std::string(fileName) + suffix;
+}
+
+bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
+  const bool written = std::fwrite(bytes, 1, size, file) == size;
+  const bool flushed = std::fflush(file) == 0;
+  const bool closed = std::fclose(file) == 0;
+  return written && flushed && closed;
+}
+
+bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
+               const char* fileName) {
+  if (fileName == nullptr || fileName[0] == '\0') return false;
+  // An existing file we may not write stays as it is, as a plain "wb" open would refuse it.
+  if (std::FILE* existing = std::fopen(fileName, "rb")) {
+    std::fclose(existing);
+    std::FILE* writable = std::fopen(fileName, "r+b");
+    if (writable == nullptr) return false;
+    std::fclose(writable);
+  }
+  const std::string temporary = temporaryNameFor(fileName);
+  std::FILE* staged = std::fopen(temporary.c_str(), "wb");
+  if (staged == nullptr) {
+    // No file can be made beside it (a folder we may not write): write in place.
+    std::FILE* direct = std::fopen(fileName, "wb");
+    if (direct == nullptr) return false;
+    return writeAndClose(direct, bytes.data(), bytes.size());
+  }
+  if (!writeAndClose(staged, bytes.data(), bytes.size()) ||
+      !replaceFile(temporary.c_str(), fileName)) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, SignBitmapWriter::kFileBytes> SignBitmapWriter::fileBytes(
+    const SignRowImage& pixels) {
+  std::array<std::uint8_t, kFileBytes> file{};
+  std::uint8_t* at = file.data();
+  at[0] = 'B';
+  at[1] = 'M';
+  putLittle(at + 2, kFileBytes, 4);
+  putLittle(at + 10, kPixelOffset, 4);
+  putLittle(at + 14, 40, 4);  // information header size
+  putLittle(at + 18, kSignImageWidth, 4);
+  putLittle(at + 22, kSignImageHeight, 4);  // positive: bottom row first
+  putLittle(at + 26, 1, 2);                 // planes
+  putLittle(at + 28, 1, 2);                 // bits per pixel
+  putLittle(at + 34, kSignImageBytes, 4);
+  putLittle(at + 38, 3780, 4);  // 96 dots per inch
+  putLittle(at + 42, 3780, 4);
+  // Colour 0 at 54 stays black (ink); colour 1 is white.
+  at[58] = 0xFF;
+  at[59] = 0xFF;
+  at[60] = 0xFF;
+  std::memcpy(at + kPixelOffset, pixels.data(), pixels.size());
+  return file;
+}
+
+SignRowImage SignBitmapWriter::pagePixels(const SignPageImage& image) {
+  SignRowImage pixels;
+  pixels.fill(0xFF);
+  for (int y = 0; y < kSignImageHeight; ++y) {
+    for (int x = 0; x < kSignImageWidth; ++x) {
+      const unsigned column = image[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)];
+      if ((column & (1U << (y % 8))) == 0) continue;
+      pixels[static_cast<std::size_t>((kSignImageHeight - 1 - y) * 16 + x / 8)] &=
+          static_cast<std::uint8_t>(~(0x80U >> (x % 8)));
+    }
+  }
+  return pixels;
+}
+
+std::int32_t SignBitmapWriter::writePageImage(const SignPageImage& image, const char* fileName) {
+  return writeFile(fileBytes(pagePixels(image)), fileName) ? 0 : kPageImageFailed;
+}
+
+std::int32_t SignBitmapWriter::writeRowImage(const SignRowImage& image, const char* fileName) {
+  return writeFile(fileBytes(image), fileName) ? 0 : kRowImageFailed;
+}
+
+}  // namespace orveka
