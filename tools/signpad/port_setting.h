@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orveka::signpad {
+
+// Points the setting COM<n> at a device for as long as the object lives, then puts back what
+// was there before (or removes the value).
+class PortSetting {
+ public:
+  PortSetting() = default;
+  ~PortSetting() { restore(); }
+  PortSetting(const PortSetting&) = delete;
+  PortSetting& operator=(const PortSetting&) = delete;
+
+  // `name` is "COM<n>" with n from 1 to 255. False with `error` set when it cannot be written.
+  bool point(const std::string& name, const std::string& devicePath, std::string* error);
+  void restore();
+
+  static bool validName(const std::string& name);
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+  bool written_ = false;
+};
+
+}  // namespace orveka::signpad
