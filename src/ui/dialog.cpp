@@ -1,0 +1,263 @@
+#include "ui/dialog.h"
+
+#include <algorithm>
+
+namespace orveka::ui {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The dialogs open right now, innermost last; orveka_cancel reaches the innermost one.
+struct OpenDialogs {
+  std::mutex mutex;
+  std::vector<Dialog*> dialogs;
+};
+
+OpenDialogs& openDialogs() {
+  static OpenDialogs open;
+  return open;
+}
+
+void markOpen(Dialog* dialog) {
+  OpenDialogs& open = openDialogs();
+  const std::lock_guard lock(open.mutex);
+  open.dialogs.push_back(dialog);
+}
+
+void markClosed(Dialog* dialog) {
+  OpenDialogs& open = openDialogs();
+  const std::lock_guard lock(open.mutex);
+  std::erase(open.dialogs, dialog);
+}
+
+// A template id the library does not have still gives a (control-less) dialog, never a crash.
+constexpr DialogTemplate kNoTemplate = {0, 0, 0, 0, "System", 10, 0, {}};
+
+}  // namespace
+
+int cancelOpenDialog() {
+  OpenDialogs& open = openDialogs();
+  const std::lock_guard lock(open.mutex);
+  if (open.dialogs.empty()) return 0;
+  // Held under the list's lock: the dialog cannot close its queue while we post.
+  open.dialogs.back()->postMessage(kWmKeyDown, kVkEscape);
+  return 1;
+}
+
+Dialog::Dialog(int templateId) : template_(findDialogTemplate(templateId)) {
+  if (template_ == nullptr) template_ = &kNoTemplate;
+}
+
+Dialog::~Dialog() {
+  markClosed(this);
+}
+
+std::intptr_t Dialog::DoModal() {
+  if (!queue_.isOpen()) queue_.open();
+  {
+    const std::lock_guard lock(mutex_);
+    controls_.clear();
+    for (const ControlTemplate& control : template_->controls) {
+      controls_.push_back({control.id, control.kind, control.styles, control.text,
+                           (control.styles & style::kDisabled) == 0});
+    }
+    timers_.clear();
+  }
+  ended_ = false;
+  result_ = 0;
+  std::unique_ptr<BackendWindow> window = activeBackend().create(*template_, *this);
+  if (window == nullptr) {
+    queue_.close();
+    return -1;
+  }
+  BackendWindow* shown = window.get();
+  {
+    const std::lock_guard lock(mutex_);
+    window_ = std::move(window);
+  }
+  markOpen(this);
+  OnInitDialog();
+  shown->show();
+  while (!ended_) {
+    Message message;
+    if (queue_.tryTake(message) || takeDueTimer(message)) {
+      dispatch(message);
+      continue;
+    }
+    shown->waitForInput(queue_, msUntilNextTimer());
+  }
+  markClosed(this);
+  queue_.close();
+  std::unique_ptr<BackendWindow> closing;
+  {
+    const std::lock_guard lock(mutex_);
+    closing = std::move(window_);
+    timers_.clear();
+  }
+  closing.reset();
+  return result_;
+}
+
+void Dialog::EndDialog(std::intptr_t result) {
+  result_ = result;
+  ended_ = true;
+}
+
+void Dialog::acceptMessages() {
+  queue_.open();
+}
+
+bool Dialog::postMessage(std::uint32_t id, std::uintptr_t wParam, std::intptr_t lParam) {
+  return queue_.post({id, wParam, lParam});
+}
+
+bool Dialog::post(const Message& message) {
+  return queue_.post(message);
+}
+
+bool Dialog::isOpen() const {
+  const std::lock_guard lock(mutex_);
+  return window_ != nullptr;
+}
+
+Dialog::Control* Dialog::findControl(int controlId) {
+  const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                  [controlId](const Control& c) { return c.id == controlId; });
+  return found == controls_.end() ? nullptr : &*found;
+}
+
+const Dialog::Control* Dialog::findControl(int controlId) const {
+  return const_cast<Dialog*>(this)->findControl(controlId);
+}
+
+void Dialog::setItemText(int controlId, std::string_view text) {
+  const std::lock_guard lock(mutex_);
+  Control* control = findControl(controlId);
+  if (control == nullptr) return;
+  control->text.assign(text);
+  if (window_ != nullptr) window_->setItemText(controlId, text);
+}
+
+std::string Dialog::itemText(int controlId) const {
+  const std::lock_guard lock(mutex_);
+  const Control* control = findControl(controlId);
+  return control == nullptr ? std::string() : control->text;
+}
+
+void Dialog::enableItem(int controlId, bool enabled) {
+  const std::lock_guard lock(mutex_);
+  Control* control = findControl(controlId);
+  if (control == nullptr) return;
+  control->enabled = enabled;
+  if (window_ != nullptr) window_->enableItem(controlId, enabled);
+}
+
+bool Dialog::itemEnabled(int controlId) const {
+  const std::lock_guard lock(mutex_);
+  const Control* control = findControl(controlId);
+  return control != nullptr && control->enabled;
+}
+
+bool Dialog::operatorEdits(int controlId, std::string_view utf8) {
+  const std::lock_guard lock(mutex_);
+  Control* control = findControl(controlId);
+  if (control == nullptr || control->kind != ControlKind::EditBox || !control->enabled ||
+      (control->styles & style::kReadOnly) != 0) {
+    return false;
+  }
+  control->text.assign(utf8);
+  return true;
+}
+
+void Dialog::SetTimer(unsigned id, std::uint32_t ms) {
+  {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+    const std::chrono::milliseconds period(ms);
+    timers_.push_back({id, period, Clock::now() + period});
+  }
+  queue_.wake();
+}
+
+void Dialog::KillTimer(unsigned id) {
+  const std::lock_guard lock(mutex_);
+  std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+}
+
+bool Dialog::takeDueTimer(Message& out) {
+  const std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  auto due = timers_.end();
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->due <= now && (due == timers_.end() || it->due < due->due)) due = it;
+  }
+  if (due == timers_.end()) return false;
+  due->due = now + due->period;
+  out = {kWmTimer, due->id, 0};
+  return true;
+}
+
+std::uint32_t Dialog::msUntilNextTimer() const {
+  const std::lock_guard lock(mutex_);
+  if (timers_.empty()) return MessageQueue::kForever;
+  const auto now = Clock::now();
+  auto next = timers_.front().due;
+  for (const Timer& timer : timers_) next = std::min(next, timer.due);
+  if (next <= now) return 0;
+  // Rounded up, so the wait never ends just before the timer is due.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return static_cast<std::uint32_t>(std::min<long long>(left, MessageQueue::kForever - 1));
+}
+
+void Dialog::pressButton(int controlId) {
+  if (controlId == kIdOk) {
+    OnOK();
+  } else if (controlId == kIdCancel) {
+    OnCancel();
+  } else {
+    OnCommand(controlId);
+  }
+}
+
+bool Dialog::PreTranslateMessage(const Message& message) {
+  if (message.id != kWmKeyDown) return false;
+  int target = 0;
+  if (message.wParam == kVkReturn) {
+    target = kIdOk;
+    for (const ControlTemplate& control : template_->controls) {
+      if ((control.styles & style::kDefaultButton) != 0) target = control.id;
+    }
+  } else if (message.wParam == kVkEscape) {
+    target = kIdCancel;
+  } else {
+    return false;
+  }
+  {
+    const std::lock_guard lock(mutex_);
+    const Control* button = findControl(target);
+    if (button != nullptr && !button->enabled) return true;
+  }
+  pressButton(target);
+  return true;
+}
+
+void Dialog::dispatch(const Message& message) {
+  if (PreTranslateMessage(message)) return;
+  if (OnMessage(message)) return;
+  switch (message.id) {
+    case kWmCommand:
+      pressButton(static_cast<int>(message.wParam));
+      break;
+    case kWmClose:
+      // A dialog turns its close request into the cancel button, as the system's dialogs do.
+      OnCancel();
+      break;
+    case kWmTimer:
+      OnTimer(static_cast<unsigned>(message.wParam));
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace orveka::ui
