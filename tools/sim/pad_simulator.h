@@ -16,6 +16,7 @@
 #include "link/frame_codec.h"
 #include "sim/customer_action.h"
 #include "sim/frame_log.h"
+#include "sim/pad_answers.h"
 #include "sim/pad_line.h"
 #include "sim/pad_model.h"
 #include "sim/pad_rule.h"
