@@ -101,7 +101,9 @@ Bytes cardAnswer(const Bytes& data) {
 }
 
 Bytes beforeTransAppAnswer(const std::string& type, const Bytes& data) {
-  Bytes out{answer::kBeforeTransApp};
+  Bytes out;
+  out.reserve(1 + type.size() + 345);
+  out.push_back(answer::kBeforeTransApp);
   out.insert(out.end(), type.begin(), type.end());
   const std::size_t length = type == "01" ? 345 : type == "02" ? 221 : 0;
   Bytes body = data.empty() ? fillerData(length) : data;
