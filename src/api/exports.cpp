@@ -5,6 +5,7 @@
 #include "OrvekaSignPad.h"
 #include "api/call_guard.h"
 #include "api/sign_pad_app.h"
+#include "ui/dialog.h"
 
 using orveka::CallGuard;
 using orveka::theApp;
@@ -85,17 +86,17 @@ int ORVEKA_CALL set_signpad(const char* modelRecord) {
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) { return set_signpad(modelRecord); }
 
-int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* /*result*/) {
-  return enter([&] { return theApp().customerNumber.run(port, speed); });
+int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
+  return enter([&] { return theApp().customerNumber.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
   return keypad_call(port, speed, result);
 }
 
-int ORVEKA_CALL pin_call(const char* /*requestText*/, unsigned int port, unsigned int speed,
-                         char* /*pinField*/) {
-  return enter([&] { return theApp().pin.run(port, speed); });
+int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
+                         char* pinField) {
+  return enter([&] { return theApp().pin.run(requestText, port, speed, pinField); });
 }
 
 int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
@@ -103,8 +104,8 @@ int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned i
   return pin_call(requestText, port, speed, pinField);
 }
 
-int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* /*result*/) {
-  return enter([&] { return theApp().password.run(port, speed); });
+int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
+  return enter([&] { return theApp().password.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
@@ -210,6 +211,6 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* /*entry1*/, const char* 
   });
 }
 
-int ORVEKA_CALL orveka_cancel(void) { return 0; }
+int ORVEKA_CALL orveka_cancel(void) { return orveka::ui::cancelOpenDialog(); }
 
 }  // extern "C"

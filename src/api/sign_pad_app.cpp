@@ -6,10 +6,10 @@ namespace orveka {
 
 SignPadApp::SignPadApp()
     : settings(platformSettings()),
-      customerNumber(settings, true),
+      customerNumber(settings),
       sign(settings, true),
-      pin(settings, true),
-      password(settings, true),
+      pin(settings),
+      password(settings),
       rfCard(settings, true),
       qrCode(settings, true),
       ebRequester(settings, false),

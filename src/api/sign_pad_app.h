@@ -1,6 +1,9 @@
 #pragma once
 
 #include "api/opening_only_controller.h"
+#include "keypad/customer_number_dialog.h"
+#include "keypad/password_dialog.h"
+#include "keypad/pin_dialog.h"
 #include "link/pad_link.h"
 #include "settings/settings_store.h"
 
@@ -14,10 +17,10 @@ class SignPadApp {
   SignPadApp();
 
   SettingsStore settings;
-  OpeningOnlyController customerNumber;
+  CustomerNumberDialog customerNumber;
   OpeningOnlyController sign;
-  OpeningOnlyController pin;
-  OpeningOnlyController password;
+  PinDialog pin;
+  PasswordDialog password;
   OpeningOnlyController rfCard;
   OpeningOnlyController qrCode;
   OpeningOnlyController ebRequester;

@@ -1,0 +1,43 @@
+#include "keypad/pin_dialog.h"
+
+#include <cstring>
+
+#include "keypad/display_line.h"
+#include "keypad/keypad_texts.h"
+#include "settings/key_value.h"
+#include "settings/setting_names.h"
+#include "settings/settings_store.h"
+
+namespace orveka {
+
+int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
+  KeyValue pinKey;
+  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return -6;
+  if (std::strlen(requestText) > kMaxPinRequestText) return -3;
+  const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,
+                              keypadText::kProcessing, keypadText::kPleaseWait};
+  Outcome outcome;
+  outcome.request = [&] { return requestPinEntry(link, requestText, pinKey.text(), lines); };
+  outcome.copyTypedText = [&] {
+    copyIntoArea(result, kResultSize, typedText.data(), typedText.size());
+  };
+  outcome.copyPadAnswer = [&] { std::memcpy(result, padAnswer.data.data(), kResultSize); };
+  return runExchange(port, baud, outcome);
+}
+
+void PinDialog::afterPadResult() {
+  setItemText(kEditBox, reinterpret_cast<const char*>(padAnswer.data.data()));
+}
+
+bool PinDialog::OnInitDialog() {
+  ReaderDialog::OnInitDialog();
+  setItemText(kEditBox, "");
+  return true;
+}
+
+void PinDialog::OnOK() {
+  typedText = itemText(kEditBox);
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace orveka

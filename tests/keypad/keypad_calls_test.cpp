@@ -1,0 +1,91 @@
+// The keypad exports as a POS program meets them: cancelled from another thread, called twice at
+// once, and with the pad's line gone while the reader waits.
+#include <ctime>
+
+#include "api/sign_pad_app.h"
+#include "keypad/keypad_fixture.h"
+#include "support/scripted_pad.h"
+#include "ui/headless_backend.h"
+
+namespace orveka::test {
+namespace {
+
+using KeypadCalls = KeypadCall;
+
+TEST_F(KeypadCalls, OrvekaCancelFromAnotherThreadEndsAHeadlessWindow) {
+  ui::installBackend(&ui::headlessBackend());
+  ResultArea result(40);
+  auto call = start([&] { return keypad_call(kPort, 38400, result.data()); });
+  std::thread canceller([] {
+    while (orveka_cancel() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  canceller.join();
+  EXPECT_EQ(call.get(), -5);
+  EXPECT_TRUE(result.untouched());
+  EXPECT_EQ(orveka_cancel(), 0);
+  EXPECT_TRUE(endedWithDeviceCheck());
+}
+
+TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
+  ResultArea first(40);
+  auto call = start([&] { return keypad_call(kPort, 38400, first.data()); });
+  ASSERT_TRUE(op.waitForWindow(CustomerNumberDialog::kTemplateId));
+  const std::size_t framesBefore = pad->received().size();
+  ResultArea second(40);
+  EXPECT_EQ(start([&] { return keypadpin_call(kPort, 38400, second.data()); }).get(), -1);
+  EXPECT_EQ(pin_call("T", kPort, 38400, second.data()), -1);
+  EXPECT_TRUE(second.untouched());
+  EXPECT_EQ(pad->received().size(), framesBefore);
+  EXPECT_EQ(op.openTemplate(), CustomerNumberDialog::kTemplateId);
+
+  // Re-entered from the window's own thread, inside its modal loop.
+  int reentered = 0;
+  op.onShow([&] { reentered = keypad_call(kPort, 38400, second.data()); });
+  EXPECT_TRUE(op.type(CustomerNumberDialog::kEditBox, "1"));
+  EXPECT_TRUE(op.press(ui::kIdOk));
+  EXPECT_EQ(call.get(), 0);
+  EXPECT_EQ(first.text(), "1");
+
+  auto outer = start([&] { return keypadpin_call(kPort, 38400, first.data()); });
+  ASSERT_TRUE(op.waitForWindow(PasswordDialog::kTemplateId));
+  EXPECT_EQ(reentered, -1);
+  EXPECT_TRUE(op.pressKey(ui::kVkEscape));
+  EXPECT_EQ(outer.get(), -5);
+}
+
+// The line hangs up under a waiting reader: it keeps its pace (no spinning), and the operator
+// still ends the call.
+TEST_F(KeypadCalls, AHungUpLineLeavesTheOperatorInCharge) {
+  struct Case {
+    const char* name;
+    std::function<int(char*)> call;
+    int window;
+  };
+  const Case cases[] = {
+      {"customer number", [](char* r) { return keypad_call(kPort, 38400, r); },
+       CustomerNumberDialog::kTemplateId},
+      {"password (polls on every failure)", [](char* r) { return keypadpin_call(kPort, 38400, r); },
+       PasswordDialog::kTemplateId},
+      {"PIN", [](char* r) { return pin_call("T", kPort, 38400, r); }, PinDialog::kTemplateId},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedPad scripted;
+    settings.setPort(kPort, scripted.devicePath());
+    ResultArea result(40);
+    auto call = start([&] { return c.call(result.data()); });
+    ASSERT_TRUE(op.waitForWindow(c.window));
+    scripted.hangUp();
+    const std::clock_t cpuBefore = std::clock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+    EXPECT_LT(cpuMs, 150.0);
+    EXPECT_EQ(op.openTemplate(), c.window);
+    EXPECT_TRUE(op.pressKey(ui::kVkEscape));
+    EXPECT_EQ(call.get(), -5);
+    EXPECT_TRUE(result.untouched());
+  }
+}
+
+}  // namespace
+}  // namespace orveka::test
