@@ -30,23 +30,43 @@ TEST(SimulatedPadDefaults, AnswersArriveWithinTheLibrarysWaits) {
     std::vector<Step> steps;
     std::size_t answerLength;  // payload bytes after the code; 0: not checked
   } cases[] = {
-      {"E1: after the quick check, within 3 s", {0xE1, '1', '2', '0', '2', '6', '1', '2', '2', '2'},
-       false, {{100, LinkStatus::Timeout}, {3000, LinkStatus::Ok, 0xF1}}, 59},
-      {"E2: within the first patient receive", {0xE2, '1'}, false,
-       {{100, LinkStatus::Timeout}, {300, LinkStatus::Ok, 0xF2}}, 39},
-      {"E3: between 100 and 200 ms", {0xE3, '0', '1'}, false,
-       {{100, LinkStatus::Timeout}, {100, LinkStatus::Ok, 0xF3}}, 58},
-      {"E4: between 100 and 200 ms", {0xE4, '0', '1'}, false,
-       {{100, LinkStatus::Timeout}, {100, LinkStatus::Ok, 0xF4}}, 68},
-      {"E7: within the 300 ms quick check", {0xE7}, false, {{300, LinkStatus::Ok, 0x7E}},
-       2 + 345},
+      {"E1: after the quick check, within 3 s",
+       {0xE1, '1', '2', '0', '2', '6', '1', '2', '2', '2'},
+       false,
+       {{100, LinkStatus::Timeout}, {3000, LinkStatus::Ok, 0xF1}},
+       59},
+      {"E2: within the first patient receive",
+       {0xE2, '1'},
+       false,
+       {{100, LinkStatus::Timeout}, {300, LinkStatus::Ok, 0xF2}},
+       39},
+      {"E3: between 100 and 200 ms",
+       {0xE3, '0', '1'},
+       false,
+       {{100, LinkStatus::Timeout}, {100, LinkStatus::Ok, 0xF3}},
+       58},
+      {"E4: between 100 and 200 ms",
+       {0xE4, '0', '1'},
+       false,
+       {{100, LinkStatus::Timeout}, {100, LinkStatus::Ok, 0xF4}},
+       68},
+      {"E7: within the 300 ms quick check", {0xE7}, false, {{300, LinkStatus::Ok, 0x7E}}, 2 + 345},
       {"text delivery: ACK", {0x3F, 't', 'e', 'x', 't'}, false, {{3000, LinkStatus::Ok, 0x06}}, 0},
-      {"E5: silent, then the card", request(0xE5, 107), true,
-       {{100, LinkStatus::Timeout}, {1000, LinkStatus::Ok, 0xF5}}, 345},
-      {"6F: ACK, then the card", request(0x6F, 69), true,
-       {{100, LinkStatus::Ok, 0x06}, {1000, LinkStatus::Ok, 0xF7}}, 227},
-      {"C3: silent, then the account", request(0xC3, 30, 0x1C), true,
-       {{100, LinkStatus::Timeout}, {1000, LinkStatus::Ok, 0xD3}}, 13},
+      {"E5: silent, then the card",
+       request(0xE5, 107),
+       true,
+       {{100, LinkStatus::Timeout}, {1000, LinkStatus::Ok, 0xF5}},
+       345},
+      {"6F: ACK, then the card",
+       request(0x6F, 69),
+       true,
+       {{100, LinkStatus::Ok, 0x06}, {1000, LinkStatus::Ok, 0xF7}},
+       227},
+      {"C3: silent, then the account",
+       request(0xC3, 30, 0x1C),
+       true,
+       {{100, LinkStatus::Timeout}, {1000, LinkStatus::Ok, 0xD3}},
+       13},
       {"C2: taken without a word", request(0xC2, 1089, 0), false, {{500, LinkStatus::Timeout}}, 0},
   };
   for (const Case& c : cases) {
@@ -90,9 +110,14 @@ TEST(SimulatedPadDefaults, EntryPinAndCardAnswersCarryWhatTheCustomerDid) {
   // Each action serves the next request that waits for one, in order.
   EXPECT_EQ(answerTo(0xA3, 74), (Bytes{0xB3, '0', '4', '4', '1', '0', '0'}));
   const Bytes entry = answerTo(0xA3, 74);
-  EXPECT_EQ(std::string(entry.begin(), entry.end()), "\xB3" "08010-1234");
+  EXPECT_EQ(std::string(entry.begin(), entry.end()),
+            "\xB3"
+            "08010-1234");
   const Bytes pin = answerTo(0xA4, 94);
-  EXPECT_EQ(std::string(pin.begin(), pin.end()), "\xB4" "1600" "1234FFFFFFFFFFFF");
+  EXPECT_EQ(std::string(pin.begin(), pin.end()),
+            "\xB4"
+            "1600"
+            "1234FFFFFFFFFFFF");
   // No action left: the pad waits.
   const Bytes cardRead = request(0xC1, 95);
   sim.link().sendFrame(cardRead.data(), 95);

@@ -48,8 +48,8 @@ TEST(SimulatedPadLink, DeviceCheckAgainstScriptedFaults) {
          p.on(0xA0).badCheck();
        },
        LinkStatus::Ok, 3},
-      {"ESC ends it at once", [](PadSimulator& p) { p.on(0xA0).esc(); },
-       LinkStatus::CancelledOnPad, 1},
+      {"ESC ends it at once", [](PadSimulator& p) { p.on(0xA0).esc(); }, LinkStatus::CancelledOnPad,
+       1},
       {"EOT is no ACK", [](PadSimulator& p) { p.on(0xA0).eot(); }, LinkStatus::BadFrame, 1},
       {"noise before STX is dropped", [](PadSimulator& p) { p.on(0xA0).noiseBeforeStx(); },
        LinkStatus::Ok, 1},

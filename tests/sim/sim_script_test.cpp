@@ -14,7 +14,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using test::SimulatedPad;
 
-Bytes textBytes(const std::string& text) { return {text.begin(), text.end()}; }
+Bytes textBytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 // The payload of a request with display lines at `offsets` (UTF-8 given, CP949 sent).
 Bytes requestWithLines(std::uint8_t code, std::size_t size, const std::vector<std::size_t>& offsets,
@@ -33,11 +35,11 @@ Bytes requestWithLines(std::uint8_t code, std::size_t size, const std::vector<st
 TEST(PadScript, ScriptedRepliesAndCustomerActionsApply) {
   SimulatedPad sim;
   std::string error;
-  ASSERT_TRUE(sim::applyPadScript(
-      "# the device check needs three tries\n"
-      "on A0 nak 2   # two NAKs, then the pad's own ACK\n"
-      "customer types 5678 after 150\n",
-      sim.pad(), &error))
+  ASSERT_TRUE(
+      sim::applyPadScript("# the device check needs three tries\n"
+                          "on A0 nak 2   # two NAKs, then the pad's own ACK\n"
+                          "customer types 5678 after 150\n",
+                          sim.pad(), &error))
       << error;
   ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
   EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Ok);
@@ -91,9 +93,9 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
   Bytes pin = {0xA4, '5', '0', '0', '0', 0x1C, '0', '1'};
   pin.insert(pin.end(), pinKey.begin(), pinKey.end());
   pin.insert(pin.end(), {'0', '4', '0', '6'});
-  const Bytes lines = requestWithLines(0, 70, {1, 18, 35, 52},
-                                       {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ",
-                                        "잠시만기다리세요"});
+  const Bytes lines = requestWithLines(
+      0, 70, {1, 18, 35, 52},
+      {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
   pin.insert(pin.end(), lines.begin() + 1, lines.end());
   sim.link().sendFrame(pin.data(), static_cast<std::uint16_t>(pin.size()));
   std::uint8_t* buffer = sim.link().frameBuffer();

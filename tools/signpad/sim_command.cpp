@@ -76,7 +76,8 @@ int parse(int argc, char** argv, Arguments* args, bool* done) {
         return 2;
       }
     } else if (arg == "--pace" && value(&text)) {
-      args->options.pacingBaud = static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+      args->options.pacingBaud =
+          static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
       if (args->options.pacingBaud != 9600 && args->options.pacingBaud != 19200 &&
           args->options.pacingBaud != 38400) {
         std::fprintf(stderr, "signpad sim: --pace takes 9600, 19200 or 38400\n");
@@ -159,7 +160,10 @@ int runSim(int argc, char** argv) {
   if (!args.idleCustomer) {
     sim::CustomerAction sign{sim::CustomerAction::Kind::Sign, {}, *signature, 1000, true};
     sim::CustomerAction enter{sim::CustomerAction::Kind::Enter,
-                              {args.entry.begin(), args.entry.end()}, std::nullopt, 1000, true};
+                              {args.entry.begin(), args.entry.end()},
+                              std::nullopt,
+                              1000,
+                              true};
     pad.addCustomerAction(sign);
     pad.addCustomerAction(enter);
   }

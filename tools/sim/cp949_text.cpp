@@ -42,6 +42,8 @@ std::string cp949ToUtf8(std::span<const std::uint8_t> text) {
   return convert("UTF-8", "CP949", std::string(text.begin(), end), true);
 }
 
-std::string utf8ToCp949(const std::string& text) { return convert("CP949", "UTF-8", text, false); }
+std::string utf8ToCp949(const std::string& text) {
+  return convert("CP949", "UTF-8", text, false);
+}
 
 }  // namespace orveka::sim

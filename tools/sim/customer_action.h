@@ -13,15 +13,15 @@ namespace orveka::sim {
 // 0xF5/0xF6/0xF7/0xF8, or pen frames after a sign start).
 struct CustomerAction {
   enum class Kind {
-    Enter,      // keys or presents `data` and confirms (the answer's data)
-    Sign,       // draws `signature`
-    PressEsc,   // cancels on the pad: a 0x1B frame
-    GiveUp,     // the pad gives up waiting: a 0x04 frame
+    Enter,     // keys or presents `data` and confirms (the answer's data)
+    Sign,      // draws `signature`
+    PressEsc,  // cancels on the pad: a 0x1B frame
+    GiveUp,    // the pad gives up waiting: a 0x04 frame
   };
   Kind kind = Kind::Enter;
   std::vector<std::uint8_t> data;
   std::optional<Signature> signature;
-  int delayMs = 300;  // after the pad starts waiting (past the library's 100 ms objection window)
+  int delayMs = 300;    // after the pad starts waiting (past the library's 100 ms objection window)
   bool repeat = false;  // serves every fitting request, not just the next one
 
   // A signature serves only a sign start; keyed data serves every other waiting request.

@@ -15,7 +15,9 @@ std::string_view padModelName(PadModel model);
 // The PDX-5000 starts a signature on 0xA7 and reports each pen point once (0xB1); the other
 // models start on 0xA1 and report each point twice, 0xB7 then 0xB1, of which the library keeps
 // the second.
-inline bool sendsPointTwice(PadModel model) { return model != PadModel::Pdx5000; }
+inline bool sendsPointTwice(PadModel model) {
+  return model != PadModel::Pdx5000;
+}
 inline std::uint8_t signStartCode(PadModel model) {
   return model == PadModel::Pdx5000 ? 0xA7 : 0xA1;
 }

@@ -20,7 +20,9 @@ namespace {
 constexpr std::uint8_t kPenUp = 0xEF;
 constexpr std::size_t kReceiveCapacity = 4096;
 
-Clock::duration msec(int ms) { return std::chrono::milliseconds(ms); }
+Clock::duration msec(int ms) {
+  return std::chrono::milliseconds(ms);
+}
 
 PadModel modelFromSettings() {
   FolderSettings folder;
@@ -31,13 +33,17 @@ PadModel modelFromSettings() {
   return padModelNamed(name).value_or(PadModel::Pdx5000);
 }
 
-Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+Bytes bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 }  // namespace
 
 // ---- scripting -------------------------------------------------------------------------
 
-RuleBuilder::~RuleBuilder() { sim_.addRule(code_, rule_); }
+RuleBuilder::~RuleBuilder() {
+  sim_.addRule(code_, rule_);
+}
 RuleBuilder& RuleBuilder::answerAfter(int ms) {
   rule_.delayMs = ms;
   return *this;
@@ -265,7 +271,8 @@ void PadSimulator::run() {
       if (!inFrame) continue;  // noise before STX
       if (!assembler.push(chunk[i])) continue;
       RecordedFrame frame;
-      frame.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(assembler.stored()));
+      frame.bytes.assign(buffer.begin(),
+                         buffer.begin() + static_cast<std::ptrdiff_t>(assembler.stored()));
       frame.status = assembler.result();
       frame.startedAt = frameStart;
       frame.at = Clock::now();
@@ -302,8 +309,10 @@ void PadSimulator::handleFrame(RecordedFrame frame) {
       break;
   }
   // A new request: whatever the pad was doing for the last one is abandoned.
-  if (sentOfFront_ == 0) outgoing_.clear();
-  else outgoing_.erase(outgoing_.begin() + 1, outgoing_.end());
+  if (sentOfFront_ == 0)
+    outgoing_.clear();
+  else
+    outgoing_.erase(outgoing_.begin() + 1, outgoing_.end());
   waiting_.reset();
   react(code, request, takeRule(code).value_or(PadRule{}), now);
 }
@@ -342,10 +351,10 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
     } else {
       keys = std::make_unique<FolderSettings>();
     }
-    return schedule(at,
-                    signDataAnswer(lastSignaturePicture(), options_.serialNumber,
-                                   options_.signTrailer, *keys),
-                    rule.faults);
+    return schedule(
+        at,
+        signDataAnswer(lastSignaturePicture(), options_.serialNumber, options_.signTrailer, *keys),
+        rule.faults);
   }
   if (const auto data = dataAnswerOf(code)) {
     const Clock::time_point when = now + msec(rule.delayMs >= 0 ? rule.delayMs : data->delayMs);
@@ -354,8 +363,7 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
                              : fixedAnswer(data->code, data->length, {});
     return schedule(when, answer, rule.faults);
   }
-  if (code == request::kSignStart || code == request::kSignStartPdx5000 ||
-      customerAnswerOf(code)) {
+  if (code == request::kSignStart || code == request::kSignStartPdx5000 || customerAnswerOf(code)) {
     // Taken without a word; the answer comes when the customer acts.
     waiting_ = Waiting{code, request, now, rule};
     return;
@@ -370,9 +378,8 @@ void PadSimulator::startCustomerAction(Clock::time_point now) {
   CustomerAction action;
   {
     const std::lock_guard lock(mutex_);
-    const auto fitting =
-        std::find_if(customerQueue_.begin(), customerQueue_.end(),
-                     [&](const CustomerAction& a) { return a.fits(signStart); });
+    const auto fitting = std::find_if(customerQueue_.begin(), customerQueue_.end(),
+                                      [&](const CustomerAction& a) { return a.fits(signStart); });
     if (fitting == customerQueue_.end()) return;
     action = *fitting;
     customerQueue_.erase(fitting);
@@ -390,22 +397,22 @@ void PadSimulator::startCustomerAction(Clock::time_point now) {
     case CustomerAction::Kind::GiveUp:
       return schedule(at, {code::kEot}, faults);
     case CustomerAction::Kind::Sign: {
-        const Signature& signature = *action.signature;
-        {
-          const std::lock_guard lock(mutex_);
-          lastSignature_ = signature.picture();
-        }
-        Clock::time_point when = at;
-        const auto point = [&](PenPoint p) {
-          if (sendsPointTwice(model_)) schedulePen(when, code::kPenAlt, p);
-          schedulePen(when, code::kPen, p);
-          when += msec(options_.penGapMs);
-        };
-        for (const Stroke& stroke : signature.strokes()) {
-          for (const PenPoint& p : stroke) point(p);
-          point({kPenUp, kPenUp});
-        }
+      const Signature& signature = *action.signature;
+      {
+        const std::lock_guard lock(mutex_);
+        lastSignature_ = signature.picture();
       }
+      Clock::time_point when = at;
+      const auto point = [&](PenPoint p) {
+        if (sendsPointTwice(model_)) schedulePen(when, code::kPenAlt, p);
+        schedulePen(when, code::kPen, p);
+        when += msec(options_.penGapMs);
+      };
+      for (const Stroke& stroke : signature.strokes()) {
+        for (const PenPoint& p : stroke) point(p);
+        point({kPenUp, kPenUp});
+      }
+    }
       return;
     case CustomerAction::Kind::Enter:
       if (const Bytes answer = answerFor(waiting.code, waiting.request, action); !answer.empty()) {
@@ -435,7 +442,8 @@ Bytes PadSimulator::answerFor(std::uint8_t code, const Bytes&, const CustomerAct
   }
 }
 
-void PadSimulator::schedule(Clock::time_point due, const Bytes& payload, const FrameFaults& faults) {
+void PadSimulator::schedule(Clock::time_point due, const Bytes& payload,
+                            const FrameFaults& faults) {
   Outgoing out;
   out.due = due;
   out.clean = wireFrame(payload);
@@ -456,9 +464,8 @@ std::optional<Clock::time_point> PadSimulator::nextDue() const {
   const Outgoing& front = outgoing_.front();
   if (sentOfFront_ == 0 || options_.pacingBaud == 0) return front.due;
   // The next byte of a paced frame.
-  return frontStartedAt_ + std::chrono::microseconds(
-                               static_cast<long long>(sentOfFront_) * 10'000'000 /
-                               options_.pacingBaud);
+  return frontStartedAt_ + std::chrono::microseconds(static_cast<long long>(sentOfFront_) *
+                                                     10'000'000 / options_.pacingBaud);
 }
 
 void PadSimulator::transmit(Clock::time_point now) {
@@ -496,9 +503,9 @@ void PadSimulator::transmit(Clock::time_point now) {
     const bool drop = front.dropAfter;
     lineFreeAt_ = options_.pacingBaud == 0
                       ? now
-                      : frontStartedAt_ + std::chrono::microseconds(
-                                              static_cast<long long>(front.bytes.size()) *
-                                              10'000'000 / options_.pacingBaud);
+                      : frontStartedAt_ +
+                            std::chrono::microseconds(static_cast<long long>(front.bytes.size()) *
+                                                      10'000'000 / options_.pacingBaud);
     outgoing_.pop_front();
     sentOfFront_ = 0;
     if (drop) {

@@ -145,7 +145,7 @@ class PadSimulator {
   struct Outgoing {
     Clock::time_point due;
     Bytes bytes;
-    Bytes clean;      // what a repeat after NAK sends: the frame without faults
+    Bytes clean;  // what a repeat after NAK sends: the frame without faults
     bool dropAfter = false;
     bool pen = false;
   };

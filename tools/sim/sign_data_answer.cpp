@@ -34,7 +34,8 @@ Bytes encryptForLibrary(const std::uint8_t* frame, std::size_t length,
 
 Bytes signTrailer() {
   Bytes trailer(32);
-  for (std::size_t i = 0; i < trailer.size(); ++i) trailer[i] = static_cast<std::uint8_t>('A' + i % 26);
+  for (std::size_t i = 0; i < trailer.size(); ++i)
+    trailer[i] = static_cast<std::uint8_t>('A' + i % 26);
   return trailer;
 }
 
@@ -80,6 +81,8 @@ ValueRead SignKeySettings::read(const char* name, std::span<std::uint8_t> buffer
   return {ValueStatus::Ok, value->size()};
 }
 
-int SignKeySettings::write(const char*, std::span<const std::uint8_t>) { return -1; }
+int SignKeySettings::write(const char*, std::span<const std::uint8_t>) {
+  return -1;
+}
 
 }  // namespace orveka::sim

@@ -10,7 +10,6 @@
 namespace orveka::sim {
 namespace {
 
-
 void drawLine(SignPageImage& picture, PenPoint from, PenPoint to) {
   int x = from.x, y = from.y;
   const int dx = std::abs(to.x - x), dy = -std::abs(to.y - y);
@@ -31,11 +30,14 @@ void drawLine(SignPageImage& picture, PenPoint from, PenPoint to) {
   }
 }
 
-PenPoint point(int x, int y) { return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)}; }
+PenPoint point(int x, int y) {
+  return {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y)};
+}
 
 std::uint32_t littleEndian(const std::vector<std::uint8_t>& bytes, std::size_t at, int size) {
   std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
+  for (int i = size - 1; i >= 0; --i)
+    value = (value << 8) | bytes[at + static_cast<std::size_t>(i)];
   return value;
 }
 
@@ -79,7 +81,9 @@ Signature Signature::fromPicture(const SignPageImage& picture) {
   return signature;
 }
 
-std::vector<std::string> Signature::builtInNames() { return {"zigzag", "loop", "initials"}; }
+std::vector<std::string> Signature::builtInNames() {
+  return {"zigzag", "loop", "initials"};
+}
 
 std::optional<Signature> Signature::builtIn(const std::string& name) {
   if (name == "zigzag") {

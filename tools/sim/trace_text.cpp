@@ -40,7 +40,9 @@ std::vector<std::size_t> lineOffsets(const std::vector<std::uint8_t>& p) {
   }
 }
 
-std::string count(std::size_t value, const char* unit) { return std::to_string(value) + unit; }
+std::string count(std::size_t value, const char* unit) {
+  return std::to_string(value) + unit;
+}
 
 std::string hexByte(std::uint8_t value) {
   char text[8];
@@ -73,9 +75,8 @@ std::string summary(const std::vector<std::uint8_t>& p) {
     case answer::kSignData: {
       if (p.size() < 19) return "too short";
       const std::size_t length = static_cast<std::size_t>(p[17] << 8 | p[18]);
-      return "serial " + std::string(p.begin() + 1, p.begin() + 17) +
-             ", sign data " + count(length, " bytes") +
-             (p.size() > 19 + length ? ", trailer" : ", no trailer");
+      return "serial " + std::string(p.begin() + 1, p.begin() + 17) + ", sign data " +
+             count(length, " bytes") + (p.size() > 19 + length ? ", trailer" : ", no trailer");
     }
     case request::kQrPicture:
       return "picture, " + count(rest > 2 ? rest - 2 : 0, " bytes");
@@ -84,8 +85,8 @@ std::string summary(const std::vector<std::uint8_t>& p) {
                                   std::string(p.begin() + 2, p.begin() + 10)
                             : "too short";
     case answer::kBeforeTransApp:
-      return p.size() >= 3 ? "type " + std::string(p.begin() + 1, p.begin() + 3) +
-                                 ", " + count(rest - 2, " bytes of data")
+      return p.size() >= 3 ? "type " + std::string(p.begin() + 1, p.begin() + 3) + ", " +
+                                 count(rest - 2, " bytes of data")
                            : "too short";
     default:
       return rest > 0 ? count(rest, " bytes") : "";
@@ -95,40 +96,60 @@ std::string summary(const std::vector<std::uint8_t>& p) {
 }  // namespace
 
 const char* codeName(std::uint8_t code) {
-  switch (code) {
-    case 0x04: return "EOT";
-    case 0x06: return "ACK";
-    case 0x15: return "NAK";
-    case 0x1B: return "ESC";
-    case 0xA0: return "device check";
-    case 0xA1: case 0xA7: return "sign start";
-    case 0xA2: return "sign data request";
-    case 0xA3: return "entry request";
-    case 0xA4: return "PIN request";
-    case 0xB1: case 0xB7: return "pen";
-    case 0xB2: return "sign data";
-    case 0xB3: return "entry answer";
-    case 0xB4: return "PIN answer";
-    case 0xC1: return "card read request";
-    case 0xC2: return "QR picture";
-    case 0xC3: return "account choice request";
-    case 0xD1: return "card answer";
-    case 0xD3: return "account answer";
-    case 0xE1: return "e-money terminal install request";
-    case 0xE2: return "e-money issuer info request";
-    case 0xE3: return "e-money issuer limit request";
-    case 0xE4: return "e-money issuer charge request";
-    case 0xE5: return "e-money payment";
-    case 0xE6: return "e-money charge";
-    case 0xE7: return "e-money pre-transaction request";
-    case 0xE8: return "e-money balance check";
-    case 0x6F: return "e-money cancel";
-    case 0x1F: case 0x2F: case 0x3F: case 0x4F: case 0x7F: case 0x0F: return "e-money text delivery";
-    case 0x7E: return "e-money pre-transaction answer";
-    case 0xF0: case 0xF1: case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xF6: case 0xF7:
-    case 0xF8: return "e-money answer";
-    default: return "unknown";
+  static constexpr struct {
+    std::uint8_t code;
+    const char* name;
+  } kNames[] = {
+      {0x04, "EOT"},
+      {0x06, "ACK"},
+      {0x15, "NAK"},
+      {0x1B, "ESC"},
+      {0xA0, "device check"},
+      {0xA1, "sign start"},
+      {0xA7, "sign start"},
+      {0xA2, "sign data request"},
+      {0xA3, "entry request"},
+      {0xA4, "PIN request"},
+      {0xB1, "pen"},
+      {0xB7, "pen"},
+      {0xB2, "sign data"},
+      {0xB3, "entry answer"},
+      {0xB4, "PIN answer"},
+      {0xC1, "card read request"},
+      {0xC2, "QR picture"},
+      {0xC3, "account choice request"},
+      {0xD1, "card answer"},
+      {0xD3, "account answer"},
+      {0xE1, "e-money terminal install request"},
+      {0xE2, "e-money issuer info request"},
+      {0xE3, "e-money issuer limit request"},
+      {0xE4, "e-money issuer charge request"},
+      {0xE5, "e-money payment"},
+      {0xE6, "e-money charge"},
+      {0xE7, "e-money pre-transaction request"},
+      {0xE8, "e-money balance check"},
+      {0x6F, "e-money cancel"},
+      {0x1F, "e-money text delivery"},
+      {0x2F, "e-money text delivery"},
+      {0x3F, "e-money text delivery"},
+      {0x4F, "e-money text delivery"},
+      {0x7F, "e-money text delivery"},
+      {0x0F, "e-money text delivery"},
+      {0x7E, "e-money pre-transaction answer"},
+      {0xF0, "e-money answer"},
+      {0xF1, "e-money answer"},
+      {0xF2, "e-money answer"},
+      {0xF3, "e-money answer"},
+      {0xF4, "e-money answer"},
+      {0xF5, "e-money answer"},
+      {0xF6, "e-money answer"},
+      {0xF7, "e-money answer"},
+      {0xF8, "e-money answer"},
+  };
+  for (const auto& entry : kNames) {
+    if (entry.code == code) return entry.name;
   }
+  return "unknown";
 }
 
 std::vector<std::string> displayLines(const std::vector<std::uint8_t>& payload) {
@@ -147,7 +168,8 @@ std::vector<std::string> describeFrame(const RecordedFrame& frame) {
   }
   if (frame.isPen()) {
     if (frame.bytes.size() < 4) return {"pen, short"};
-    if (frame.bytes[2] == 0xEF && frame.bytes[3] == 0xEF) return {hexByte(frame.bytes[1]) + " pen-up"};
+    if (frame.bytes[2] == 0xEF && frame.bytes[3] == 0xEF)
+      return {hexByte(frame.bytes[1]) + " pen-up"};
     return {hexByte(frame.bytes[1]) + " pen " + std::to_string(frame.bytes[2]) + "," +
             std::to_string(frame.bytes[3])};
   }

@@ -12,8 +12,8 @@ Bytes wireFrame(const Bytes& payload, const FrameFaults& faults) {
   if (frame.empty()) return frame;
   if (faults.lengthDelta != 0) {
     // The length lies but the check byte agrees with it, so only the length is wrong.
-    const auto claimed = static_cast<std::uint16_t>(static_cast<int>(body.size()) + 1 +
-                                                    faults.lengthDelta);
+    const auto claimed =
+        static_cast<std::uint16_t>(static_cast<int>(body.size()) + 1 + faults.lengthDelta);
     frame[1] = static_cast<std::uint8_t>(claimed >> 8);
     frame[2] = static_cast<std::uint8_t>(claimed & 0xFF);
     frame.back() = static_cast<std::uint8_t>(
