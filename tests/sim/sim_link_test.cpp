@@ -181,5 +181,24 @@ TEST(SimulatedPadLink, BadAnswerIsSentAgainCleanAfterNak) {
   EXPECT_EQ(sim.pad().receivedCount(code::kNak), 1u);
 }
 
+TEST(SimulatedPadLink, ARuleForNakKeepsTheRepeatsBad) {
+  SimulatedPad sim;
+  sim.pad().on(0xA3).badCheck();
+  sim.pad().on(code::kNak).badCheck().always();
+  sim.pad().customer().typesAndEnters("1234", 150);
+  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  Bytes entry(74, ' ');
+  entry[0] = 0xA3;
+  sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
+  std::uint8_t* buffer = sim.link().frameBuffer();
+  EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::BadFrame);
+  for (int i = 0; i < 2; ++i) {
+    sim.link().sendCode(code::kNak);
+    EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000),
+              LinkStatus::BadFrame);
+  }
+  EXPECT_EQ(sim.pad().sent().size(), 3u);
+}
+
 }  // namespace
 }  // namespace orveka

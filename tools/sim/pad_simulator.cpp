@@ -296,10 +296,16 @@ void PadSimulator::handleFrame(RecordedFrame frame) {
     return;
   }
   switch (code) {
-    case code::kNak:
-      // The library did not get the last answer whole: send it again, as it should have been.
-      if (!lastAnswer_.empty()) outgoing_.push_back({now, lastAnswer_, lastAnswer_, false, false});
-      return;
+    case code::kNak: {
+      // The library did not get the last answer whole: the pad sends it again, as it should have
+      // been unless a rule for NAK says otherwise.
+      const auto rule = takeRule(code::kNak);
+      if (rule && rule->reply != PadRule::Reply::Default) return react(code, request, *rule, now);
+      if (lastAnswer_.empty()) return;
+      const Bytes again = lastAnswer_;
+      return schedule(now + msec(rule ? std::max(rule->delayMs, 0) : 0), again,
+                      rule ? rule->faults : FrameFaults{});
+    }
     case code::kAck:
       return;
     case code::kEot:
@@ -369,7 +375,7 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
     return;
   }
   // The QR picture, the library's end code and anything unknown: taken, not answered.
-  if (rule.faults.dropLine) outgoing_.push_back({at, {}, {}, true, false});
+  if (rule.faults.dropLine) outgoing_.push_back({at, {}, {}, true});
 }
 
 void PadSimulator::startCustomerAction(Clock::time_point now) {
@@ -446,7 +452,7 @@ void PadSimulator::schedule(Clock::time_point due, const Bytes& payload,
                             const FrameFaults& faults) {
   Outgoing out;
   out.due = due;
-  out.clean = wireFrame(payload);
+  out.payload = payload;
   out.dropAfter = faults.dropLine;
   // Dropping the line without a truncated frame drops it in place of the frame.
   if (!faults.dropLine || faults.truncated) out.bytes = wireFrame(payload, faults);
@@ -456,7 +462,7 @@ void PadSimulator::schedule(Clock::time_point due, const Bytes& payload,
 }
 
 void PadSimulator::schedulePen(Clock::time_point due, std::uint8_t code, PenPoint point) {
-  outgoing_.push_back({due, wirePenFrame(code, point.x, point.y), {}, false, true});
+  outgoing_.push_back({due, wirePenFrame(code, point.x, point.y), {}, false});
 }
 
 std::optional<Clock::time_point> PadSimulator::nextDue() const {
@@ -499,7 +505,7 @@ void PadSimulator::transmit(Clock::time_point now) {
       lineFull_ = sentOfFront_ < allowed;
     }
     if (sentOfFront_ < front.bytes.size()) return;  // paced, or the line is full
-    if (!front.pen && !front.clean.empty()) lastAnswer_ = front.clean;
+    if (!front.payload.empty()) lastAnswer_ = front.payload;
     const bool drop = front.dropAfter;
     lineFreeAt_ = options_.pacingBaud == 0
                       ? now

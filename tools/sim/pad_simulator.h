@@ -145,9 +145,8 @@ class PadSimulator {
   struct Outgoing {
     Clock::time_point due;
     Bytes bytes;
-    Bytes clean;  // what a repeat after NAK sends: the frame without faults
+    Bytes payload;  // what a repeat after NAK sends again; empty for pen frames
     bool dropAfter = false;
-    bool pen = false;
   };
   struct Waiting {
     std::uint8_t code;
@@ -188,7 +187,7 @@ class PadSimulator {
   std::size_t sentOfFront_ = 0;
   Clock::time_point frontStartedAt_{};
   Clock::time_point lineFreeAt_{};
-  Bytes lastAnswer_;
+  Bytes lastAnswer_;  // payload of the last frame sent
   bool lineFull_ = false;
   std::optional<Waiting> waiting_;
 
