@@ -37,9 +37,18 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::size_t size)
   return written && flushed && closed;
 }
 
+bool writeInPlace(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
+                  const char* fileName) {
+  std::FILE* direct = std::fopen(fileName, "wb");
+  if (direct == nullptr) return false;
+  return writeAndClose(direct, bytes.data(), bytes.size());
+}
+
 bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
                const char* fileName) {
   if (fileName == nullptr || fileName[0] == '\0') return false;
+  // A link, device or pipe keeps being what it is: write through it.
+  if (!replaceableFile(fileName)) return writeInPlace(bytes, fileName);
   // An existing file we may not write stays as it is, as a plain "wb" open would refuse it.
   if (std::FILE* existing = std::fopen(fileName, "rb")) {
     std::fclose(existing);
@@ -49,12 +58,8 @@ bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& byt
   }
   const std::string temporary = temporaryNameFor(fileName);
   std::FILE* staged = std::fopen(temporary.c_str(), "wb");
-  if (staged == nullptr) {
-    // No file can be made beside it (a folder we may not write): write in place.
-    std::FILE* direct = std::fopen(fileName, "wb");
-    if (direct == nullptr) return false;
-    return writeAndClose(direct, bytes.data(), bytes.size());
-  }
+  // No file can be made beside it (a folder we may not write): write in place.
+  if (staged == nullptr) return writeInPlace(bytes, fileName);
   if (!writeAndClose(staged, bytes.data(), bytes.size()) ||
       !replaceFile(temporary.c_str(), fileName)) {
     std::remove(temporary.c_str());

@@ -11,7 +11,8 @@ namespace orveka {
 //
 // The file is written whole to a temporary file beside `fileName`, closed, and only then renamed
 // over it, so a failed write never leaves a torn signature file. Where no file can be made beside
-// it (a folder the process may not write) the file is written in place. A file that cannot be
+// it (a folder the process may not write), or the path is a link, device or pipe, the file is
+// written in place. A file that cannot be
 // opened for writing, or any failed write, close or rename, gives the writer's failure code; the
 // path then holds what it held before (or, written in place, whatever part the failed write left).
 class SignBitmapWriter {

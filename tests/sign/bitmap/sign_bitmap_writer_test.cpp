@@ -1,5 +1,6 @@
 #include "sign/bitmap/sign_bitmap_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,6 +153,27 @@ TEST_F(SignBitmapWriterTest, FolderThatMayNotBeWrittenGetsTheFileInPlace) {
   EXPECT_EQ(runUnprivileged([&] { return -SignBitmapWriter::writeRowImage({}, fresh.c_str()); }),
             1);
   EXPECT_FALSE(fs::exists(fresh));
+}
+
+TEST_F(SignBitmapWriterTest, LinksAndPipesAreWrittenThroughNotReplaced) {
+  const std::string real = path("real.bmp");
+  const std::string link = path("link.bmp");
+  writeText(real, "old");
+  fs::create_symlink(real, link);
+  ASSERT_EQ(SignBitmapWriter::writePageImage({}, link.c_str()), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(readFile(real).size(), 1086U);
+
+  const std::string pipe = path("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(SignBitmapWriter::writeRowImage({}, pipe.c_str()), 0);
+  Bytes received(2000);
+  EXPECT_EQ(::read(reader, received.data(), received.size()), 1086);
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(entries(), 3U);
 }
 
 // An independent reader: Python's imaging library sees a 128 x 64 picture, ink black.
