@@ -15,17 +15,22 @@ Bytes frameBytes(const Bytes& payload) {
   return out;
 }
 
+// Sized up front: inserting into a short vector trips a false bounds warning of GCC 12 at -O2.
 Bytes entryAnswer(const std::string& text) {
   const std::size_t n = text.size() % 100;
-  Bytes payload = {0xB3, static_cast<std::uint8_t>('0' + n / 10),
-                   static_cast<std::uint8_t>('0' + n % 10)};
-  payload.insert(payload.end(), text.begin(), text.end());
+  Bytes payload(3 + text.size());
+  payload[0] = 0xB3;
+  payload[1] = static_cast<std::uint8_t>('0' + n / 10);
+  payload[2] = static_cast<std::uint8_t>('0' + n % 10);
+  std::copy(text.begin(), text.end(), payload.begin() + 3);
   return payload;
 }
 
 Bytes pinAnswer(const std::string& field16) {
-  Bytes payload = {0xB4, '1', '6', 'x', 'y'};
-  payload.insert(payload.end(), field16.begin(), field16.end());
+  Bytes payload(5 + field16.size());
+  const std::uint8_t head[] = {0xB4, '1', '6', 'x', 'y'};
+  std::copy(std::begin(head), std::end(head), payload.begin());
+  std::copy(field16.begin(), field16.end(), payload.begin() + 5);
   return payload;
 }
 
