@@ -116,34 +116,41 @@ LinkStatus requestPinEntry(PadLink& link, const char* requestText, const char* p
   return status;
 }
 
-LinkStatus readEntryReply(PadLink& link, EntryAnswer& answer) {
+namespace {
+
+// Receives one answer into the link's buffer: Ok when its reply code is `expected` and its payload
+// holds at least `minPayload` bytes; PadEnded for 0x04; BadFrame for anything else.
+LinkStatus receiveAnswer(PadLink& link, std::uint8_t expected, std::size_t minPayload) {
   if (!link.isOpen()) return LinkStatus::NotOpen;
   const LinkStatus status = receiveWithNak(link);
   if (status != LinkStatus::Ok) return status;
   const std::uint8_t* frame = link.frameBuffer();
   const std::uint8_t reply = PadLink::replyCode(frame);
   if (reply == code::kEot) return LinkStatus::PadEnded;
-  const std::size_t size = payloadSize(frame);
-  if (reply != kEntryAnswer || size < 3) return LinkStatus::BadFrame;
+  // Too short an answer would leave stale buffer bytes in its fields: it is not taken.
+  if (reply != expected || payloadSize(frame) < minPayload) return LinkStatus::BadFrame;
+  return LinkStatus::Ok;
+}
+
+}  // namespace
+
+LinkStatus readEntryReply(PadLink& link, EntryAnswer& answer) {
+  const LinkStatus status = receiveAnswer(link, kEntryAnswer, 3);
+  if (status != LinkStatus::Ok) return status;
+  const std::uint8_t* frame = link.frameBuffer();
   answer.length = statedLength(frame + 4);
   // Only bytes that arrived in this frame are taken, and no more than the area holds.
-  const std::size_t taken = std::min({std::size_t{answer.length}, size - 3, EntryAnswer::kMaxData});
+  const std::size_t taken =
+      std::min({std::size_t{answer.length}, payloadSize(frame) - 3, EntryAnswer::kMaxData});
   std::memcpy(answer.data.data(), frame + 6, taken);
   answer.data[taken] = 0;
   return LinkStatus::Ok;
 }
 
 LinkStatus readPinReply(PadLink& link, PinAnswer& answer) {
-  if (!link.isOpen()) return LinkStatus::NotOpen;
-  const LinkStatus status = receiveWithNak(link);
+  const LinkStatus status = receiveAnswer(link, kPinAnswer, 5 + PinAnswer::kFieldSize);
   if (status != LinkStatus::Ok) return status;
   const std::uint8_t* frame = link.frameBuffer();
-  const std::uint8_t reply = PadLink::replyCode(frame);
-  if (reply == code::kEot) return LinkStatus::PadEnded;
-  // A PIN answer too short to hold its field is not taken: the field would be stale bytes.
-  if (reply != kPinAnswer || payloadSize(frame) < 5 + PinAnswer::kFieldSize) {
-    return LinkStatus::BadFrame;
-  }
   answer.length = statedLength(frame + 4);
   answer.extra = {frame[6], frame[7]};
   std::memcpy(answer.data.data(), frame + 8, PinAnswer::kFieldSize);

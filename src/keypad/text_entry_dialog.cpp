@@ -1,0 +1,31 @@
+#include "keypad/text_entry_dialog.h"
+
+#include "keypad/display_line.h"
+#include "keypad/keypad_texts.h"
+
+namespace orveka {
+
+int TextEntryDialog::run(std::uint32_t port, std::uint32_t baud, char* result) {
+  const DisplayLines lines = {prompt_, keypadText::kPleaseEnter, keypadText::kProcessing,
+                              keypadText::kPleaseWait};
+  Outcome outcome;
+  outcome.request = [&] { return request_(link, lines); };
+  outcome.copyTypedText = [&] {
+    copyIntoArea(result, kResultSize, typedText.data(), typedText.size());
+  };
+  outcome.copyPadAnswer = [&] { copyEntryAnswer(result, kResultSize, padAnswer); };
+  return runExchange(port, baud, outcome);
+}
+
+bool TextEntryDialog::OnInitDialog() {
+  ReaderDialog::OnInitDialog();
+  setItemText(editBox_, "");
+  return true;
+}
+
+void TextEntryDialog::OnOK() {
+  takeTypedText();
+  EndDialog(ui::kIdOk);
+}
+
+}  // namespace orveka

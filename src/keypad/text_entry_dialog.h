@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "keypad/entry_requests.h"
+#include "keypad/reader_dialog.h"
+
+namespace orveka {
+
+// A text keyed on the pad (0xA3, answered by 0xB3) or typed into the window's edit box: what the
+// customer number and password windows share. The caller's result area is 40 bytes.
+class TextEntryDialog : public ReaderDialog {
+ public:
+  static constexpr std::size_t kResultSize = 40;
+
+  using Request = LinkStatus (*)(PadLink& link, const DisplayLines& lines);
+
+  // request: the entry request to send; prompt: its first display line.
+  TextEntryDialog(int templateId, int editBox, Request request, const char* prompt,
+                  const SettingsStore& settings)
+      : ReaderDialog(templateId, settings), editBox_(editBox), request_(request), prompt_(prompt) {}
+
+  // result: the caller's 40-byte area. 0, -1, -2, -3 or -5.
+  int run(std::uint32_t port, std::uint32_t baud, char* result);
+
+  EntryAnswer padAnswer;
+  std::string typedText;
+
+ protected:
+  LinkStatus readReply() override { return readEntryReply(link, padAnswer); }
+  // Empties the edit box.
+  bool OnInitDialog() override;
+  // Takes the edit box's text, then ends the window with IDOK.
+  void OnOK() override;
+  void takeTypedText() { typedText = itemText(editBox_); }
+
+ private:
+  int editBox_;
+  Request request_;
+  const char* prompt_;
+};
+
+}  // namespace orveka
