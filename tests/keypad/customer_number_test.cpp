@@ -20,10 +20,10 @@ TEST_F(CustomerNumber, ThePadsAnswerClosesTheWindowByItself) {
   EXPECT_EQ(result.bytes[10], '\0');
   EXPECT_EQ(op.windowsShown(), 1);
 
-  Bytes expected = {0xA3, '1', '1', '4'};
-  const Bytes lines = displayFields(
-      {" 고객식별번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
-  expected.insert(expected.end(), lines.begin(), lines.end());
+  const Bytes expected = entryRequest(
+      "\xA3"
+      "114",
+      " 고객식별번호를 ");
   ASSERT_EQ(received(0xA3).size(), 1u);
   EXPECT_EQ(received(0xA3)[0], expected);
   EXPECT_EQ(expected.size(), 74u);
@@ -158,7 +158,10 @@ TEST_F(CustomerNumber, AnAnswerBeforeTheWindowHasOpenedStillEndsIt) {
   op.delayCreation(400);
   pad->customer().typesAndEnters("5555", 120);
   ResultArea result(40);
-  EXPECT_EQ(keypad_call(kPort, 38400, result.data()), 0);
+  auto call = start([&] { return keypad_call(kPort, 38400, result.data()); });
+  // A lost answer would leave the window open: the operator then cancels, and the call fails.
+  if (call.wait_for(std::chrono::seconds(3)) != std::future_status::ready) orveka_cancel();
+  EXPECT_EQ(call.get(), 0);
   EXPECT_EQ(result.text(), "5555");
 }
 

@@ -75,6 +75,16 @@ inline Bytes displayFields(const std::vector<std::string>& utf8Lines) {
   return out;
 }
 
+// The payload an entry request should carry: the command and kind ("\xA3114", "\xA4..."), then
+// the prompt line and the three lines every keypad request shows.
+inline Bytes entryRequest(const std::string& head, const std::string& promptUtf8) {
+  const Bytes lines =
+      displayFields({promptUtf8, "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
+  Bytes out(head.begin(), head.end());
+  out.insert(out.end(), lines.begin(), lines.end());
+  return out;
+}
+
 inline Bytes bytesOf(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }

@@ -17,12 +17,10 @@ TEST_F(Password, ThePadsPasswordComesBackInPlainText) {
   ResultArea result(40);
   EXPECT_EQ(keypadpin_call(kPort, 38400, result.data()), 0);
   EXPECT_EQ(result.text(), "9876");
-  Bytes expected = {0xA3, '0', '1', '4'};
-  const Bytes lines = displayFields(
-      {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
-  expected.insert(expected.end(), lines.begin(), lines.end());
   ASSERT_EQ(received(0xA3).size(), 1u);
-  EXPECT_EQ(received(0xA3)[0], expected);
+  EXPECT_EQ(received(0xA3)[0], entryRequest("\xA3"
+                                            "014",
+                                            " 고객비밀번호를 "));
   EXPECT_TRUE(endedWithDeviceCheck());
 }
 

@@ -16,15 +16,11 @@ constexpr char kPinField[] = "A1B2C3D4E5F60718";
 using Pin = KeypadCall;
 
 Bytes pinRequest(const std::string& text) {
-  const std::string head = "\xA4" + text +
-                           "\x1C"
-                           "01" +
-                           kPinKey + "0406";
-  const Bytes lines = displayFields(
-      {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
-  Bytes expected(head.begin(), head.end());
-  expected.insert(expected.end(), lines.begin(), lines.end());
-  return expected;
+  return entryRequest("\xA4" + text +
+                          "\x1C"
+                          "01" +
+                          kPinKey + "0406",
+                      " 고객비밀번호를 ");
 }
 
 TEST_F(Pin, ThePadsFieldIsReturnedAsSentAndShownMasked) {
