@@ -165,6 +165,26 @@ TEST(SimulatedPadLink, PacedAnswersTakeTheLineTime) {
   }
 }
 
+TEST(SimulatedPadLink, PacedPenFramesFollowEachOtherAtTheLineRate) {
+  sim::SimOptions options;
+  options.pacingBaud = 9600;
+  options.penGapMs = 0;  // back to back: only the line's speed spaces them
+  SimulatedPad sim("PDX-5000", options);
+  sim.pad().customer().signs(*sim::Signature::builtIn("zigzag"), 0);
+  ASSERT_EQ(sim.link().open(5, 9600), LinkStatus::Ok);
+  Bytes signStart(86, ' ');
+  signStart[0] = 0xA7;
+  sim.link().sendFrame(signStart.data(), static_cast<std::uint16_t>(signStart.size()));
+  std::uint8_t* buffer = sim.link().frameBuffer();
+  ASSERT_EQ(sim.link().receiveFrame(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+  const auto first = std::chrono::steady_clock::now();
+  for (int i = 1; i < 12; ++i) {
+    ASSERT_EQ(sim.link().receiveFrame(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+  }
+  // Eleven more frames of six bytes at 960 bytes a second.
+  EXPECT_GE(msSince(first), 11 * 6 * 1000 / 960 - 5);
+}
+
 TEST(SimulatedPadLink, BadAnswerIsSentAgainCleanAfterNak) {
   SimulatedPad sim;
   sim.pad().on(0xA3).badCheck();

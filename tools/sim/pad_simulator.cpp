@@ -243,18 +243,21 @@ void PadSimulator::run() {
     if (waiting_) startCustomerAction(now);
     transmit(Clock::now());
 
-    int timeoutMs = 1000;
+    // Microseconds, so that paced bytes keep their spacing at 38400 baud.
+    long long timeoutUs = 1'000'000;
     if (const auto due = nextDue()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()).count();
-      timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, 1000));
+      const auto left = std::chrono::ceil<std::chrono::microseconds>(*due - Clock::now()).count();
+      timeoutUs = std::clamp<long long>(left, 0, 1'000'000);
     }
     pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {line_.fd(), POLLIN, 0}};
     if (lineFull_) {
       // The library is not reading: wait until the line takes bytes again.
       fds[1].events |= POLLOUT;
-      timeoutMs = std::max(timeoutMs, 10);
+      timeoutUs = std::max(timeoutUs, 10'000LL);
     }
-    if (::poll(fds, 2, timeoutMs) < 0) continue;
+    const timespec timeout{static_cast<time_t>(timeoutUs / 1'000'000),
+                           static_cast<long>(timeoutUs % 1'000'000 * 1000)};
+    if (::ppoll(fds, 2, &timeout, nullptr) < 0) continue;
     if (fds[0].revents != 0) {
       std::uint8_t sink[64];
       while (::read(wakeRead_, sink, sizeof sink) > 0) {
@@ -468,7 +471,8 @@ void PadSimulator::schedulePen(Clock::time_point due, std::uint8_t code, PenPoin
 std::optional<Clock::time_point> PadSimulator::nextDue() const {
   if (outgoing_.empty()) return std::nullopt;
   const Outgoing& front = outgoing_.front();
-  if (sentOfFront_ == 0 || options_.pacingBaud == 0) return front.due;
+  if (sentOfFront_ == 0) return std::max(front.due, lineFreeAt_);
+  if (options_.pacingBaud == 0) return front.due;
   // The next byte of a paced frame.
   return frontStartedAt_ + std::chrono::microseconds(static_cast<long long>(sentOfFront_) *
                                                      10'000'000 / options_.pacingBaud);
@@ -478,8 +482,9 @@ void PadSimulator::transmit(Clock::time_point now) {
   while (!outgoing_.empty() && line_.isOpen()) {
     Outgoing& front = outgoing_.front();
     if (sentOfFront_ == 0) {
-      if (front.due > now) return;
-      frontStartedAt_ = std::max(now, lineFreeAt_);
+      // A paced frame waits for the line to finish the one before it.
+      if (std::max(front.due, lineFreeAt_) > now) return;
+      frontStartedAt_ = now;
       if (!front.bytes.empty()) {
         RecordedFrame record;
         record.bytes = front.bytes;
