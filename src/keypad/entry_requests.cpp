@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keypad/display_line.h"
+#include "keypad/bounded_copy.h"
+#include "link/display_line.h"
 #include "settings/secure_wipe.h"
 
 namespace orveka {
@@ -18,7 +19,7 @@ constexpr std::uint8_t kPinAnswer = 0xB4;
 std::size_t putLines(std::uint8_t* out, const DisplayLines& lines) {
   std::uint8_t* p = out;
   for (const char* line : {lines.line1, lines.line2, lines.line3, lines.line4}) {
-    copyDisplayLine(p, line);
+    putDisplayLine(p, line);
     p += kDisplayLineSize;
     *p++ = code::kFieldSeparator;
   }
@@ -105,7 +106,7 @@ LinkStatus requestPinEntry(PadLink& link, const char* requestText, const char* p
   *p++ = code::kFieldSeparator;
   *p++ = '0';
   *p++ = '1';
-  copyDisplayLine(p, pinKey);
+  putDisplayLine(p, pinKey);
   p += kDisplayLineSize;
   for (const char digit : {'0', '4', '0', '6'}) *p++ = static_cast<std::uint8_t>(digit);
   p += putLines(p, lines);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "keypad/display_line.h"
+#include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"

@@ -1,6 +1,6 @@
 #include "keypad/text_entry_dialog.h"
 
-#include "keypad/display_line.h"
+#include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
 
 namespace orveka {
