@@ -6,6 +6,7 @@
 #include "link/pad_link.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"
+#include "sim/trace_text.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 
