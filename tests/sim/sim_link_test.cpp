@@ -185,39 +185,32 @@ TEST(SimulatedPadLink, PacedPenFramesFollowEachOtherAtTheLineRate) {
   EXPECT_GE(msSince(first), 11 * 6 * 1000 / 960 - 5);
 }
 
-TEST(SimulatedPadLink, BadAnswerIsSentAgainCleanAfterNak) {
-  SimulatedPad sim;
-  sim.pad().on(0xA3).badCheck();
-  sim.pad().customer().typesAndEnters("1234", 150);
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  Bytes entry(74, ' ');
-  entry[0] = 0xA3;
-  sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::BadFrame);
-  sim.link().sendCode(code::kNak);
-  ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-  EXPECT_EQ(Bytes(buffer + 3, buffer + 9), (Bytes{0xB3, '0', '4', '1', '2', '3'}));
-  EXPECT_EQ(sim.pad().receivedCount(code::kNak), 1u);
-}
-
-TEST(SimulatedPadLink, ARuleForNakKeepsTheRepeatsBad) {
-  SimulatedPad sim;
-  sim.pad().on(0xA3).badCheck();
-  sim.pad().on(code::kNak).badCheck().always();
-  sim.pad().customer().typesAndEnters("1234", 150);
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  Bytes entry(74, ' ');
-  entry[0] = 0xA3;
-  sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::BadFrame);
-  for (int i = 0; i < 2; ++i) {
-    sim.link().sendCode(code::kNak);
+TEST(SimulatedPadLink, NakGetsTheAnswerAgain) {
+  // A spoilt entry answer, then the library's NAKs: the pad repeats it unspoilt, or, with a
+  // rule for NAK, spoilt again.
+  for (const bool repeatsBad : {false, true}) {
+    SCOPED_TRACE(repeatsBad ? "repeats bad" : "repeats clean");
+    SimulatedPad sim;
+    sim.pad().on(0xA3).badCheck();
+    if (repeatsBad) sim.pad().on(code::kNak).badCheck().always();
+    sim.pad().customer().typesAndEnters("1234", 150);
+    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    Bytes entry(74, ' ');
+    entry[0] = 0xA3;
+    sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
+    std::uint8_t* buffer = sim.link().frameBuffer();
     EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000),
               LinkStatus::BadFrame);
+    for (int nak = 0; nak < 2; ++nak) {
+      sim.link().sendCode(code::kNak);
+      EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000),
+                repeatsBad ? LinkStatus::BadFrame : LinkStatus::Ok);
+      if (!repeatsBad) {
+        EXPECT_EQ(Bytes(buffer + 3, buffer + 9), (Bytes{0xB3, '0', '4', '1', '2', '3'}));
+      }
+    }
+    EXPECT_EQ(sim.pad().sent().size(), 3u);
   }
-  EXPECT_EQ(sim.pad().sent().size(), 3u);
 }
 
 }  // namespace

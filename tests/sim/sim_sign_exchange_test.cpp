@@ -47,6 +47,15 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
   return got;
 }
 
+// The sign data as the library's pipeline decrypts and decodes it.
+SignPageImage decodedByTheLibrary(const SimulatedPad& sim, const Captured& got) {
+  SignDataCipher cipher(platformSettings());
+  SignPageImage decoded{};
+  cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(), got.length,
+                           (sim.settings().root() + "/sign.bmp").c_str());
+  return decoded;
+}
+
 std::vector<sim::PenPoint> penStream(const sim::Signature& signature) {
   std::vector<sim::PenPoint> out;
   for (const sim::Stroke& stroke : signature.strokes()) {
@@ -93,11 +102,7 @@ TEST(SimulatedSignature, SignDataWithoutTrailerLeavesTheTrailerAlone) {
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
   EXPECT_EQ(got.trailer, (std::array<std::uint8_t, PadLink::kTrailerSize>{}));
-  SignDataCipher cipher(platformSettings());
-  SignPageImage decoded{};
-  cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(), got.length,
-                           (sim.settings().root() + "/sign.bmp").c_str());
-  EXPECT_EQ(decoded, signature.picture());
+  EXPECT_EQ(decodedByTheLibrary(sim, got), signature.picture());
 }
 
 TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
@@ -108,11 +113,7 @@ TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
   const sim::Signature signature = *sim::Signature::builtIn("loop");
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
-  SignDataCipher cipher(platformSettings());
-  SignPageImage decoded{};
-  cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(), got.length,
-                           (sim.settings().root() + "/sign.bmp").c_str());
-  EXPECT_NE(decoded, signature.picture());
+  EXPECT_NE(decodedByTheLibrary(sim, got), signature.picture());
 }
 
 TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
