@@ -1,0 +1,200 @@
+#include "cards/eb_requester.h"
+
+#include <cstring>
+
+#include "cards/local_clock.h"
+#include "cards/payload_builder.h"
+#include "link/display_line.h"
+
+namespace orveka {
+namespace {
+
+constexpr int kPortFailed = -1;
+constexpr int kDeviceCheckFailed = -2;
+constexpr int kRequestFailed = -3;
+
+constexpr std::uint8_t kBeforeTransAppRequest = 0xE7;
+constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
+constexpr std::size_t kPaymentDataSize = 345;  // type "01"
+constexpr std::size_t kChargeDataSize = 221;   // type "02"
+
+void copyOut(char* out, const void* from, std::size_t count) {
+  if (out != nullptr) std::memcpy(out, from, count);
+}
+
+}  // namespace
+
+int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
+  link.close();
+  if (link.open(port, baud) != LinkStatus::Ok) return fail(kPortFailed);
+  return 0;
+}
+
+int EbRequester::fail(int result) {
+  link.close();
+  return result;
+}
+
+int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
+                             const char* field, std::size_t fieldSize, char* answerOut) {
+  answer_.fill(0);
+  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  PayloadBuilder payload;
+  payload.put(request.code);
+  payload.put(field, fieldSize);
+  EmoneyExchange exchange(link);
+  if (exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray) !=
+          LinkStatus::Ok ||
+      exchange.receiveAnswer(request.form, request.answerCode, request.answerTimeoutMs,
+                             std::span(answer_.data(), request.answerLength)) != LinkStatus::Ok) {
+    return fail(kRequestFailed);
+  }
+  copyOut(answerOut, answer_.data(), answer_.size());
+  link.close();
+  return 0;
+}
+
+int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
+                            char* answerOut) {
+  answer_.fill(0);
+  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (link.deviceCheck() != LinkStatus::Ok) return fail(kDeviceCheckFailed);
+  // The date is read after the device check, as close to the request as it can be.
+  const auto date = localDate();
+  PayloadBuilder payload;
+  payload.put(0xE1);
+  payload.put(selector, 1);
+  payload.put(date.data(), 8);
+  EmoneyExchange exchange(link);
+  if (exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused) != LinkStatus::Ok ||
+      exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59)) !=
+          LinkStatus::Ok) {
+    return fail(kRequestFailed);
+  }
+  copyOut(answerOut, answer_.data(), answer_.size());
+  link.close();
+  return 0;
+}
+
+int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,
+                                char* answerOut) {
+  // The pad may answer inside the quick check already; the patient wait takes that frame too.
+  return dataRequest(port, baud,
+                     {0xE2, 100, StrayReply::NotJudged, AnswerForm::Patient, 0xF2, 300, 39},
+                     selector, 1, answerOut);
+}
+
+int EbRequester::issuerLimit(std::uint32_t port, std::uint32_t baud, const char* field,
+                             char* answerOut) {
+  return dataRequest(port, baud,
+                     {0xE3, 100, StrayReply::Refused, AnswerForm::Standard, 0xF3, 100, 58}, field,
+                     2, answerOut);
+}
+
+int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char* field,
+                             char* answerOut) {
+  return dataRequest(port, baud,
+                     {0xE4, 100, StrayReply::Refused, AnswerForm::Standard, 0xF4, 100, 68}, field,
+                     2, answerOut);
+}
+
+int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
+                                char* answerOut) {
+  answer_.fill(0);
+  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  EmoneyExchange exchange(link);
+  const std::uint8_t request = kBeforeTransAppRequest;
+  if (exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted) != LinkStatus::Ok ||
+      exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {}) !=
+          LinkStatus::Ok) {
+    return fail(kRequestFailed);
+  }
+  // Code, two type characters, then the data that type carries.
+  const auto answer = exchange.answerPayload();
+  std::array<char, kTypeSize> type{};
+  if (answer.size() >= 1 + kTypeSize) std::memcpy(type.data(), answer.data() + 1, kTypeSize);
+  std::size_t dataSize = 0;
+  bool known = true;
+  if (type == std::array<char, kTypeSize>{'0', '1'}) {
+    dataSize = kPaymentDataSize;
+  } else if (type == std::array<char, kTypeSize>{'0', '2'}) {
+    dataSize = kChargeDataSize;
+  } else if (type != std::array<char, kTypeSize>{'0', '0'}) {
+    known = false;
+  }
+  if (known) {
+    recordedType_ = type;
+    // The data this frame carries; the rest of the area stays zero.
+    const std::size_t carried = answer.size() - (1 + kTypeSize);
+    const std::size_t copied = carried < dataSize ? carried : dataSize;
+    if (copied != 0) std::memcpy(answer_.data(), answer.data() + 1 + kTypeSize, copied);
+  }
+  // An unknown type is reported as it came, not as the type of an earlier answer.
+  copyOut(typeOut, known ? recordedType_.data() : type.data(), kTypeSize);
+  copyOut(answerOut, answer_.data(), answer_.size());
+  link.sendCode(code::kAck);
+  link.close();
+  return 0;
+}
+
+int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
+                              const PayloadBuilder& payload) {
+  if (payload.overflowed()) return kRequestFailed;
+  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  EmoneyExchange exchange(link);
+  if (exchange.sendText(payload.bytes()) != LinkStatus::Ok) return fail(kRequestFailed);
+  link.close();
+  return 0;
+}
+
+namespace {
+
+PayloadBuilder codeAndText(std::uint8_t code, const char* text) {
+  PayloadBuilder payload;
+  payload.put(code);
+  payload.putText(text);
+  return payload;
+}
+
+}  // namespace
+
+int EbRequester::resTermInstal(std::uint32_t port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(0x1F, text));
+}
+
+int EbRequester::resIssuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(0x2F, text));
+}
+
+int EbRequester::resIssuerLimit(std::uint32_t port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(0x3F, text));
+}
+
+int EbRequester::resIssuerCharg(std::uint32_t port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(0x4F, text));
+}
+
+int EbRequester::transCan2(std::uint32_t port, std::uint32_t baud, const char* text,
+                           const char* displayLine) {
+  PayloadBuilder payload = codeAndText(0x6F, text);
+  payload.putLine(displayLine);
+  for (int i = 0; i < 3; ++i) payload.putLine(kFillerText);
+  return textDelivery(port, baud, payload);
+}
+
+int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char* type,
+                             const char* text) {
+  PayloadBuilder payload;
+  // Two characters decide; the second is read only when the first is there.
+  if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(0x7F);
+  if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
+  payload.putText(text);
+  if (payload.overflowed()) return kRequestFailed;
+  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  // Nothing to deliver is not sent as an empty frame the pad could not take.
+  if (payload.size() != 0) EmoneyExchange(link).sendText(payload.bytes());
+  link.close();
+  return 0;
+}
+
+}  // namespace orveka

@@ -1,0 +1,10 @@
+#include "cards/local_time.h"
+
+namespace orveka {
+
+bool localTimeNow(std::tm& out) {
+  const std::time_t now = std::time(nullptr);
+  return now != static_cast<std::time_t>(-1) && localtime_s(&out, &now) == 0;
+}
+
+}  // namespace orveka
