@@ -23,10 +23,10 @@ int enter(Call&& call) {
   return call();
 }
 
-int signatureExchange(int port, int speed, const char* /*amount*/, char* /*serialOut*/,
-                      unsigned char* /*signData*/, unsigned char* /*trailer*/,
-                      const char* /*bmpFile*/) {
-  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+int signatureExchange(int port, int speed, const char* amount, char* serialOut,
+                      unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
+  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed), amount,
+                           serialOut, signData, trailer, bmpFile);
 }
 
 int ebRequest(int port, int speed) {

@@ -7,7 +7,7 @@ namespace orveka {
 SignPadApp::SignPadApp()
     : settings(platformSettings()),
       customerNumber(settings),
-      sign(settings, true),
+      sign(settings),
       pin(settings),
       password(settings),
       rfCard(settings, true),

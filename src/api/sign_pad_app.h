@@ -6,6 +6,7 @@
 #include "keypad/pin_dialog.h"
 #include "link/pad_link.h"
 #include "settings/settings_store.h"
+#include "sign/sign_dialog.h"
 
 namespace orveka {
 
@@ -18,7 +19,7 @@ class SignPadApp {
 
   SettingsStore settings;
   CustomerNumberDialog customerNumber;
-  OpeningOnlyController sign;
+  SignDialog sign;
   PinDialog pin;
   PasswordDialog password;
   OpeningOnlyController rfCard;

@@ -152,6 +152,11 @@ void Dialog::enableItem(int controlId, bool enabled) {
   if (window_ != nullptr) window_->enableItem(controlId, enabled);
 }
 
+void Dialog::pictureChanged(int controlId) {
+  const std::lock_guard lock(mutex_);
+  if (window_ != nullptr) window_->pictureChanged(controlId);
+}
+
 bool Dialog::itemEnabled(int controlId) const {
   const std::lock_guard lock(mutex_);
   const Control* control = findControl(controlId);

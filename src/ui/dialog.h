@@ -48,6 +48,8 @@ class Dialog : private DialogInput {
   std::string itemText(int controlId) const override;
   void enableItem(int controlId, bool enabled);
   bool itemEnabled(int controlId) const override;
+  // Tells the window that a drawing area's picture changed (itemPicture has it); any thread.
+  void pictureChanged(int controlId);
 
   // Timers (any thread): OnTimer(id) every ms until KillTimer; setting an id again restarts it.
   void SetTimer(unsigned id, std::uint32_t ms);

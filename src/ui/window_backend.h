@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/dialog_template.h"
 #include "ui/message_queue.h"
@@ -24,6 +25,13 @@ class DialogInput {
   // The dialog's current view of a control: its text (UTF-8) and whether it is enabled.
   virtual std::string itemText(int controlId) const = 0;
   virtual bool itemEnabled(int controlId) const = 0;
+  // The picture a drawing area (a Frame control) shows: `rows` gets height rows of
+  // (width + 7) / 8 bytes, top row first, most significant bit leftmost, 1 = ink. False for a
+  // control without one. Any thread; the default has none.
+  virtual bool itemPicture(int /*controlId*/, int* /*width*/, int* /*height*/,
+                           std::vector<std::uint8_t>* /*rows*/) const {
+    return false;
+  }
 };
 
 // One window as a backend shows it; destroying the object destroys the window.
@@ -33,6 +41,8 @@ class DialogInput {
 //  - setItemText, enableItem: mirror a change the dialog made to a control. Called from any
 //    thread (a reader thread sets a field while the dialog's thread runs the loop); a backend
 //    whose toolkit is single-threaded hands the change to its own thread.
+//  - pictureChanged: the picture of a drawing area changed (DialogInput::itemPicture has the
+//    new one); called from any thread, often (every pen point). Optional: the default ignores it.
 //  - waitForInput: called on the dialog's thread when it has nothing to do. Returns when the
 //    queue has a message, the queue was woken, or maxMs (MessageQueue::kForever: no limit)
 //    passed. A backend with an event loop of its own runs it here and turns the operator's
@@ -43,6 +53,7 @@ class BackendWindow {
   virtual void show() = 0;
   virtual void setItemText(int controlId, std::string_view utf8) = 0;
   virtual void enableItem(int controlId, bool enabled) = 0;
+  virtual void pictureChanged(int /*controlId*/) {}
   virtual void waitForInput(MessageQueue& queue, std::uint32_t maxMs) { queue.waitFor(maxMs); }
 };
 

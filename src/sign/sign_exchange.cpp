@@ -1,0 +1,138 @@
+// The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
+#include <algorithm>
+
+#include "settings/key_value.h"
+#include "settings/setting_names.h"
+#include "settings/settings_store.h"
+#include "sign/bitmap/sign_bitmap_writer.h"
+#include "sign/sign_dialog.h"
+#include "sign/sign_texts.h"
+
+namespace orveka {
+
+SignDialog::SignDialog(const SettingsStore& settings)
+    : BackgroundDialog(kTemplateId),
+      link(settings),
+      signCipher(settings.backend()),
+      settings_(settings) {}
+
+SignDialog::~SignDialog() {
+  stopReader();
+}
+
+int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountText,
+                    char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+                    const char* fileName) {
+  // Refused before anything reaches the pad: the customer must never sign for an amount other
+  // than the caller's, and a signature with nowhere to go is not asked for.
+  if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
+      trailerOut == nullptr || fileName == nullptr) {
+    return -3;
+  }
+  std::array<char, 17> amountLine{};
+  if (!buildAmountLine(amountText, amountLine)) return -3;
+  KeyValue signKey;
+  if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
+    return -6;
+  }
+
+  drawingStopped.store(0);
+  stopReader();
+  signData_.fill(0);
+  signTrailer_.fill(0);
+  signDataLength_ = 0;
+
+  link.close();
+  if (link.open(port, speed) != LinkStatus::Ok) {
+    detachButtons();
+    link.close();
+    return -1;
+  }
+  amountLine_ = amountLine;
+  if (link.deviceCheck() != LinkStatus::Ok) {
+    link.close();
+    return -2;
+  }
+  const auto endAfterExchange = [this](int result) {
+    detachButtons();
+    link.deviceCheck();
+    link.close();
+    return result;
+  };
+
+  for (;;) {
+    if (link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
+                              signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
+      return endAfterExchange(-3);
+    }
+    // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
+    // window has opened is not lost.
+    acceptMessages();
+    startReader();
+    const std::intptr_t ended = DoModal();
+    stopReader();
+    if (ended != ui::kIdOk) {
+      // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
+      if (retryRequested.load() != 1) return endAfterExchange(-5);
+      resetState();
+      retryRequested.store(0);
+    } else {
+      const Fetch fetched = fetchSignData(serialOut);
+      if (fetched != Fetch::Failed) break;
+      detachButtons();
+      resetState();
+      link.deviceCheck();
+    }
+    amountLine_ = amountLine;
+    if (link.deviceCheck() != LinkStatus::Ok) {
+      link.close();
+      return -2;
+    }
+  }
+
+  finish(signDataOut, trailerOut, fileName);
+  return signDataLength_;
+}
+
+SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
+  drawingStopped.store(0);
+  signData_.fill(0);
+  signTrailer_.fill(0);
+  // A mode that asks for nothing returns no sign data, not the last exchange's.
+  signDataLength_ = 0;
+  const char mode = settings_.signMode();
+  if (mode != '0' && mode != '1') return Fetch::NotAsked;
+  if (buildsOnPc()) {
+    const int built = buildSignData(&signDataLength_, signData_.data());
+    std::copy_n(settings_.signSerialNo().begin(), PadLink::kSerialSize, serialOut);
+    return built == 0 ? Fetch::Got : Fetch::Failed;
+  }
+  const LinkStatus status = link.requestSignData(padSerial_.data(), &signDataLength_,
+                                                 signData_.data(), signTrailer_.data());
+  std::copy_n(padSerial_.begin(), PadLink::kSerialSize, serialOut);
+  if (status != LinkStatus::Ok) {
+    signDataLength_ = 0;
+    return Fetch::Failed;
+  }
+  return Fetch::Got;
+}
+
+void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+                        const char* fileName) {
+  const char mode = settings_.signMode();
+  if (buildsOnPc()) {
+    if (drawnImage_.has_value()) SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+  } else if (mode == '0' || mode == '1') {
+    decodeResult_ = signCipher.decodePadSignData(decodedImage_.data(),
+                                                 static_cast<std::uint16_t>(decodedImage_.size()),
+                                                 signData_.data(), signDataLength_, fileName);
+  }
+  std::copy_n(signData_.begin(), signDataLength_, signDataOut);
+  std::copy_n(signTrailer_.begin(), PadLink::kTrailerSize, trailerOut);
+  link.deviceCheck();
+  link.close();
+  resetState();
+  detachButtons();
+}
+
+}  // namespace orveka

@@ -1,0 +1,144 @@
+// The signature window: what opening it, the pen's points, its timers and its buttons do.
+#include "settings/settings_store.h"
+#include "sign/sign_dialog.h"
+
+namespace orveka {
+namespace {
+
+constexpr std::uint16_t kBackgroundBitmap = 4001;
+constexpr int kTileBackground = 0;
+
+}  // namespace
+
+bool SignDialog::OnInitDialog() {
+  attachButtons();
+  setBackground(kBackgroundBitmap, kTileBackground);
+  enableItem(ui::kIdOk, false);
+  firstPointDrawn_.store(0);
+  inkPresent_.store(0);
+  penIsUp_.store(0);
+  {
+    const std::lock_guard lock(canvasMutex_);
+    canvas_.clear();
+  }
+  pictureChanged(kSignArea);
+  SetTimer(kNoSignatureTimer, kNoSignatureMs);
+  return true;
+}
+
+void SignDialog::resetState() {
+  firstPointDrawn_.store(0);
+  inkPresent_.store(0);
+  penIsUp_.store(0);
+  retryRequested.store(0);
+  drawingStopped.store(0);
+}
+
+void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
+                             std::uint8_t lastY) {
+  if (x != 0) {
+    enableItem(ui::kIdOk, true);
+    if (penIsUp_.load() != 0) {
+      enableItem(kRetryButton, true);
+      enableItem(ui::kIdCancel, true);
+    }
+    inkPresent_.store(1);
+  }
+  {
+    // Drawn in the pen's direction, from the stroke's previous point, as the pad draws it.
+    const std::lock_guard lock(canvasMutex_);
+    canvas_.drawLine(lastX, lastY, x, y);
+  }
+  firstPointDrawn_.store(1);
+  pictureChanged(kSignArea);
+}
+
+void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
+  if (x == kPenUp && y == kPenUp) {
+    penIsUp_.store(1);
+    SetTimer(kPenUpTimer, kPenUpMs);
+  } else if (x != kPenUp) {
+    penIsUp_.store(0);
+    inkPresent_.store(1);
+    KillTimer(kPenUpTimer);
+    // Every point restarts the no-signature time: a line that dies in the middle of a stroke
+    // (no pen-up follows) still ends the window.
+    SetTimer(kNoSignatureTimer, kNoSignatureMs);
+    if (lastX_ == kPenUp && lastY_ == kPenUp) {
+      lastX_ = x;
+      lastY_ = y;
+    }
+    if (drawingStopped.load() == 0) drawSegment(x, y, lastX_, lastY_);
+  } else {
+    return;  // 0xEF with a real second byte is neither a point nor a pen-up
+  }
+  lastX_ = x;
+  lastY_ = y;
+}
+
+bool SignDialog::buildsOnPc() const {
+  return settings_.signMode() == '0' && settings_.signModel() == "PDX-IMG";
+}
+
+void SignDialog::OnOK() {
+  KillTimer(kPenUpTimer);
+  KillTimer(kNoSignatureTimer);
+  drawingStopped.store(1);
+  stopReader();
+  // Captured after the reader has stopped, so every point drawn is in the picture.
+  if (buildsOnPc()) {
+    const std::lock_guard lock(canvasMutex_);
+    SignRowImage captured{};
+    canvas_.toRowImage(captured);
+    drawnImage_ = captured;
+  }
+  EndDialog(ui::kIdOk);
+}
+
+void SignDialog::OnCancel() {
+  KillTimer(kPenUpTimer);
+  KillTimer(kNoSignatureTimer);
+  drawingStopped.store(1);
+  stopReader();
+  EndDialog(ui::kIdCancel);
+}
+
+void SignDialog::OnCommand(int controlId) {
+  if (controlId != kRetryButton) return;
+  stopReader();
+  retryRequested.store(1);
+  postMessage(ui::kWmClose);
+}
+
+void SignDialog::OnTimer(unsigned id) {
+  if (id == kPenUpTimer) {
+    OnOK();
+  } else if (id == kNoSignatureTimer) {
+    OnCancel();
+  }
+}
+
+SignCanvas SignDialog::canvasSnapshot() const {
+  const std::lock_guard lock(canvasMutex_);
+  return canvas_;
+}
+
+bool SignDialog::itemPicture(int controlId, int* width, int* height,
+                             std::vector<std::uint8_t>* rows) const {
+  if (controlId != kSignArea) return false;
+  const SignCanvas snapshot = canvasSnapshot();
+  *width = SignCanvas::kWidth;
+  *height = SignCanvas::kHeight;
+  rows->assign(static_cast<std::size_t>(SignCanvas::kWidth / 8 * SignCanvas::kHeight), 0);
+  for (int y = 0; y < SignCanvas::kHeight; ++y) {
+    for (int x = 0; x < SignCanvas::kWidth; ++x) {
+      if (snapshot.ink(x, y)) {
+        (*rows)[static_cast<std::size_t>(y * 16 + x / 8)] |=
+            static_cast<std::uint8_t>(0x80u >> static_cast<unsigned>(x % 8));
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace orveka

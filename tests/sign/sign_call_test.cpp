@@ -1,0 +1,223 @@
+// sign_call, sign_callA and SignTest over the pad simulator: the sign start, the refusals, the
+// whole capture with the pad's sign data, and the sign data made on the PC.
+#include <filesystem>
+#include <unistd.h>
+
+#include "settings/setting_names.h"
+#include "sign/codec/sign_image_codec.h"
+#include "sign/sign_dialog.h"
+#include "sign/sign_call_fixture.h"
+
+namespace orveka::test {
+namespace {
+
+constexpr int kWindow = SignDialog::kTemplateId;
+
+Bytes signStartPayload(std::uint8_t code, const std::string& amount) {
+  Bytes expected = {code, '0', '0'};
+  expected.insert(expected.end(), kTestSignKey, kTestSignKey + 16);
+  const Bytes amountLine = amountField(amount);
+  expected.insert(expected.end(), amountLine.begin(), amountLine.end());
+  for (const std::string& line :
+       {toCp949("  서명해주세요  "), std::string(16, ' '), std::string(16, ' ')}) {
+    expected.push_back(0x1C);
+    expected.insert(expected.end(), line.begin(), line.end());
+  }
+  return expected;
+}
+
+TEST_F(SignCall, SignStartCarriesTheKeyTheAmountAndTheLines) {
+  struct Case {
+    const char* model;
+    const char* amount;
+    std::uint8_t code;
+  };
+  for (const Case& c : {Case{"PDX-5000", "0", 0xA7}, Case{"PDX-5020", "12345", 0xA1},
+                        Case{"PDX-IMG", "1234567890", 0xA1}}) {
+    SCOPED_TRACE(c.model);
+    usePad(c.model);
+    auto result = start(c.amount);
+    ASSERT_TRUE(op.waitForWindow(kWindow));
+    const auto request = pad->waitForFrame(c.code);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->payload(), signStartPayload(c.code, c.amount));
+    EXPECT_EQ(request->payload().size(), 86u);
+    EXPECT_TRUE(op.pressKey(ui::kVkEscape));
+    EXPECT_EQ(result.get(), -5);
+    EXPECT_TRUE(out.untouched());
+    EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, c.code, kDeviceCheck}));
+  }
+}
+
+TEST_F(SignCall, SignStartThatThePadDoesNotTakeGivesMinus3) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::PadSimulator&)> script;
+    std::size_t sends;
+  };
+  const Case cases[] = {
+      {"ACK three times", [](sim::PadSimulator& p) { p.on(0xA7).ack().times(3); }, 3},
+      {"NAK three times", [](sim::PadSimulator& p) { p.on(0xA7).nak(3); }, 3},
+      {"ESC", [](sim::PadSimulator& p) { p.on(0xA7).esc(); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usePad("PDX-5000");
+    c.script(*pad);
+    EXPECT_EQ(call(), -3);
+    EXPECT_EQ(received(0xA7).size(), c.sends);
+    EXPECT_TRUE(endedWithDeviceCheck());
+    EXPECT_EQ(op.windowsShown(), 0);
+    EXPECT_TRUE(out.untouched());
+  }
+}
+
+TEST_F(SignCall, RefusedBeforeAnythingReachesThePad) {
+  const std::string keys = settings.keyFolder();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* amount;
+    int result;
+  };
+  const Case cases[] = {
+      {"amount of 11 characters", [] {}, "12345678901", -3},
+      {"no amount", [] {}, nullptr, -3},
+      {"no Sign-Key", [&] { std::filesystem::remove(keys + "/Sign-Key"); }, "0", -6},
+      {"Sign-Key of 15 digits", [&] { settings.set(setting::kSignKey, "1F2E3D4C5B6A798"); }, "0",
+       -6},
+      {"lower-case Sign-MasterKey",
+       [&] { settings.set(setting::kSignMasterKey, "a1b2c3d4e5f60718"); }, "0", -6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usePad("PDX-5000");
+    c.arrange();
+    EXPECT_EQ(call(c.amount), c.result);
+    EXPECT_TRUE(out.untouched());
+    EXPECT_EQ(op.windowsShown(), 0);
+    EXPECT_FALSE(pad->waitForFrame(kDeviceCheck, 1, std::chrono::milliseconds(200)).has_value());
+  }
+}
+
+TEST_F(SignCall, WholeCaptureReturnsThePadsSignDataSerialTrailerAndPicture) {
+  struct Case {
+    const char* model;
+    bool trailer;
+    std::uint8_t start;
+  };
+  for (const Case& c : {Case{"PDX-5000", true, 0xA7}, Case{"PDX-5020", false, 0xA1}}) {
+    SCOPED_TRACE(c.model);
+    sim::SimOptions options;
+    options.signTrailer = c.trailer;
+    usePad(c.model, options);
+    out = SignOutputs();
+    const sim::Signature signature = *sim::Signature::builtIn("initials");
+    pad->customer().signs(signature);
+    std::atomic<int> okEnabledAtOpen{-1};
+    op.onShow([&] { okEnabledAtOpen = op.enabled(ui::kIdOk) ? 1 : 0; });
+
+    const int length = call("50000");
+
+    const Bytes answer = lastSignDataAnswer();
+    ASSERT_GT(answer.size(), 19u);
+    const int stated = answer[17] << 8 | answer[18];
+    EXPECT_GT(stated, 0);
+    EXPECT_EQ(length, stated);
+    EXPECT_EQ(out.signDataBytes(length), Bytes(answer.begin() + 19, answer.begin() + 19 + stated));
+    EXPECT_EQ(out.serialText(), "SIM0000000000001");
+    EXPECT_EQ(out.trailerBytes(), c.trailer ? sim::signTrailer() : Bytes(32, 0));
+    EXPECT_TRUE(out.guardsIntact());
+    EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+    EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, c.start, kSignData, kEndCode, kDeviceCheck}));
+    EXPECT_EQ(okEnabledAtOpen, 0);
+    EXPECT_TRUE(theApp().sign.readerIdle());
+
+    // The window showed the strokes as the pad drew them.
+    const SignCanvas canvas = theApp().sign.canvasSnapshot();
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        ASSERT_EQ(canvas.ink(x, y), sim::hasInk(pad->lastSignaturePicture(), x, y)) << x << "," << y;
+      }
+    }
+    // Confirmed by the pen-up timer: one second after the last pen-up.
+    const auto sent = pad->sent();
+    const auto lastPen = std::find_if(sent.rbegin(), sent.rend(),
+                                      [](const sim::RecordedFrame& f) { return f.isPen(); });
+    const auto request = pad->waitForFrame(kSignData);
+    ASSERT_TRUE(lastPen != sent.rend() && request.has_value());
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(request->startedAt - lastPen->at);
+    EXPECT_GE(waited.count(), 1000);
+    EXPECT_LT(waited.count(), 1400);
+  }
+}
+
+TEST_F(SignCall, PdxImgInModeZeroMakesTheSignDataFromTheWindowsPicture) {
+  usePad("PDX-IMG");
+  settings.set(setting::kSerialNo, "STORED0000000009");
+  pad->customer().signs(*sim::Signature::builtIn("loop"));
+
+  const int length = call();
+
+  ASSERT_GT(length, 0);
+  EXPECT_EQ(length % 8, 0);
+  EXPECT_EQ(received(kSignData).size(), 0u);
+  EXPECT_EQ(out.serialText(), "STORED0000000009");
+  EXPECT_EQ(out.trailerBytes(), Bytes(32, 0));
+  EXPECT_TRUE(out.guardsIntact());
+
+  // Decrypted under the encryption working key, the sign data is a frame of the drawn picture.
+  const Bytes plain = desEcbDecrypt(out.signDataBytes(length), true);
+  SignImageCodec codec;
+  SignPageImage picture{};
+  ASSERT_EQ(codec.decode(plain.data(), static_cast<std::int32_t>(plain.size()), picture), 1024);
+  EXPECT_EQ(bmpFile(), bmpOf(picture));
+  EXPECT_EQ(picture, pad->lastSignaturePicture());
+  EXPECT_TRUE(endedWithDeviceCheck());
+}
+
+TEST_F(SignCall, SignTestStoresModelModeAndSerialAndWritesOutfile) {
+  usePad("PDX-5020");
+  settings.set(setting::kModel, "");
+  pad->customer().signs(*sim::Signature::builtIn("zigzag"));
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(settings.root());
+  const char record[10] = {'P', 'D', 'X', '-', '5', '0', '2', '0', 0, 0};
+
+  const int length = SignTest(kSignPort, record);
+
+  std::filesystem::current_path(cwd);
+  EXPECT_GT(length, 0);
+  std::string value;
+  ASSERT_TRUE(settings.get(setting::kModel, &value));
+  EXPECT_EQ(value, std::string(record, 10));
+  ASSERT_TRUE(settings.get(setting::kSignMode, &value));
+  EXPECT_EQ(value, "1");
+  ASSERT_TRUE(settings.get(setting::kSerialNo, &value));
+  EXPECT_EQ(value, "SIM0000000000001");
+  EXPECT_EQ(fileBytes(settings.root() + "/outfile.bmp"), bmpOf(pad->lastSignaturePicture()));
+}
+
+TEST_F(SignCall, AModeOtherThanZeroOrOneFetchesNothingAndReturnsZero) {
+  // A mode of "2" was read earlier; New-Sign cannot be written now, so it stays.
+  settings.set(setting::kSignMode, "2");
+  ASSERT_EQ(theApp().settings.readSignSettings(), 0);
+  const std::string modeFile = settings.keyFolder() + "/" + setting::kSignMode;
+  std::filesystem::remove(modeFile);
+  std::filesystem::create_directory(modeFile);
+  std::filesystem::create_directory(modeFile + "/keep");
+  pad->customer().signs(*sim::Signature::builtIn("zigzag"));
+
+  EXPECT_EQ(sign_callA(kSignPort, 38400, "0", out.serial.data(), out.signData.data(),
+                       out.trailer.data(), bmpPath.c_str()),
+            0);
+  EXPECT_EQ(theApp().settings.signMode(), '2');
+  EXPECT_EQ(received(kSignData).size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(bmpPath));
+  EXPECT_EQ(out.trailerBytes(), Bytes(32, 0));
+  EXPECT_TRUE(endedWithDeviceCheck());
+}
+
+}  // namespace
+}  // namespace orveka::test
