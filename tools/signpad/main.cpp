@@ -12,13 +12,26 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
+    {"demo", "capture a signature from a simulated pad, with nothing configured",
+     orveka::signpad::runDemo},
+    {"config", "show and set the settings (keys are never shown)", orveka::signpad::runConfig},
+    {"sign", "capture a signature (sign_call)", orveka::signpad::runSign},
+    {"keypad", "customer number entry (keypad_call)", orveka::signpad::runKeypad},
+    {"pin", "PIN entry (pin_call)", orveka::signpad::runPin},
+    {"password", "password entry (keypadpin_call)", orveka::signpad::runPassword},
+    {"rf", "RF card read (rf_call)", orveka::signpad::runRf},
+    {"qr", "send a QR picture (qrcode_call)", orveka::signpad::runQr},
+    {"eb", "an e-money export (signpad eb --help lists them)", orveka::signpad::runEb},
+    {"cashic", "cash IC card account choice (CashIC)", orveka::signpad::runCashIc},
+    {"test", "store the model and capture a test signature (SignTest)", orveka::signpad::runTest},
+    {"decode", "sign data to a BMP file and a preview", orveka::signpad::runDecode},
     {"sim", "serve a simulated pad on a pseudo-terminal", orveka::signpad::runSim},
 };
 
 void usage(std::FILE* out) {
   std::fprintf(out, "usage: signpad <command> [options]\n\ncommands:\n");
   for (const Subcommand& command : kSubcommands) {
-    std::fprintf(out, "  %-6s %s\n", command.name, command.summary);
+    std::fprintf(out, "  %-9s %s\n", command.name, command.summary);
   }
   std::fprintf(out, "\n'signpad <command> --help' describes a command's options.\n");
 }

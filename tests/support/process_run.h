@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orveka::test {
+
+// A program run to its end as a user runs it from the shell.
+struct ProcessResult {
+  int exitCode = -1;  // -1 when it did not exit normally (killed, or the time ran out)
+  std::string out;
+  std::string err;
+};
+
+struct ProcessOptions {
+  std::string input;             // written to its standard input, which then closes
+  std::string workingDirectory;  // empty: the caller's
+  int timeoutMs = 60000;         // SIGKILL after this
+  // Runs on a thread of its own while the program runs, given its process id (to send it a
+  // signal at the right moment, say).
+  std::function<void(int pid)> whileRunning;
+};
+
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
+                         const ProcessOptions& options = {});
+
+}  // namespace orveka::test
