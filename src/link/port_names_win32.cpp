@@ -1,0 +1,13 @@
+#include <string>
+
+#include "link/serial_port.h"
+
+namespace orveka {
+
+// COM1 to COM9 open by their plain names; from COM10 on only the device namespace reaches them.
+std::string portDeviceName(const SettingsStore&, unsigned port) {
+  const std::string plain = "COM" + std::to_string(port);
+  return port >= 10 ? "\\\\.\\" + plain : plain;
+}
+
+}  // namespace orveka

@@ -1,0 +1,289 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "link/serial_port.h"
+
+namespace orveka {
+namespace {
+
+using Ticks = ULONGLONG;
+
+DWORD remainingMs(Ticks deadline) {
+  const Ticks now = GetTickCount64();
+  return now < deadline ? static_cast<DWORD>(std::min<Ticks>(deadline - now, INFINITE - 1)) : 0;
+}
+
+int lastErrorOr(int fallback) {
+  const DWORD error = GetLastError();
+  return error != 0 ? static_cast<int>(error) : fallback;
+}
+
+// One overlapped operation slot: its structure and its manual-reset event.
+struct Overlapped {
+  OVERLAPPED ov{};
+
+  Overlapped() { ov.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+  ~Overlapped() {
+    if (ov.hEvent != nullptr) CloseHandle(ov.hEvent);
+  }
+  Overlapped(const Overlapped&) = delete;
+  Overlapped& operator=(const Overlapped&) = delete;
+
+  void reset() {
+    const HANDLE event = ov.hEvent;
+    ov = OVERLAPPED{};
+    ov.hEvent = event;
+  }
+};
+
+}  // namespace
+
+struct SerialPort::Native {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // interrupt() sets it; every wait watches it next to the port's event wait.
+  HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  Overlapped waiting;
+  Overlapped reading;
+  Overlapped writing;
+  DWORD eventMask = 0;
+  // A WaitCommEvent that has not completed yet: a wait that timed out leaves it running, and the
+  // next wait takes it over instead of issuing a second one on the same structure.
+  bool waitPending = false;
+  std::uint32_t baud = 38400;
+
+  ~Native() {
+    if (wake != nullptr) CloseHandle(wake);
+  }
+
+  bool interrupted() const { return wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0; }
+
+  // Bytes waiting in the driver's input queue; -1 when the device cannot say.
+  long queuedInput() const {
+    DWORD errors = 0;
+    COMSTAT status{};
+    if (!ClearCommError(handle, &errors, &status)) return -1;
+    return static_cast<long>(status.cbInQue);
+  }
+
+  // Sits out `ms` (or until interrupt()); what a wait on a failed device does instead of spinning.
+  Wait sitOut(DWORD ms, Wait result) const {
+    if (wake == nullptr) {
+      Sleep(ms);
+      return result;
+    }
+    return WaitForSingleObject(wake, ms) == WAIT_OBJECT_0 ? Wait::Interrupted : result;
+  }
+
+  // Ends an overlapped operation that is still running and waits (bounded) for it to let go of
+  // its structure.
+  void abandon(Overlapped& slot) const {
+    CancelIoEx(handle, &slot.ov);
+    WaitForSingleObject(slot.ov.hEvent, 2000);
+  }
+
+  int applyTimeouts() const {
+    // Reads return at once with what is queued; writes are bounded by the driver too (twice the
+    // line time per byte plus a second), besides the bound write() keeps itself.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 2 * ((10000 + baud - 1) / baud);
+    timeouts.WriteTotalTimeoutConstant = 1000;
+    return SetCommTimeouts(handle, &timeouts) ? 0 : lastErrorOr(-1);
+  }
+
+  int setMask(DWORD mask) {
+    if (!SetCommMask(handle, mask)) return lastErrorOr(-1);
+    eventMask = mask;
+    return 0;
+  }
+};
+
+SerialPort::SerialPort() : native_(std::make_unique<Native>()) {}
+
+SerialPort::~SerialPort() { close(); }
+
+int SerialPort::open(const std::string& device) {
+  if (native_->handle != INVALID_HANDLE_VALUE) return ERROR_BUSY;
+  if (native_->waiting.ov.hEvent == nullptr || native_->reading.ov.hEvent == nullptr ||
+      native_->writing.ov.hEvent == nullptr) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  // Share mode 0: a port another program (or another link) holds is refused.
+  const HANDLE handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return lastErrorOr(-1);
+  native_->handle = handle;
+  native_->waitPending = false;
+  // Breaks, line errors and received bytes, and reads that never block, until the link narrows
+  // the mask.
+  const int failed = native_->setMask(EV_BREAK | EV_ERR | EV_RXCHAR) != 0 ||
+                     native_->applyTimeouts() != 0;
+  if (failed) {
+    const int error = lastErrorOr(-1);
+    close();
+    return error;
+  }
+  return 0;
+}
+
+void SerialPort::close() {
+  if (native_->handle == INVALID_HANDLE_VALUE) return;
+  if (native_->waitPending) {
+    native_->abandon(native_->waiting);
+    native_->waitPending = false;
+  }
+  CloseHandle(native_->handle);
+  native_->handle = INVALID_HANDLE_VALUE;
+}
+
+bool SerialPort::isOpen() const { return native_->handle != INVALID_HANDLE_VALUE; }
+
+int SerialPort::setup(std::uint32_t baud) {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(native_->handle, &dcb)) return lastErrorOr(-1);
+  const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
+  dcb.BaudRate = speed;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fBinary = TRUE;
+  dcb.fParity = FALSE;
+  if (!SetCommState(native_->handle, &dcb)) return lastErrorOr(-1);
+  native_->baud = speed;
+  return native_->applyTimeouts();
+}
+
+int SerialPort::setHandshakingOff() {
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  if (!GetCommState(native_->handle, &dcb)) return lastErrorOr(-1);
+  // No flow control either way; DTR and RTS stay raised for pads that draw on them.
+  dcb.fOutxCtsFlow = FALSE;
+  dcb.fOutxDsrFlow = FALSE;
+  dcb.fDsrSensitivity = FALSE;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fOutX = FALSE;
+  dcb.fInX = FALSE;
+  dcb.fTXContinueOnXoff = TRUE;
+  return SetCommState(native_->handle, &dcb) ? 0 : lastErrorOr(-1);
+}
+
+int SerialPort::setEventMaskReceive() {
+  if (native_->handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  return native_->setMask(EV_RXCHAR);
+}
+
+int SerialPort::setNonBlockingReads() {
+  if (native_->handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  return native_->applyTimeouts();
+}
+
+SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
+  Native& n = *native_;
+  const Ticks deadline = GetTickCount64() + timeoutMs;
+  if (n.interrupted()) return Wait::Interrupted;
+  if (n.handle == INVALID_HANDLE_VALUE) return n.sitOut(timeoutMs, Wait::Failed);
+  // Wait completions that brought no bytes (a stale one is normal); past the first, each costs
+  // a short pause, so that a line reporting events without bytes cannot make us spin.
+  int idleCompletions = 0;
+  for (;;) {
+    const long queued = n.queuedInput();
+    if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+    if (queued > 0) return Wait::Received;
+    if (idleCompletions > 1 &&
+        n.sitOut(std::min<DWORD>(10, remainingMs(deadline)), Wait::Timeout) == Wait::Interrupted) {
+      return Wait::Interrupted;
+    }
+    if (idleCompletions > 0 && remainingMs(deadline) == 0) return Wait::Timeout;
+
+    if (!n.waitPending) {
+      n.waiting.reset();
+      DWORD events = 0;
+      if (WaitCommEvent(n.handle, &events, &n.waiting.ov)) {
+        ++idleCompletions;
+        continue;
+      }
+      if (GetLastError() != ERROR_IO_PENDING) return n.sitOut(remainingMs(deadline), Wait::Failed);
+      n.waitPending = true;
+      // A byte that came between the queue check and the wait is not reported as a new event.
+      if (n.queuedInput() > 0) return Wait::Received;
+    }
+
+    const HANDLE handles[2] = {n.waiting.ov.hEvent, n.wake};
+    const DWORD count = n.wake != nullptr ? 2 : 1;
+    const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remainingMs(deadline));
+    if (woke == WAIT_OBJECT_0 + 1) return Wait::Interrupted;
+    if (woke == WAIT_TIMEOUT) return Wait::Timeout;
+    if (woke != WAIT_OBJECT_0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+
+    DWORD transferred = 0;
+    n.waitPending = false;
+    // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
+    if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
+        GetLastError() != ERROR_OPERATION_ABORTED) {
+      return n.sitOut(remainingMs(deadline), Wait::Failed);
+    }
+    ++idleCompletions;
+  }
+}
+
+int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
+  Native& n = *native_;
+  if (n.handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  // Allow the line twice the time the bytes need, plus a second.
+  const Ticks lineMs = static_cast<Ticks>(count) * 10 * 1000 / n.baud;
+  const Ticks deadline = GetTickCount64() + 1000 + 2 * lineMs;
+  std::size_t done = 0;
+  while (done < count) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 20));
+    n.writing.reset();
+    DWORD written = 0;
+    if (!WriteFile(n.handle, bytes + done, chunk, &written, &n.writing.ov)) {
+      if (GetLastError() != ERROR_IO_PENDING) return lastErrorOr(-1);
+      if (WaitForSingleObject(n.writing.ov.hEvent, remainingMs(deadline)) != WAIT_OBJECT_0) {
+        n.abandon(n.writing);
+        return ERROR_TIMEOUT;
+      }
+      if (!GetOverlappedResult(n.handle, &n.writing.ov, &written, FALSE)) return lastErrorOr(-1);
+    }
+    done += written;
+    if (written == 0 && remainingMs(deadline) == 0) return ERROR_TIMEOUT;
+    if (written == 0) Sleep(1);
+  }
+  return 0;
+}
+
+int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got) {
+  Native& n = *native_;
+  *got = 0;
+  if (n.handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+  n.reading.reset();
+  DWORD received = 0;
+  if (!ReadFile(n.handle, buffer, want, &received, &n.reading.ov)) {
+    if (GetLastError() != ERROR_IO_PENDING) return lastErrorOr(-1);
+    // Reads are set up to return at once; the bound only guards against a driver that does not.
+    if (WaitForSingleObject(n.reading.ov.hEvent, 1000) != WAIT_OBJECT_0) {
+      n.abandon(n.reading);
+      return ERROR_TIMEOUT;
+    }
+    if (!GetOverlappedResult(n.handle, &n.reading.ov, &received, FALSE)) return lastErrorOr(-1);
+  }
+  *got = received;
+  return 0;
+}
+
+void SerialPort::interrupt() {
+  if (native_->wake != nullptr) SetEvent(native_->wake);
+}
+
+void SerialPort::clearInterrupt() {
+  if (native_->wake != nullptr) ResetEvent(native_->wake);
+}
+
+}  // namespace orveka

@@ -1,0 +1,53 @@
+#include "settings/registry_settings_win32.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace orveka {
+
+ValueRead RegistrySettings::read(const char* name, std::span<std::uint8_t> buffer) const {
+  // Opening (never creating) the key: a read leaves no trace in the registry.
+  HKEY key = nullptr;
+  const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_QUERY_VALUE, &key);
+  if (opened == ERROR_FILE_NOT_FOUND) return {ValueStatus::Missing, 0};
+  if (opened != ERROR_SUCCESS) return {ValueStatus::Failed, 0};
+  DWORD size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+  const LONG queried = RegQueryValueExA(key, name, nullptr, nullptr,
+                                        buffer.empty() ? nullptr : buffer.data(), &size);
+  RegCloseKey(key);
+  switch (queried) {
+    case ERROR_SUCCESS:
+      // A null data pointer only asks for the size: an empty buffer fits only an empty value.
+      if (buffer.empty() && size != 0) return {ValueStatus::TooSmall, size};
+      return {ValueStatus::Ok, size};
+    case ERROR_MORE_DATA:
+      return {ValueStatus::TooSmall, size};
+    case ERROR_FILE_NOT_FOUND:
+      return {ValueStatus::Missing, 0};
+    default:
+      return {ValueStatus::Failed, 0};
+  }
+}
+
+int RegistrySettings::write(const char* name, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > MAXDWORD) return -1;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
+      RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return -1;
+  }
+  // The byte count is the caller's: a 10-byte model record or the single byte of New-Sign,
+  // stored as given with no terminator added.
+  const LONG set = RegSetValueExA(key, name, 0, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+  RegCloseKey(key);
+  return set == ERROR_SUCCESS ? 0 : -1;
+}
+
+SettingsBackend& platformSettings() {
+  static RegistrySettings settings;
+  return settings;
+}
+
+}  // namespace orveka
