@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the library and shows it working against a pad simulated on a pseudo-terminal.
+# Builds the library and the signpad command, then captures a signature from the built-in
+# simulated pad: no pad and no configuration needed. Extra arguments go to `signpad demo`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build out/plain -j "$(nproc)"
-# The device check against a pad on a pseudo-terminal, with its timing.
-ctest --test-dir out/plain -R 'LinkOnPty' --output-on-failure
-out/plain/bench/link_bench
+out/plain/tools/signpad demo --out out/signature.bmp "$@"
