@@ -33,6 +33,7 @@ bool readCallOptions(CommandLine& line, const char* usage, CallOptions* options)
 }
 
 int runWaiting(const std::string& waitingFor, long port, const std::function<int()>& call) {
+  std::fflush(stdout);  // what was said before the wait comes first on a shared terminal
   std::fprintf(stderr, "waiting for %s on COM%ld ... Ctrl-C to cancel\n", waitingFor.c_str(), port);
   sigset_t interrupt;
   sigemptyset(&interrupt);
