@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "ui/presentation/background_layout.h"
-#include "ui/presentation/button_faces.h"
 #include "ui/presentation/dib_image.h"
+#include "ui/dialog_template.h"
 #include "ui/resources/dialog_bitmaps.h"
+#include "ui/window_messages.h"
 
 namespace orveka {
 namespace {
@@ -130,15 +131,21 @@ TEST(BackgroundLayout, ControlColours) {
 }
 
 TEST(ButtonFaces, DisabledConfirmHasItsOwnFace) {
-  for (const ButtonFaces& f : kSignButtonFaces) {
-    SCOPED_TRACE(f.controlId);
-    EXPECT_EQ(f.focused, f.normal);
-    EXPECT_EQ(f.disabled, f.controlId == kIdOk ? 4006 : f.normal);
-    DibImage face;
-    ASSERT_NE(face.loadResource(static_cast<std::uint16_t>(f.pressed)), 0);
-    EXPECT_EQ(face.width(), kButtonFaceWidth);
-    EXPECT_EQ(face.height(), kButtonFaceHeight);
+  int buttons = 0;
+  for (const ui::ControlTemplate& c : ui::findDialogTemplate(4007)->controls) {
+    if (c.kind != ui::ControlKind::PushButton) continue;
+    SCOPED_TRACE(c.id);
+    ++buttons;
+    EXPECT_EQ(c.faces.focused, c.faces.normal);
+    EXPECT_EQ(c.faces.disabled, c.id == ui::kIdOk ? 4006 : c.faces.normal);
+    for (const int face : {c.faces.normal, c.faces.pressed}) {
+      DibImage image;
+      ASSERT_NE(image.loadResource(static_cast<std::uint16_t>(face)), 0);
+      EXPECT_EQ(image.width(), 100);
+      EXPECT_EQ(image.height(), 55);
+    }
   }
+  EXPECT_EQ(buttons, 3);
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The signature window over the pad simulator: the ways it ends, asking again, the pad's cancel
+// after confirming, and the time-outs.
+#include <filesystem>
+#include <thread>
+
+#include "sign/sign_dialog.h"
+#include "sign/sign_call_fixture.h"
+#include "support/sim_fixture.h"
+
+namespace orveka::test {
+namespace {
+
+constexpr int kWindow = SignDialog::kTemplateId;
+constexpr std::uint8_t kStart = 0xA7;  // the fixture's pad is a PDX-5000
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+using SignWindow = SignCall;
+
+TEST_F(SignWindow, CancelOnThePcGivesMinus5WithNothingWritten) {
+  const std::function<bool(ScriptedOperator&)> cancels[] = {
+      [](ScriptedOperator& o) { return o.press(ui::kIdCancel); },
+      [](ScriptedOperator& o) { return o.pressKey(ui::kVkEscape); },
+      [](ScriptedOperator& o) { return o.close(); },
+      [](ScriptedOperator&) { return orveka_cancel() == 1; },
+  };
+  for (const auto& cancel : cancels) {
+    usePad("PDX-5000");
+    auto result = start();
+    ASSERT_TRUE(op.waitForWindow(kWindow));
+    EXPECT_TRUE(cancel(op));
+    EXPECT_EQ(result.get(), -5);
+    EXPECT_TRUE(out.untouched());
+    EXPECT_FALSE(std::filesystem::exists(bmpPath));
+    EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck}));
+    EXPECT_TRUE(theApp().sign.readerIdle());
+  }
+}
+
+TEST_F(SignWindow, RetryStartsOverWithAFreshDeviceCheckAndAClearWindow) {
+  sim::SimOptions slow;
+  slow.penGapMs = 30;
+  usePad("PDX-5000", slow);
+  pad->customer().signs(*sim::Signature::builtIn("zigzag"));
+  struct AtOpen {
+    int retryRequested;
+    bool blank;
+    bool okEnabled;
+  };
+  std::mutex mutex;
+  std::vector<AtOpen> opened;
+  op.onShow([&] {
+    const std::lock_guard lock(mutex);
+    opened.push_back({theApp().sign.retryRequested.load(), theApp().sign.canvasSnapshot().empty(),
+                      op.enabled(ui::kIdOk)});
+  });
+  auto result = start();
+  ASSERT_TRUE(op.waitForWindow(kWindow));
+  // Ink enables the confirm button; the operator asks again in the middle of the signature.
+  ASSERT_TRUE(waitUntil([&] { return op.enabled(ui::kIdOk); }));
+  EXPECT_FALSE(theApp().sign.canvasSnapshot().empty());
+  EXPECT_TRUE(op.press(SignDialog::kRetryButton));
+  ASSERT_TRUE(pad->waitForFrame(kStart, 2).has_value());
+  const sim::Signature second = *sim::Signature::builtIn("loop");
+  pad->customer().signs(second, 100);
+
+  const int length = result.get();
+
+  EXPECT_GT(length, 0);
+  EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck, kStart, kSignData,
+                                    kEndCode, kDeviceCheck}));
+  EXPECT_EQ(bmpFile(), bmpOf(second.picture()));
+  const std::lock_guard lock(mutex);
+  ASSERT_EQ(opened.size(), 2u);
+  for (const AtOpen& at : opened) {
+    EXPECT_EQ(at.retryRequested, 0);
+    EXPECT_TRUE(at.blank);
+    EXPECT_FALSE(at.okEnabled);
+  }
+}
+
+TEST_F(SignWindow, EscFromThePadAfterConfirmingStartsTheSignatureOver) {
+  pad->on(kSignData).esc();
+  pad->customer().signs(*sim::Signature::builtIn("zigzag"));
+  const sim::Signature second = *sim::Signature::builtIn("initials");
+  pad->customer().signs(second);
+
+  const int length = call();
+
+  EXPECT_GT(length, 0);
+  // No end code after the pad's ESC; the reset's device check, then the repeat's.
+  EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kSignData, kDeviceCheck, kDeviceCheck,
+                                    kStart, kSignData, kEndCode, kDeviceCheck}));
+  EXPECT_EQ(op.windowsShown(), 2);
+  EXPECT_EQ(bmpFile(), bmpOf(second.picture()));
+}
+
+TEST_F(SignWindow, WithNobodySigningTheWindowCancelsItselfAfter25Seconds) {
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(call(), -5);
+  const long long took = msSince(started);
+  EXPECT_GE(took, 25000);
+  EXPECT_LT(took, 28000);
+  EXPECT_TRUE(out.untouched());
+  EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck}));
+}
+
+TEST_F(SignWindow, ALineThatDiesInTheMiddleOfAStrokeEndsTheCallAndTheNextCallWorks) {
+  sim::SimOptions slow;
+  slow.penGapMs = 40;
+  usePad("PDX-5000", slow);
+  pad->customer().signs(*sim::Signature::builtIn("loop"));
+  auto result = start();
+  ASSERT_TRUE(pad->waitForSent(0xB1, 3).has_value());
+  const auto dropped = std::chrono::steady_clock::now();
+  pad->dropLine();
+
+  EXPECT_EQ(result.get(), -5);
+  EXPECT_LT(msSince(dropped), 25000 + 3000);
+  EXPECT_TRUE(out.untouched());
+  EXPECT_TRUE(theApp().sign.readerIdle());
+
+  usePad("PDX-5000");
+  out = SignOutputs();
+  pad->customer().signs(*sim::Signature::builtIn("zigzag"));
+  EXPECT_GT(call(), 0);
+  EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+}
+
+}  // namespace
+}  // namespace orveka::test
