@@ -29,10 +29,9 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                            serialOut, signData, trailer, bmpFile);
 }
 
-int ebRequest(int port, int speed) {
-  return enter([&] {
-    return theApp().ebRequester.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
-  });
+template <typename Call>
+int ebRequest(int port, int speed, Call&& call) {
+  return enter([&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
 }
 
 }  // namespace
@@ -122,54 +121,75 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
   return rf_call(port, speed, amount, extraOut, cardData);
 }
 
-int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* /*prefix*/,
-                            const char* /*path*/) {
-  return enter([&] { return theApp().qrCode.run(port, speed); });
+int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
+                            const char* path) {
+  return enter([&] { return theApp().qrCode.run(port, speed, prefix, path); });
 }
 
-int ORVEKA_CALL EbTermInstal(int port, int speed, const char* /*selector*/, char* /*answer*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.termInstal(p, b, selector, answer);
+  });
 }
 
-int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* /*text*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.resTermInstal(p, b, text);
+  });
 }
 
-int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* /*selector*/, char* /*answer*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
+  });
 }
 
-int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* /*text*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.resIssuerInfoBody(p, b, text);
+  });
 }
 
-int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* /*field*/, char* /*answer*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.issuerLimit(p, b, field, answer);
+  });
 }
 
-int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* /*text*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.resIssuerLimit(p, b, text);
+  });
 }
 
-int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* /*field*/, char* /*answer*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.issuerCharg(p, b, field, answer);
+  });
 }
 
-int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* /*text*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.resIssuerCharg(p, b, text);
+  });
 }
 
-int ORVEKA_CALL EbTransCan2(int port, int speed, const char* /*text*/,
-                            const char* /*displayLine*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.transCan2(p, b, text, displayLine);
+  });
 }
 
-int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* /*type*/, const char* /*text*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.resTransCon(p, b, type, text);
+  });
 }
 
-int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* /*typeOut*/, char* /*answer*/) {
-  return ebRequest(port, speed);
+int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
+  });
 }
 
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* /*field3*/, const char* /*field20*/,

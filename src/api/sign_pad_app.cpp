@@ -11,8 +11,8 @@ SignPadApp::SignPadApp()
       pin(settings),
       password(settings),
       rfCard(settings, true),
-      qrCode(settings, true),
-      ebRequester(settings, false),
+      qrCode(settings),
+      ebRequester(settings),
       ebCard(settings, true),
       cashIc(settings, false),
       spareLink(settings) {}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/opening_only_controller.h"
+#include "cards/eb_requester.h"
+#include "cards/qr_code_sender.h"
 #include "keypad/customer_number_dialog.h"
 #include "keypad/password_dialog.h"
 #include "keypad/pin_dialog.h"
@@ -23,8 +25,8 @@ class SignPadApp {
   PinDialog pin;
   PasswordDialog password;
   OpeningOnlyController rfCard;
-  OpeningOnlyController qrCode;
-  OpeningOnlyController ebRequester;
+  QrCodeSender qrCode;
+  EbRequester ebRequester;
   OpeningOnlyController ebCard;
   OpeningOnlyController cashIc;
   // The model check's link; never opened.
