@@ -117,8 +117,7 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   return Fetch::Got;
 }
 
-void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut,
-                        const char* fileName) {
+void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
   const char mode = settings_.signMode();
   if (buildsOnPc()) {
     if (drawnImage_.has_value()) SignBitmapWriter::writeRowImage(*drawnImage_, fileName);

@@ -63,6 +63,17 @@ struct SignOutputs {
   std::array<std::uint8_t, 32 + 8> trailer{};
 };
 
+inline Bytes fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The BMP file the library writes for a picture (page layout).
+inline Bytes bmpOf(const SignPageImage& picture) {
+  const auto bytes = SignBitmapWriter::fileBytes(SignBitmapWriter::pagePixels(picture));
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 // sign_call against the pad simulator on a real pseudo-terminal (port 5 of a fresh settings
 // folder), the operator played by the test.
 class SignCall : public ::testing::Test {
@@ -113,14 +124,6 @@ class SignCall : public ::testing::Test {
   }
 
   Bytes bmpFile() const { return fileBytes(bmpPath); }
-  static Bytes fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  static Bytes bmpOf(const SignPageImage& picture) {
-    const auto bytes = SignBitmapWriter::fileBytes(SignBitmapWriter::pagePixels(picture));
-    return Bytes(bytes.begin(), bytes.end());
-  }
 
   TempSettings settings;
   std::unique_ptr<sim::PadSimulator> pad;

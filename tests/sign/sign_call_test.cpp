@@ -1,12 +1,12 @@
 // sign_call, sign_callA and SignTest over the pad simulator: the sign start, the refusals, the
 // whole capture with the pad's sign data, and the sign data made on the PC.
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "settings/setting_names.h"
 #include "sign/codec/sign_image_codec.h"
-#include "sign/sign_dialog.h"
 #include "sign/sign_call_fixture.h"
+#include "sign/sign_dialog.h"
 
 namespace orveka::test {
 namespace {
@@ -137,7 +137,8 @@ TEST_F(SignCall, WholeCaptureReturnsThePadsSignDataSerialTrailerAndPicture) {
     const SignCanvas canvas = theApp().sign.canvasSnapshot();
     for (int y = 0; y < 64; ++y) {
       for (int x = 0; x < 128; ++x) {
-        ASSERT_EQ(canvas.ink(x, y), sim::hasInk(pad->lastSignaturePicture(), x, y)) << x << "," << y;
+        ASSERT_EQ(canvas.ink(x, y), sim::hasInk(pad->lastSignaturePicture(), x, y))
+            << x << "," << y;
       }
     }
     // Confirmed by the pen-up timer: one second after the last pen-up.

@@ -1,10 +1,11 @@
 // The signature window over the pad simulator: the ways it ends, asking again, the pad's cancel
 // after confirming, and the time-outs.
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
-#include "sign/sign_dialog.h"
 #include "sign/sign_call_fixture.h"
+#include "sign/sign_dialog.h"
 #include "support/sim_fixture.h"
 
 namespace orveka::test {
@@ -74,8 +75,8 @@ TEST_F(SignWindow, RetryStartsOverWithAFreshDeviceCheckAndAClearWindow) {
   const int length = result.get();
 
   EXPECT_GT(length, 0);
-  EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck, kStart, kSignData,
-                                    kEndCode, kDeviceCheck}));
+  EXPECT_EQ(receivedCodes(),
+            (Bytes{kDeviceCheck, kStart, kDeviceCheck, kStart, kSignData, kEndCode, kDeviceCheck}));
   EXPECT_EQ(bmpFile(), bmpOf(second.picture()));
   const std::lock_guard lock(mutex);
   ASSERT_EQ(opened.size(), 2u);
@@ -132,6 +133,38 @@ TEST_F(SignWindow, ALineThatDiesInTheMiddleOfAStrokeEndsTheCallAndTheNextCallWor
   pad->customer().signs(*sim::Signature::builtIn("zigzag"));
   EXPECT_GT(call(), 0);
   EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+}
+
+}  // namespace
+}  // namespace orveka::test
+
+namespace orveka::test {
+namespace {
+
+// No window at all: the pad's pen-up timer ends the capture, and orveka_cancel ends it as Esc.
+TEST(HeadlessSignature, EndsByThePadsPenUpAndByOrvekaCancel) {
+  ::setenv("ORVEKA_UI", "headless", 1);
+  ui::installBackend(nullptr);
+  TempSettings settings;
+  settings.setModel("PDX-5000");
+  storeTestSignKeys(settings);
+  sim::PadSimulator pad;
+  settings.setPort(kSignPort, pad.devicePath());
+  const std::string bmp = settings.root() + "/headless.bmp";
+  SignOutputs out;
+  const auto signCall = [&] {
+    return sign_call(kSignPort, 38400, "100", out.serial.data(), out.signData.data(),
+                     out.trailer.data(), bmp.c_str());
+  };
+
+  pad.customer().signs(*sim::Signature::builtIn("initials"));
+  EXPECT_GT(signCall(), 0);
+  EXPECT_EQ(fileBytes(bmp), bmpOf(pad.lastSignaturePicture()));
+
+  auto cancelled = std::async(std::launch::async, signCall);
+  ASSERT_TRUE(pad.waitForFrame(kStart, 2).has_value());
+  ASSERT_TRUE(waitUntil([] { return orveka_cancel() == 1; }));
+  EXPECT_EQ(cancelled.get(), -5);
 }
 
 }  // namespace

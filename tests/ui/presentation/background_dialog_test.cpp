@@ -14,10 +14,9 @@ TEST(BackgroundDialog, TheSignatureBackgroundTilesFromTheTopLeftCorner) {
   ASSERT_TRUE(dialog.hasBackground());
   const BackgroundPlan plan = dialog.erasePlan(400, 400);
   EXPECT_FALSE(plan.defaultErase);
-  EXPECT_EQ(plan.copies, (std::vector<DrawRect>{{0, 0, 358, 356},
-                                                {358, 0, 358, 356},
-                                                {0, 356, 358, 356},
-                                                {358, 356, 358, 356}}));
+  EXPECT_EQ(plan.copies,
+            (std::vector<DrawRect>{
+                {0, 0, 358, 356}, {358, 0, 358, 356}, {0, 356, 358, 356}, {358, 356, 358, 356}}));
   EXPECT_TRUE(dialog.drawsControlOverBackground(ControlColourType::Static, "Static"));
   EXPECT_FALSE(dialog.drawsControlOverBackground(ControlColourType::Static, "msctls_trackbar32"));
 
