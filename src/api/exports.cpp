@@ -111,9 +111,9 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
   return keypadpin_call(port, speed, result);
 }
 
-int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* /*amount*/,
-                        char* /*extraOut*/, char* /*cardData*/) {
-  return enter([&] { return theApp().rfCard.run(port, speed); });
+int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
+                        char* extraOut, char* cardData) {
+  return enter([&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
 }
 
 int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount,
@@ -192,42 +192,43 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
   });
 }
 
-int ORVEKA_CALL EbTransApp(int port, int speed, const char* /*field3*/, const char* /*field20*/,
-                           const char* /*field1*/, const char* /*amount*/,
-                           const char* /*field10*/, const char* /*field14*/, char* /*answer*/) {
-  return enter([&] {
-    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
+                           const char* field1, const char* amount, const char* field10,
+                           const char* field14, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebCard.transApp(p, b, field3, field20, field1, amount, field10, field14,
+                                    answer);
   });
 }
 
-int ORVEKA_CALL EbChargContact(int port, int speed, const char* /*field14*/,
-                               const char* /*amount*/, const char* /*field10*/,
-                               const char* /*field1*/, char* /*answer*/) {
-  return enter([&] {
-    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
+                               const char* field10, const char* field1, char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
   });
 }
 
-int ORVEKA_CALL EbTransCan(int port, int speed, const char* /*text*/, const char* /*amount*/,
-                           char* /*answer*/) {
-  return enter([&] {
-    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
+                           char* answer) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().ebCard.transCan(p, b, text, amount, answer);
   });
 }
 
-int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* /*answer*/) {
-  return enter([&] {
-    return theApp().ebCard.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
-  });
+int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
+  return ebRequest(port, speed,
+                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
-int ORVEKA_CALL CashIC(int port, int speed, const char* /*entry1*/, const char* /*entry2*/,
-                       const char* /*entry3*/, const char* /*entry4*/, const char* /*entry5*/,
-                       const char* /*entry6*/, const char* /*entry7*/, const char* /*entry8*/,
-                       const char* /*entry9*/, const char* /*entry10*/, const char* /*tail*/,
-                       char* /*account*/) {
-  return enter([&] {
-    return theApp().cashIc.run(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
+                       const char* entry3, const char* entry4, const char* entry5,
+                       const char* entry6, const char* entry7, const char* entry8,
+                       const char* entry9, const char* entry10, const char* tail, char* account) {
+  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().cashIc.run(p, b,
+                               {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8,
+                                entry9, entry10},
+                               tail, account);
   });
 }
 

@@ -10,11 +10,11 @@ SignPadApp::SignPadApp()
       sign(settings),
       pin(settings),
       password(settings),
-      rfCard(settings, true),
+      rfCard(settings),
       qrCode(settings),
       ebRequester(settings),
-      ebCard(settings, true),
-      cashIc(settings, false),
+      ebCard(settings),
+      cashIc(settings),
       spareLink(settings) {}
 
 namespace {

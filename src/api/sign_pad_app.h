@@ -1,8 +1,10 @@
 #pragma once
 
-#include "api/opening_only_controller.h"
+#include "cards/cash_ic_dialog.h"
+#include "cards/eb_card_dialog.h"
 #include "cards/eb_requester.h"
 #include "cards/qr_code_sender.h"
+#include "cards/rf_card_dialog.h"
 #include "keypad/customer_number_dialog.h"
 #include "keypad/password_dialog.h"
 #include "keypad/pin_dialog.h"
@@ -24,11 +26,11 @@ class SignPadApp {
   SignDialog sign;
   PinDialog pin;
   PasswordDialog password;
-  OpeningOnlyController rfCard;
+  RfCardDialog rfCard;
   QrCodeSender qrCode;
   EbRequester ebRequester;
-  OpeningOnlyController ebCard;
-  OpeningOnlyController cashIc;
+  EbCardDialog ebCard;
+  CashIcDialog cashIc;
   // The model check's link; never opened.
   PadLink spareLink;
 };

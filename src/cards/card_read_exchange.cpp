@@ -1,0 +1,63 @@
+#include "cards/card_read_exchange.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cards/amount_text.h"
+#include "cards/emoney_exchange.h"
+#include "cards/payload_builder.h"
+#include "keypad/entry_requests.h"
+
+namespace orveka {
+namespace {
+
+constexpr std::uint8_t kCardRead = 0xC1;
+constexpr std::uint8_t kCardAnswer = 0xD1;
+constexpr std::uint32_t kCardWaitMs = 300;
+constexpr std::size_t kAmountFieldSize = 12;
+
+}  // namespace
+
+LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amountLine,
+                           const char* line2, const char* line3, const char* line4) {
+  std::array<char, kAmountFieldSize> amountField{};
+  amountField.fill(' ');
+  const std::size_t n = amount == nullptr ? 0 : strnlen(amount, kMaxAmountLength);
+  if (n != 0) std::memcpy(amountField.data(), amount, n);
+
+  PayloadBuilder payload;
+  payload.put(kCardRead);
+  payload.put("YYMMDDHHMMSS", 12);
+  payload.put(amountField.data(), amountField.size());
+  for (const char* line : {amountLine, line2, line3, line4}) payload.putLine(line);
+  payload.put("03", 2);
+  return sendObjectableRequest(link, payload.bytes());
+}
+
+LinkStatus readCardReply(PadLink& link, CardAnswer& answer) {
+  answer.data.fill(0);
+  if (!link.isOpen()) return LinkStatus::NotOpen;
+  const LinkStatus status = receiveAnswerFrame(link, kCardWaitMs);
+  if (status != LinkStatus::Ok) return status;
+  const std::uint8_t* frame = link.frameBuffer();
+  const std::uint8_t reply = PadLink::replyCode(frame);
+  if (reply == code::kEot) return LinkStatus::PadEnded;
+  const std::size_t payloadSize = framePayloadSize(frame);
+  if (reply != kCardAnswer || payloadSize < 3) return LinkStatus::BadFrame;
+
+  const std::uint8_t* digits = frame + 4;
+  const auto stated = static_cast<std::uint8_t>((digits[0] - '0') * 10 + (digits[1] - '0'));
+  // The data runs to the frame's end marker (the first 0x03), within the frame, at most 40.
+  const std::size_t carried = payloadSize > 4 ? payloadSize - 4 : 0;
+  const std::uint8_t* data = frame + 7;
+  std::size_t size = 0;
+  while (size < CardAnswer::kMaxData && size < carried && data[size] != code::kEtx) ++size;
+  std::memcpy(answer.data.data(), data, size);
+  answer.data[std::min<std::size_t>(stated, CardAnswer::kMaxData)] = 0;
+  answer.length = stated;
+  answer.secondLength = stated;
+  answer.extra = digits[0];
+  return LinkStatus::Ok;
+}
+
+}  // namespace orveka

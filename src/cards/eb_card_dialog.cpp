@@ -1,0 +1,147 @@
+#include "cards/eb_card_dialog.h"
+
+#include <cstring>
+
+#include "cards/amount_text.h"
+#include "cards/card_texts.h"
+#include "cards/local_clock.h"
+#include "cards/payload_builder.h"
+#include "link/display_line.h"
+
+namespace orveka {
+namespace {
+
+constexpr int kEditBox = 4005;
+constexpr std::uint32_t kQuickCheckMs = 100;
+
+}  // namespace
+
+int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+                                 const Transaction& transaction, char* answerOut) {
+  // The amount line has room for 10 characters; a longer amount is not cut into another one.
+  if (transaction.checksAmount && !amountFits(amount)) return -4;
+  stopReader();
+  link.close();
+  if (link.open(port, baud) != LinkStatus::Ok) {
+    link.close();
+    return -1;
+  }
+  if (transaction.checksDevice && link.deviceCheck() != LinkStatus::Ok) {
+    link.close();
+    return -2;
+  }
+  Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
+  if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
+    link.close();
+    return -4;
+  }
+  PayloadBuilder payload;
+  transaction.build(payload, texts);
+  EmoneyExchange exchange(link);
+  if (payload.overflowed() ||
+      exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray) != LinkStatus::Ok) {
+    link.close();
+    return -3;
+  }
+  readerCodes_ = transaction.answerCodes;
+  readerTimeoutMs_ = transaction.answerTimeoutMs;
+  readerLength_ = transaction.answerLength;
+  // Cleared before the reader starts, not when the window opens: the answer may come first.
+  padAnswer.fill(0);
+  padResultReady.store(0);
+  acceptMessages();
+  startReader();
+  const std::intptr_t result = DoModal();
+  stopReader();
+  // A window that could not be made (-1) ends the call as a cancel does.
+  if (result != ui::kIdCancel && result != -1) {
+    link.close();
+    return -4;
+  }
+  if (padResultReady.load() != 1) {
+    link.deviceCheck();
+    link.close();
+    return -5;
+  }
+  if (answerOut != nullptr) std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
+  if (transaction.acknowledges) link.sendCode(code::kAck);
+  link.close();
+  padResultReady.store(0);
+  return 0;
+}
+
+int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,
+                           const char* field20, const char* field1, const char* amount,
+                           const char* field10, const char* field14, char* answerOut) {
+  const Transaction transaction{
+      true, true, StrayReply::Refused, 0xF5, 100, 345, true,
+      [&](PayloadBuilder& p, const Texts& t) {
+        p.put(0xE5);
+        p.putLine(t.amountLine.data());
+        p.putLine(cardText::kPresentCard);
+        p.put(field3, 3);
+        p.put(field20, 20);
+        p.put(field1, 1);
+        p.put(t.tenDigitAmount.data(), 10);
+        p.put(field10, 10);
+        p.put(field14, 14);
+        p.put(t.dateTime.data(), 14);
+      }};
+  return runTransaction(port, baud, amount, transaction, answerOut);
+}
+
+int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
+                               const char* amount, const char* field10, const char* field1,
+                               char* answerOut) {
+  const Transaction transaction{true, true, StrayReply::Accepted, 0xF6, 100, 221, false,
+                                [&](PayloadBuilder& p, const Texts& t) {
+                                  p.put(0xE6);
+                                  p.putLine(cardText::kCardCharge);
+                                  p.putLine(t.amountLine.data());
+                                  p.putLine(cardText::kPresentCard);
+                                  p.putLine(kFillerText);
+                                  p.put(field14, 14);
+                                  p.put(t.tenDigitAmount.data(), 10);
+                                  p.put(field10, 10);
+                                  p.put(field1, 1);
+                                }};
+  return runTransaction(port, baud, amount, transaction, answerOut);
+}
+
+int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* text,
+                           const char* amount, char* answerOut) {
+  const Transaction transaction{false, true, StrayReply::Accepted, {0xF0, 0xF7}, 500, 227, true,
+                                [&](PayloadBuilder& p, const Texts& t) {
+                                  p.put(0x6F);
+                                  p.putText(text);
+                                  p.putLine(cardText::kCardCharge);
+                                  p.putLine(t.amountLine.data());
+                                  p.putLine(cardText::kPresentCard);
+                                  p.putLine(kFillerText);
+                                }};
+  return runTransaction(port, baud, amount, transaction, answerOut);
+}
+
+int EbCardDialog::amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut) {
+  const Transaction transaction{true, false, StrayReply::Refused, 0xF8, 100, 74, false,
+                                [&](PayloadBuilder& p, const Texts& t) {
+                                  p.put(0xE8);
+                                  p.putLine(cardText::kBalanceCheck);
+                                  p.putLine(cardText::kPresentCard);
+                                  p.put(t.dateTime.data(), 14);
+                                }};
+  return runTransaction(port, baud, nullptr, transaction, answerOut);
+}
+
+LinkStatus EbCardDialog::readReply() {
+  return receiveStandardAnswer(link, readerCodes_, readerTimeoutMs_,
+                               std::span(padAnswer.data(), readerLength_));
+}
+
+bool EbCardDialog::OnInitDialog() {
+  ReaderDialog::OnInitDialog();
+  setItemText(kEditBox, "");
+  return true;
+}
+
+}  // namespace orveka

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "cards/emoney_exchange.h"
+#include "keypad/reader_dialog.h"
+
+namespace orveka {
+
+class PayloadBuilder;
+
+// The e-money card transactions: payment, charge, cancellation and balance check. The pad shows
+// the texts and waits for the card; the window (template 4012) only offers cancellation. The
+// answer's bytes go to the caller unread, only on 0. Results: 0; -1 port; -2 device check (not
+// for the cancellation); -3 request refused; -4 an amount of more than 10 characters or one
+// whose last digit is not 0 (nothing sent), or the window confirmed; -5 cancelled on the PC.
+class EbCardDialog : public ReaderDialog {
+ public:
+  static constexpr int kTemplateId = 4012;
+  static constexpr std::size_t kAnswerSize = 400;
+
+  explicit EbCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+
+  // 0xE5; answer 0xF5, 345 bytes, acknowledged.
+  int transApp(std::uint32_t port, std::uint32_t baud, const char* field3, const char* field20,
+               const char* field1, const char* amount, const char* field10, const char* field14,
+               char* answerOut);
+  // 0xE6; answer 0xF6, 221 bytes.
+  int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
+                   const char* amount, const char* field10, const char* field1, char* answerOut);
+  // 0x6F with the caller's text; answer 0xF0 or 0xF7, 227 bytes, acknowledged. A text that
+  // would not fit one frame is refused with -3 before anything is sent.
+  int transCan(std::uint32_t port, std::uint32_t baud, const char* text, const char* amount,
+               char* answerOut);
+  // 0xE8; answer 0xF8, 74 bytes.
+  int amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut);
+
+  std::array<std::uint8_t, kAnswerSize> padAnswer{};
+
+ protected:
+  LinkStatus readReply() override;
+  bool OnInitDialog() override;
+
+ private:
+  // The texts a request is built from, made once the device check has passed.
+  struct Texts {
+    std::array<char, 17> amountLine;
+    std::array<char, 11> tenDigitAmount;
+    std::array<char, 15> dateTime;
+  };
+  struct Transaction {
+    bool checksDevice;
+    bool checksAmount;
+    StrayReply stray;
+    AnswerCodes answerCodes;
+    std::uint32_t answerTimeoutMs;
+    std::size_t answerLength;
+    bool acknowledges;
+    std::function<void(PayloadBuilder&, const Texts&)> build;
+  };
+
+  int runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+                     const Transaction& transaction, char* answerOut);
+
+  // What the reader waits for in the current call.
+  AnswerCodes readerCodes_{0};
+  std::uint32_t readerTimeoutMs_ = 100;
+  std::size_t readerLength_ = 0;
+};
+
+}  // namespace orveka

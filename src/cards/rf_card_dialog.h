@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+#include "cards/card_read_exchange.h"
+#include "keypad/reader_dialog.h"
+
+namespace orveka {
+
+// rf_call: the pad shows the amount and reads a contactless card; the window (template 4013)
+// only offers cancellation while the pad waits.
+class RfCardDialog : public ReaderDialog {
+ public:
+  static constexpr int kTemplateId = 4013;
+  static constexpr std::size_t kDataSize = 40;
+
+  explicit RfCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+
+  // amount: at most 10 characters (a longer one is refused with -4 before the port is opened).
+  // extraOut: 1 byte, the first length digit of the card answer; dataOut: 40 bytes of card data,
+  // NUL-terminated when shorter. Both written only on 0. Results 0, -1, -2, -3, -4 (Enter in
+  // the window), -5 (cancelled before a card was read).
+  int run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
+          char* dataOut);
+
+  CardAnswer padAnswer;
+
+ protected:
+  LinkStatus readReply() override { return readCardReply(link, padAnswer); }
+  bool OnInitDialog() override;
+  // Enter confirms and Esc cancels; nothing goes to the standard dialog keys.
+  bool PreTranslateMessage(const ui::Message& message) override;
+};
+
+}  // namespace orveka
