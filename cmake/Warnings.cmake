@@ -6,3 +6,11 @@ target_compile_options(orveka_warnings INTERFACE
 if(ORVEKA_WERROR)
   target_compile_options(orveka_warnings INTERFACE -Werror)
 endif()
+# GCC 12 reports out-of-bounds memmove/memcpy inside libstdc++'s own vector and string code when
+# optimising (a known false positive of its array-bounds analysis on inlined insert/copy), so
+# those two diagnostics cannot stop an optimised build there. The sanitizer run checks bounds
+# at run time instead.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(orveka_warnings INTERFACE -Wno-array-bounds -Wno-stringop-overread
+    -Wno-stringop-overflow)
+endif()
