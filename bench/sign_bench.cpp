@@ -1,0 +1,218 @@
+// Figures for one signature over the pad simulator with pen frames at the line's full rate:
+// how long after a pen frame's arrival its segment is on the canvas, and how much time
+// sign_call spends on its own beyond the protocol's fixed waits and the simulated pad's pauses.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvekaSignPad.h"
+#include "settings/settings_backend.h"
+#include "settings/settings_store.h"
+#include "sim/pad_simulator.h"
+#include "support/pty_pair.h"
+#include "support/sign_keys.h"
+#include "ui/window_backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kPort = 5;
+constexpr int kRuns = 10;
+
+// The protocol's own waits in one PDX-5000 capture, in milliseconds.
+constexpr double kDrain = 100;   // every request first waits this long for stale input
+constexpr double kPenUp = 1000;  // the pen-up timer that confirms
+
+double ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The simulator stamps a frame it sends when its first byte goes out, and on a paced line lets
+// each further byte out 10 bits later.
+Clock::time_point arrival(const orveka::sim::RecordedFrame& frame) {
+  return frame.at + std::chrono::microseconds(static_cast<long long>(frame.bytes.size() - 1) *
+                                              10'000'000 / 38400);
+}
+
+struct Figures {
+  double median, p90, max;
+};
+
+Figures figuresOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+}
+
+void print(const char* what, const Figures& f) {
+  std::printf("%-48s median %7.3f ms   p90 %7.3f ms   max %7.3f ms\n", what, f.median, f.p90,
+              f.max);
+}
+
+// A window backend that shows nothing and notes when the signature area changed.
+class CanvasClock final : public orveka::ui::WindowBackend {
+ public:
+  const char* name() const override { return "canvas clock"; }
+  std::unique_ptr<orveka::ui::BackendWindow> create(const orveka::ui::DialogTemplate&,
+                                                    orveka::ui::DialogInput&) override {
+    return std::make_unique<Window>(*this);
+  }
+  std::vector<Clock::time_point> take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(changes_, {});
+  }
+
+ private:
+  class Window final : public orveka::ui::BackendWindow {
+   public:
+    explicit Window(CanvasClock& clock) : clock_(clock) {}
+    void show() override {}
+    void setItemText(int, std::string_view) override {}
+    void enableItem(int, bool) override {}
+    void pictureChanged(int) override {
+      const auto now = Clock::now();
+      const std::lock_guard lock(clock_.mutex_);
+      clock_.changes_.push_back(now);
+    }
+
+   private:
+    CanvasClock& clock_;
+  };
+
+  std::mutex mutex_;
+  std::vector<Clock::time_point> changes_;
+};
+
+}  // namespace
+
+int main() {
+  using namespace orveka;
+  test::TempSettings settings;
+  settings.setModel("PDX-5000");
+  test::storeTestSignKeys(settings);
+  sim::SimOptions options;
+  options.pacingBaud = 38400;
+  options.penGapMs = 0;
+  sim::PadSimulator pad(options);
+  settings.setPort(kPort, pad.devicePath());
+  CanvasClock canvasClock;
+  ui::installBackend(&canvasClock);
+  const std::string bmp = settings.root() + "/bench.bmp";
+  // Three strokes of 128 points each, sent once the pen reader is reading.
+  std::vector<sim::Stroke> strokes;
+  for (int row = 0; row < 3; ++row) {
+    sim::Stroke stroke;
+    for (int x = 0; x < 128; ++x) {
+      stroke.push_back(
+          {static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(12 + row * 18 + (x / 4) % 8)});
+    }
+    strokes.push_back(stroke);
+  }
+  const sim::Signature signature = sim::Signature::fromStrokes(strokes);
+  constexpr int kSignsAfterMs = 800;
+
+  std::vector<double> penDelays;
+  std::vector<double> ownTimes;
+  double firstCall = 0;
+  std::size_t points = 0;
+  // Run 0 is the process's first call (cold caches, first thread, first files); it is shown on
+  // its own and left out of the figures.
+  for (int run = 0; run <= kRuns; ++run) {
+    pad.clearRecords();
+    canvasClock.take();
+    pad.customer().signs(signature, kSignsAfterMs);
+    char serial[16];
+    unsigned char signData[1536];
+    unsigned char trailer[32];
+    const auto called = Clock::now();
+    const int rc = sign_call(kPort, 38400, "12000", serial, signData, trailer, bmp.c_str());
+    const auto returned = Clock::now();
+    if (rc <= 0) {
+      std::fprintf(stderr, "sign_call returned %d\n", rc);
+      return 1;
+    }
+
+    // Every pen point's segment, in order; the first change is the window clearing its area.
+    const auto sent = pad.sent();
+    std::vector<Clock::time_point> arrivals;
+    for (const sim::RecordedFrame& frame : sent) {
+      if (frame.isPen() && frame.bytes[2] != 0xEF) arrivals.push_back(arrival(frame));
+    }
+    const auto changes = canvasClock.take();
+    if (changes.size() != arrivals.size() + 1) {
+      std::fprintf(stderr, "%zu points but %zu canvas changes\n", arrivals.size(), changes.size());
+      return 1;
+    }
+    if (run > 0) {
+      for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        penDelays.push_back(ms(changes[i + 1] - arrivals[i]));
+      }
+      points += arrivals.size();
+    }
+
+    // The gaps in which the library, not the pad, was due to act, less their fixed waits.
+    const auto received = pad.received();
+    const auto firstReceived = [&](std::uint8_t code) {
+      return std::find_if(received.begin(), received.end(),
+                          [code](const sim::RecordedFrame& f) { return f.code() == code; });
+    };
+    const auto firstSent = [&](std::uint8_t code) {
+      return std::find_if(sent.begin(), sent.end(),
+                          [code](const sim::RecordedFrame& f) { return f.code() == code; });
+    };
+    const auto lastPen =
+        std::find_if(sent.rbegin(), sent.rend(), [](const auto& f) { return f.isPen(); });
+    const auto check = firstReceived(0xA0);
+    const auto ack = firstSent(0x06);
+    const auto start = firstReceived(0xA7);
+    const auto request = firstReceived(0xA2);
+    const auto answer = firstSent(0xB2);
+    const auto end = firstReceived(0x04);
+    const auto closing = received.end() - 1;
+    const auto lastAck =
+        std::find_if(sent.rbegin(), sent.rend(), [](const auto& f) { return f.code() == 0x06; });
+    const double parts[] = {
+        ms(check->startedAt - called) - kDrain,
+        ms(start->startedAt - ack->at) - kDrain,
+        ms(request->startedAt - arrival(*lastPen)) - kPenUp - kDrain,
+        ms(end->startedAt - arrival(*answer)),
+        ms(closing->startedAt - end->at) - kDrain,  // sign data decoded, BMP written
+        ms(returned - arrival(*lastAck)),
+    };
+    double own = 0;
+    for (const double part : parts) own += part;
+    if (std::getenv("SIGN_BENCH_PARTS") != nullptr) {
+      for (const double part : parts) std::printf("%8.3f", part);
+      std::printf("\n");
+    }
+    if (run == 0) {
+      firstCall = own;
+    } else {
+      ownTimes.push_back(own);
+    }
+  }
+
+  std::printf(
+      "sign_call over a pseudo-terminal at 38400 baud, pen frames back to back, %d runs "
+      "(%zu pen points)\n",
+      kRuns, points);
+  print("pen frame arrival -> its segment on the canvas", figuresOf(penDelays));
+  print("sign_call's own time beyond the fixed waits", figuresOf(ownTimes));
+  std::printf("%-48s %7.3f ms\n", "the same, the process's first call", firstCall);
+
+  // The opening's settings write is flushed to disk; on a busy disk it is most of the spread.
+  std::vector<double> writes;
+  SettingsStore store(platformSettings());
+  for (int i = 0; i < kRuns; ++i) {
+    const auto before = Clock::now();
+    store.writeSignMode("0");
+    writes.push_back(ms(Clock::now() - before));
+  }
+  print("of which the New-Sign write alone", figuresOf(writes));
+  ui::installBackend(nullptr);
+  return 0;
+}
