@@ -29,8 +29,9 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                            serialOut, signData, trailer, bmpFile);
 }
 
+// The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
-int ebRequest(int port, int speed, Call&& call) {
+int cardCall(int port, int speed, Call&& call) {
   return enter([&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
 }
 
@@ -111,8 +112,8 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
   return keypadpin_call(port, speed, result);
 }
 
-int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
-                        char* extraOut, char* cardData) {
+int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
+                        char* cardData) {
   return enter([&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
 }
 
@@ -127,67 +128,67 @@ int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* p
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.termInstal(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.transCan2(p, b, text, displayLine);
   });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
   });
 }
@@ -195,7 +196,7 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                            const char* field1, const char* amount, const char* field10,
                            const char* field14, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.transApp(p, b, field3, field20, field1, amount, field10, field14,
                                     answer);
   });
@@ -203,32 +204,31 @@ int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* 
 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
   });
 }
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.transCan(p, b, text, amount, answer);
   });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return ebRequest(port, speed,
-                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
+  return cardCall(port, speed,
+                  [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
 int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
                        const char* entry3, const char* entry4, const char* entry5,
                        const char* entry6, const char* entry7, const char* entry8,
                        const char* entry9, const char* entry10, const char* tail, char* account) {
-  return ebRequest(port, speed, [&](unsigned p, unsigned b) {
-    return theApp().cashIc.run(p, b,
-                               {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8,
-                                entry9, entry10},
-                               tail, account);
+  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+    return theApp().cashIc.run(
+        p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
+        tail, account);
   });
 }
 

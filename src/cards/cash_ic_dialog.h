@@ -23,8 +23,7 @@ class CashIcDialog : public ReaderDialog {
   // bytes, written only on 0. Results: 0; -1 port; -3 the pad refused the request, or the
   // entries would not fit one frame (nothing sent); -4 the window confirmed; -5 cancelled.
   int run(std::uint32_t port, std::uint32_t baud,
-          const std::array<const char*, kEntryCount>& entries, const char* tail,
-          char* accountOut);
+          const std::array<const char*, kEntryCount>& entries, const char* tail, char* accountOut);
 
   AccountAnswer padAnswer;
 

@@ -14,10 +14,41 @@ namespace {
 constexpr int kEditBox = 4005;
 constexpr std::uint32_t kQuickCheckMs = 100;
 
+constexpr CardTransaction kPaymentRun{.checksDevice = true,
+                                      .checksAmount = true,
+                                      .stray = StrayReply::Refused,
+                                      .answerCodes = 0xF5,
+                                      .answerTimeoutMs = 100,
+                                      .answerLength = 345,
+                                      .acknowledges = true};
+constexpr CardTransaction kChargeRun{.checksDevice = true,
+                                     .checksAmount = true,
+                                     .stray = StrayReply::Accepted,
+                                     .answerCodes = 0xF6,
+                                     .answerTimeoutMs = 100,
+                                     .answerLength = 221,
+                                     .acknowledges = false};
+// The cancellation runs no device check before its request.
+constexpr CardTransaction kCancellationRun{.checksDevice = false,
+                                           .checksAmount = true,
+                                           .stray = StrayReply::Accepted,
+                                           .answerCodes = {0xF0, 0xF7},
+                                           .answerTimeoutMs = 500,
+                                           .answerLength = 227,
+                                           .acknowledges = true};
+constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
+                                           .checksAmount = false,
+                                           .stray = StrayReply::Refused,
+                                           .answerCodes = 0xF8,
+                                           .answerTimeoutMs = 100,
+                                           .answerLength = 74,
+                                           .acknowledges = false};
+
 }  // namespace
 
 int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
-                                 const Transaction& transaction, char* answerOut) {
+                                 const CardTransaction& transaction, const BuildRequest& build,
+                                 char* answerOut) {
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
   if (transaction.checksAmount && !amountFits(amount)) return -4;
   stopReader();
@@ -36,7 +67,7 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
     return -4;
   }
   PayloadBuilder payload;
-  transaction.build(payload, texts);
+  build(payload, texts);
   EmoneyExchange exchange(link);
   if (payload.overflowed() ||
       exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray) != LinkStatus::Ok) {
@@ -73,8 +104,8 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
 int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,
                            const char* field20, const char* field1, const char* amount,
                            const char* field10, const char* field14, char* answerOut) {
-  const Transaction transaction{
-      true, true, StrayReply::Refused, 0xF5, 100, 345, true,
+  return runTransaction(
+      port, baud, amount, kPaymentRun,
       [&](PayloadBuilder& p, const Texts& t) {
         p.put(0xE5);
         p.putLine(t.amountLine.data());
@@ -86,51 +117,54 @@ int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* f
         p.put(field10, 10);
         p.put(field14, 14);
         p.put(t.dateTime.data(), 14);
-      }};
-  return runTransaction(port, baud, amount, transaction, answerOut);
+      },
+      answerOut);
 }
 
 int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
                                const char* amount, const char* field10, const char* field1,
                                char* answerOut) {
-  const Transaction transaction{true, true, StrayReply::Accepted, 0xF6, 100, 221, false,
-                                [&](PayloadBuilder& p, const Texts& t) {
-                                  p.put(0xE6);
-                                  p.putLine(cardText::kCardCharge);
-                                  p.putLine(t.amountLine.data());
-                                  p.putLine(cardText::kPresentCard);
-                                  p.putLine(kFillerText);
-                                  p.put(field14, 14);
-                                  p.put(t.tenDigitAmount.data(), 10);
-                                  p.put(field10, 10);
-                                  p.put(field1, 1);
-                                }};
-  return runTransaction(port, baud, amount, transaction, answerOut);
+  return runTransaction(
+      port, baud, amount, kChargeRun,
+      [&](PayloadBuilder& p, const Texts& t) {
+        p.put(0xE6);
+        p.putLine(cardText::kCardCharge);
+        p.putLine(t.amountLine.data());
+        p.putLine(cardText::kPresentCard);
+        p.putLine(kFillerText);
+        p.put(field14, 14);
+        p.put(t.tenDigitAmount.data(), 10);
+        p.put(field10, 10);
+        p.put(field1, 1);
+      },
+      answerOut);
 }
 
 int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* text,
                            const char* amount, char* answerOut) {
-  const Transaction transaction{false, true, StrayReply::Accepted, {0xF0, 0xF7}, 500, 227, true,
-                                [&](PayloadBuilder& p, const Texts& t) {
-                                  p.put(0x6F);
-                                  p.putText(text);
-                                  p.putLine(cardText::kCardCharge);
-                                  p.putLine(t.amountLine.data());
-                                  p.putLine(cardText::kPresentCard);
-                                  p.putLine(kFillerText);
-                                }};
-  return runTransaction(port, baud, amount, transaction, answerOut);
+  return runTransaction(
+      port, baud, amount, kCancellationRun,
+      [&](PayloadBuilder& p, const Texts& t) {
+        p.put(0x6F);
+        p.putText(text);
+        p.putLine(cardText::kCardCharge);
+        p.putLine(t.amountLine.data());
+        p.putLine(cardText::kPresentCard);
+        p.putLine(kFillerText);
+      },
+      answerOut);
 }
 
 int EbCardDialog::amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut) {
-  const Transaction transaction{true, false, StrayReply::Refused, 0xF8, 100, 74, false,
-                                [&](PayloadBuilder& p, const Texts& t) {
-                                  p.put(0xE8);
-                                  p.putLine(cardText::kBalanceCheck);
-                                  p.putLine(cardText::kPresentCard);
-                                  p.put(t.dateTime.data(), 14);
-                                }};
-  return runTransaction(port, baud, nullptr, transaction, answerOut);
+  return runTransaction(
+      port, baud, nullptr, kBalanceCheckRun,
+      [](PayloadBuilder& p, const Texts& t) {
+        p.put(0xE8);
+        p.putLine(cardText::kBalanceCheck);
+        p.putLine(cardText::kPresentCard);
+        p.put(t.dateTime.data(), 14);
+      },
+      answerOut);
 }
 
 LinkStatus EbCardDialog::readReply() {

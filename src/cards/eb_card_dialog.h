@@ -12,6 +12,17 @@ namespace orveka {
 
 class PayloadBuilder;
 
+// How one card transaction runs: its checks, the quick check's stray reply, the answer awaited.
+struct CardTransaction {
+  bool checksDevice;
+  bool checksAmount;
+  StrayReply stray;
+  AnswerCodes answerCodes;
+  std::uint32_t answerTimeoutMs;
+  std::size_t answerLength;
+  bool acknowledges;  // an ACK goes to the pad after the answer was taken
+};
+
 // The e-money card transactions: payment, charge, cancellation and balance check. The pad shows
 // the texts and waits for the card; the window (template 4012) only offers cancellation. The
 // answer's bytes go to the caller unread, only on 0. Results: 0; -1 port; -2 device check (not
@@ -29,8 +40,8 @@ class EbCardDialog : public ReaderDialog {
                const char* field1, const char* amount, const char* field10, const char* field14,
                char* answerOut);
   // 0xE6; answer 0xF6, 221 bytes.
-  int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
-                   const char* amount, const char* field10, const char* field1, char* answerOut);
+  int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14, const char* amount,
+                   const char* field10, const char* field1, char* answerOut);
   // 0x6F with the caller's text; answer 0xF0 or 0xF7, 227 bytes, acknowledged. A text that
   // would not fit one frame is refused with -3 before anything is sent.
   int transCan(std::uint32_t port, std::uint32_t baud, const char* text, const char* amount,
@@ -51,19 +62,10 @@ class EbCardDialog : public ReaderDialog {
     std::array<char, 11> tenDigitAmount;
     std::array<char, 15> dateTime;
   };
-  struct Transaction {
-    bool checksDevice;
-    bool checksAmount;
-    StrayReply stray;
-    AnswerCodes answerCodes;
-    std::uint32_t answerTimeoutMs;
-    std::size_t answerLength;
-    bool acknowledges;
-    std::function<void(PayloadBuilder&, const Texts&)> build;
-  };
-
+  using BuildRequest = std::function<void(PayloadBuilder&, const Texts&)>;
   int runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
-                     const Transaction& transaction, char* answerOut);
+                     const CardTransaction& transaction, const BuildRequest& build,
+                     char* answerOut);
 
   // What the reader waits for in the current call.
   AnswerCodes readerCodes_{0};

@@ -45,11 +45,11 @@ const char kField10[] = "TENBYTES10";
 const char kField14[] = "FOURTEENBYTES!";
 
 std::vector<Transaction> transactions(const std::string& amount) {
-  const char* a = amount.c_str();
   return {
       {"EbTransApp",
-       [a](char* out) {
-         return EbTransApp(kPort, 38400, kField3, kField20, "1", a, kField10, kField14, out);
+       [amount](char* out) {
+         return EbTransApp(kPort, 38400, kField3, kField20, "1", amount.c_str(), kField10, kField14,
+                           out);
        },
        0xE5, 107,
        [amount](const Bytes& dateTime) {
@@ -66,7 +66,9 @@ std::vector<Transaction> transactions(const std::string& amount) {
        },
        0xF5, 345, true, true},
       {"EbChargContact",
-       [a](char* out) { return EbChargContact(kPort, 38400, kField14, a, kField10, "2", out); },
+       [amount](char* out) {
+         return EbChargContact(kPort, 38400, kField14, amount.c_str(), kField10, "2", out);
+       },
        0xE6, 104,
        [amount](const Bytes&) {
          return concat({{0xE6},
@@ -80,7 +82,8 @@ std::vector<Transaction> transactions(const std::string& amount) {
                         {'2'}});
        },
        0xF6, 221, false, true},
-      {"EbTransCan", [a](char* out) { return EbTransCan(kPort, 38400, "CANCEL-TEXT", a, out); },
+      {"EbTransCan",
+       [amount](char* out) { return EbTransCan(kPort, 38400, "CANCEL-TEXT", amount.c_str(), out); },
        0x6F, 69 + 11,
        [amount](const Bytes&) {
          return concat({{0x6F},
@@ -196,6 +199,15 @@ TEST_F(EbCard, AnAmountThatDoesNotEndInZeroOrIsTooLongIsRefusedBeforeTheRequest)
     EXPECT_EQ(op.windowsShown(), 0);
     EXPECT_FALSE(theApp().ebCard.link.isOpen());
   }
+}
+
+TEST_F(EbCard, ACancellationTextThatWouldNotFitOneFrameIsRefusedBeforeAnythingIsSent) {
+  const std::string text(PadLink::kFrameBufferSize, 'x');
+  OutArea answer(227);
+  EXPECT_EQ(EbTransCan(kPort, 38400, text.c_str(), "10", answer.data()), -3);
+  EXPECT_TRUE(pad->received().empty());
+  EXPECT_TRUE(answer.untouched());
+  EXPECT_FALSE(theApp().ebCard.link.isOpen());
 }
 
 TEST_F(EbCard, AReplyInsideTheQuickCheck) {
