@@ -1,6 +1,5 @@
 // sign_call, sign_callA and SignTest over the pad simulator: the sign start, the refusals, the
 // whole capture with the pad's sign data, and the sign data made on the PC.
-#include <unistd.h>
 #include <filesystem>
 
 #include "settings/setting_names.h"
@@ -176,6 +175,30 @@ TEST_F(SignCall, PdxImgInModeZeroMakesTheSignDataFromTheWindowsPicture) {
   EXPECT_EQ(bmpFile(), bmpOf(picture));
   EXPECT_EQ(picture, pad->lastSignaturePicture());
   EXPECT_TRUE(endedWithDeviceCheck());
+}
+
+TEST_F(SignCall, PdxImgConfirmedBlankGivesTheBlankFramesTwoBlocks) {
+  usePad("PDX-IMG");
+  auto result = start();
+  ASSERT_TRUE(op.waitForWindow(kWindow));
+  // Another window of the POS program presses the (still disabled) confirm button.
+  EXPECT_TRUE(op.post({ui::kWmCommand, static_cast<std::uintptr_t>(ui::kIdOk), 0}));
+  EXPECT_EQ(result.get(), 16);
+  const Bytes plain = desEcbDecrypt(out.signDataBytes(16), true);
+  EXPECT_EQ(plain, (Bytes{0x00, 0x07, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(bmpFile(), bmpOf(SignPageImage{}));
+}
+
+TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  SignDialog dialog(store);
+  std::uint16_t length = 77;
+  std::array<std::uint8_t, 1536> data{};
+  data.fill(0x5A);
+  EXPECT_EQ(dialog.buildSignData(&length, data.data()), -1);
+  EXPECT_EQ(length, 77);
+  EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }
 
 TEST_F(SignCall, SignTestStoresModelModeAndSerialAndWritesOutfile) {
