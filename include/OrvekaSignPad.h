@@ -131,7 +131,8 @@ ORVEKA_API int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, co
                                        const char* path);
 
 /* ---- E-money requests (no window) ----------------------------------------------------------- */
-/* Outputs are written only when the result is 0. Results: 0, -1, -2 (EbTermInstal only), -3, -6. */
+/* Outputs are written only when the result is 0. Results: 0, -1, -2 (EbTermInstal only), -3, -6.
+ * A text that would not fit the 2048-byte frame is refused with -3 before anything is sent. */
 
 /** @param[in] selector 1 byte used. @param[out] answer 400 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer);
@@ -149,13 +150,15 @@ ORVEKA_API int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* tex
 /** @param[in] displayLine up to 16 bytes used. */
 ORVEKA_API int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text,
                                        const char* displayLine);
-/** @param[in] type "00" or "01" (2 characters). Returns 0 once the port was opened. */
+/** @param[in] type "00" or "01" (2 characters). Returns 0 once the port was opened; -1 when it
+ *  cannot be; -3 for a text too long for the frame (nothing sent). */
 ORVEKA_API int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text);
 /** @param[out] typeOut 2 bytes. @param[out] answer 400 bytes. */
 ORVEKA_API int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer);
 
 /* ---- E-money card transactions (window) ----------------------------------------------------- */
-/* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. */
+/* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. An amount longer than
+ * 10 characters is refused with -4 before the port is opened. */
 
 /** Payment. @param[out] answer 345 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
