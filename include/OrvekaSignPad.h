@@ -117,7 +117,7 @@ ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed
 /* ---- Card reading and display --------------------------------------------------------------- */
 
 /** Reads an RF card with the amount shown on the pad.
- *  @param[in]  amount   amount text, at most 10 characters.
+ *  @param[in]  amount   amount text, at most 10 characters (a longer one: -4, nothing sent).
  *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes. @return 0, -1, -2, -3, -4, -5, -6. */
 ORVEKA_API int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
                                    char* extraOut, char* cardData);
