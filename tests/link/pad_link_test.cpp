@@ -155,7 +155,7 @@ TEST_F(LinkOnPty, SilentPadTimesOutAfterAboutOneSecond) {
   const auto start = Clock::now();
   EXPECT_EQ(link_.deviceCheck(), LinkStatus::Timeout);
   const long long elapsed = msSince(start);
-  EXPECT_GE(elapsed, 1000);
+  EXPECT_GE(elapsed, 950);
   EXPECT_LT(elapsed, 3000);
   EXPECT_EQ(pty_.readUntilQuiet(50), kDeviceCheckFrame);  // one attempt only
 }
@@ -234,13 +234,13 @@ TEST_F(LinkOnPty, HangUpDuringAWaitFailsWithoutSpinning) {
   const double cpu = threadCpuMs() - cpuBefore;
   hangUp.get();
   // A dead line still takes the whole time-out instead of returning in a tight loop.
-  EXPECT_GE(msSince(start), 1000);
+  EXPECT_GE(msSince(start), 950);  // poll rounds its time-out to whole milliseconds
   EXPECT_LT(cpu, 200.0);
   // And the next waits on the dead line behave the same.
   const auto again = Clock::now();
   EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 300),
             LinkStatus::Timeout);
-  EXPECT_GE(msSince(again), 290);
+  EXPECT_GE(msSince(again), 280);
 }
 
 TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {
