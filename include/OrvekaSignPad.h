@@ -66,12 +66,14 @@ enum {
  * PC (confirm, retry, cancel), fetches the sign data and writes the signature as a 128x64 BMP file.
  * @param[in]  port      COM port number.
  * @param[in]  speed     line speed.
- * @param[in]  amount    amount text, at most 10 characters.
+ * @param[in]  amount    amount text, at most 10 characters (a longer one is refused with -3
+ *                       before anything is sent: it is never cut).
  * @param[out] serialOut 16 bytes: the pad's serial number.
  * @param[out] signData  1536 bytes: the encrypted sign data (the result says how many are valid).
  * @param[out] trailer   32 bytes: the sign trailer, or zeros.
  * @param[in]  bmpFile   path of the BMP file to write.
- * @return sign data length (>= 0) on success; -1, -2, -3, -5 or -6.
+ * @return sign data length (>= 0) on success; -1, -2, -3, -5 or -6 (no model, or the
+ *         Sign-Key / Sign-MasterKey settings missing or malformed; nothing is opened then).
  */
 ORVEKA_API int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                                      unsigned char* signData, unsigned char* trailer,
