@@ -16,6 +16,10 @@ cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/d
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" --output-on-failure
 
+step "the README's first command: a signature from the simulated pad"
+bash scripts/demo.sh
+test "$(stat -c %s out/signature.bmp)" -eq 1086
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
   >/dev/null

@@ -214,6 +214,15 @@ TEST_F(SignpadAgainstPad, SignWritesTheBmpAndShowsIt) {
   EXPECT_TRUE(contains(run.out, "\u2588") || contains(run.out, "\u2580") ||
               contains(run.out, "\u2584"));
   EXPECT_EQ(std::filesystem::file_size(bmp), 1086u);
+
+  // SignTest: stores the model, writes outfile.bmp in the working folder and the serial number.
+  pad_.customer().signs(*sim::Signature::builtIn("loop"));
+  const ProcessResult test = signpad({"test", "--port", "5", "--model", "PDX-5000"}, inFolder());
+  ASSERT_EQ(test.exitCode, 0) << test.out << test.err;
+  EXPECT_TRUE(contains(test.out, "SignTest: "));
+  EXPECT_EQ(std::filesystem::file_size(settings_.root() + "/outfile.bmp"), 1086u);
+  std::string serial;
+  EXPECT_TRUE(settings_.get("Sign-SerialNo", &serial));
 }
 
 TEST_F(SignpadAgainstPad, CardAndPictureCommands) {
