@@ -40,14 +40,8 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
     closeAfterExchange();
     return -3;
   }
-  // Cleared before the reader starts: the answer may come before the window opens.
-  padResultReady.store(0);
-  acceptMessages();
-  startReader();
-  const std::intptr_t result = DoModal();
-  stopReader();
-  // A window that could not be made (-1) ends the call as a cancel does.
-  if (result != ui::kIdCancel && result != -1) {
+  const std::intptr_t result = runWindowWithReader();
+  if (confirmedOnPc(result)) {
     link.close();
     return -4;
   }

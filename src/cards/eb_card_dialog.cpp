@@ -79,13 +79,8 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
   readerLength_ = transaction.answerLength;
   // Cleared before the reader starts, not when the window opens: the answer may come first.
   padAnswer.fill(0);
-  padResultReady.store(0);
-  acceptMessages();
-  startReader();
-  const std::intptr_t result = DoModal();
-  stopReader();
-  // A window that could not be made (-1) ends the call as a cancel does.
-  if (result != ui::kIdCancel && result != -1) {
+  const std::intptr_t result = runWindowWithReader();
+  if (confirmedOnPc(result)) {
     link.close();
     return -4;
   }

@@ -37,15 +37,10 @@ int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount
     closeAfterExchange();
     return -3;
   }
-  // Cleared before the reader starts, so a card read before the window opens still counts.
-  padResultReady.store(0);
-  acceptMessages();
-  startReader();
-  const std::intptr_t result = DoModal();
-  stopReader();
+  const std::intptr_t result = runWindowWithReader();
   // Enter on the PC: no card will be taken; the pad is left as it is. A window that could not
   // be made (-1) ends the call as a cancel does.
-  if (result != ui::kIdCancel && result != -1) {
+  if (confirmedOnPc(result)) {
     link.close();
     return -4;
   }

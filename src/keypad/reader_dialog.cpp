@@ -52,6 +52,15 @@ void ReaderDialog::readerMain() {
   readerFinished->set();
 }
 
+std::intptr_t ReaderDialog::runWindowWithReader() {
+  padResultReady.store(0);
+  acceptMessages();
+  startReader();
+  const std::intptr_t result = DoModal();
+  stopReader();
+  return result;
+}
+
 int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
   stopReader();
   link.close();
@@ -71,15 +80,7 @@ int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outc
     closeAfterExchange();
     return -3;
   }
-  // Cleared before the reader starts, and the window takes messages from now on, so an answer
-  // that comes before the window has opened still ends it.
-  padResultReady.store(0);
-  acceptMessages();
-  startReader();
-  const std::intptr_t result = DoModal();
-  stopReader();
-  // A window that could not be made (-1) is no confirmation.
-  if (result != ui::kIdCancel && result != -1) {
+  if (confirmedOnPc(runWindowWithReader())) {
     outcome.copyTypedText();
     closeAfterExchange();
     return 0;
