@@ -76,9 +76,10 @@ int main() {
   std::printf("device check (PDX-5000, instant pad, %d runs, %d failed)\n", kRuns, failures);
   std::printf("  open + device check + close: median %.2f ms, min %.2f ms, max %.2f ms\n", median,
               times.front(), times.back());
-  std::printf("  beyond the 100 ms drain wait: %.2f ms (a real 38400 line needs %.2f ms for the "
-              "bytes; a pty carries them at once)\n",
-              median - kDrainMs, kLineMs);
+  std::printf(
+      "  beyond the 100 ms drain wait: %.2f ms (a real 38400 line needs %.2f ms for the "
+      "bytes; a pty carries them at once)\n",
+      median - kDrainMs, kLineMs);
 
   if (link.open(5, 38400) != LinkStatus::Ok) return 1;
   const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);

@@ -99,7 +99,8 @@ ORVEKA_API int ORVEKA_CALL set_signpadA(const char* modelRecord);
 /* ---- Keypad entry --------------------------------------------------------------------------- */
 
 /** Customer number from the pad's keypad or typed on the PC.
- *  @param[out] result 40 bytes; NUL-terminated when shorter than 40. @return 0, -1, -2, -3, -5, -6. */
+ *  @param[out] result 40 bytes; NUL-terminated when shorter than 40. @return 0, -1, -2, -3, -5, -6.
+ */
 ORVEKA_API int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result);
 ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result);
 
@@ -108,8 +109,8 @@ ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, c
  *  @param[out] pinField    16 bytes, no terminator. @return 0, -1, -2, -3, -5, -6. */
 ORVEKA_API int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                                     char* pinField);
-ORVEKA_API int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port,
-                                     unsigned int speed, char* pinField);
+ORVEKA_API int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
+                                     char* pinField);
 
 /** Password from the pad's keypad or typed (masked) on the PC, returned as plain text.
  *  @param[out] result 40 bytes. @return 0, -1, -2, -3, -5, -6. */
@@ -120,7 +121,8 @@ ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed
 
 /** Reads an RF card with the amount shown on the pad.
  *  @param[in]  amount   amount text, at most 10 characters (a longer one: -4, nothing sent).
- *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes. @return 0, -1, -2, -3, -4, -5, -6. */
+ *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes. @return 0, -1, -2, -3, -4, -5, -6.
+ */
 ORVEKA_API int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
                                    char* extraOut, char* cardData);
 ORVEKA_API int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount,

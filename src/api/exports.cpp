@@ -84,7 +84,9 @@ int ORVEKA_CALL set_signpad(const char* modelRecord) {
   return theApp().settings.writeModel(modelRecord);
 }
 
-int ORVEKA_CALL set_signpadA(const char* modelRecord) { return set_signpad(modelRecord); }
+int ORVEKA_CALL set_signpadA(const char* modelRecord) {
+  return set_signpad(modelRecord);
+}
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
   return enter([&] { return theApp().customerNumber.run(port, speed, result); });
@@ -117,8 +119,8 @@ int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amoun
   return enter([&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
 }
 
-int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount,
-                         char* extraOut, char* cardData) {
+int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
+                         char* cardData) {
   return rf_call(port, speed, amount, extraOut, cardData);
 }
 
@@ -232,6 +234,8 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
   });
 }
 
-int ORVEKA_CALL orveka_cancel(void) { return orveka::ui::cancelOpenDialog(); }
+int ORVEKA_CALL orveka_cancel(void) {
+  return orveka::ui::cancelOpenDialog();
+}
 
 }  // extern "C"

@@ -21,6 +21,8 @@ namespace {
 SignPadApp app;
 }
 
-SignPadApp& theApp() { return app; }
+SignPadApp& theApp() {
+  return app;
+}
 
 }  // namespace orveka

@@ -26,7 +26,8 @@ struct EntryAnswer {
   std::array<std::uint8_t, kMaxData + 1> data{};
 };
 
-// The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea (keypad/bounded_copy.h) does.
+// The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea
+// (keypad/bounded_copy.h) does.
 void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer);
 
 // The PIN answer: stated length, the two bytes after it, and the 16-byte PIN field and a NUL.

@@ -49,7 +49,9 @@ class ReaderDialog : public ui::Dialog {
   // from then on, so an answer that comes before the window has opened still ends it.
   std::intptr_t runWindowWithReader();
   // The operator confirmed on the PC; a window that could not be made (-1) is no confirmation.
-  static bool confirmedOnPc(std::intptr_t result) { return result != ui::kIdCancel && result != -1; }
+  static bool confirmedOnPc(std::intptr_t result) {
+    return result != ui::kIdCancel && result != -1;
+  }
 
   // One wait of the controller's reply reader; Ok once the answer is stored.
   virtual LinkStatus readReply() = 0;

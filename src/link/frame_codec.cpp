@@ -34,8 +34,8 @@ std::size_t encodeFrame(std::span<const std::uint8_t> payload, std::span<std::ui
 }
 
 std::array<std::uint8_t, 6> encodePenFrame(std::uint8_t penCode, std::uint8_t x, std::uint8_t y) {
-  return {code::kStx, penCode, x, y, code::kEtx,
-          static_cast<std::uint8_t>(penCode ^ x ^ y ^ code::kEtx)};
+  return {code::kStx, penCode,    x,
+          y,          code::kEtx, static_cast<std::uint8_t>(penCode ^ x ^ y ^ code::kEtx)};
 }
 
 bool FrameAssembler::push(std::uint8_t byte) {

@@ -21,7 +21,9 @@ inline constexpr std::uint8_t kPen = 0xB1;
 inline constexpr std::uint8_t kPenAlt = 0xB7;
 }  // namespace code
 
-inline bool isPenCode(std::uint8_t c) { return c == code::kPen || c == code::kPenAlt; }
+inline bool isPenCode(std::uint8_t c) {
+  return c == code::kPen || c == code::kPenAlt;
+}
 
 // 8-bit XOR of `count` bytes; 0 for an empty run.
 std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count);
@@ -40,7 +42,8 @@ std::array<std::uint8_t, 6> encodePenFrame(std::uint8_t penCode, std::uint8_t x,
 // than the buffer is read to its end (so the line stays in step) and reported as BadFrame.
 class FrameAssembler {
  public:
-  FrameAssembler(std::uint8_t* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity) {}
+  FrameAssembler(std::uint8_t* buffer, std::size_t capacity)
+      : buffer_(buffer), capacity_(capacity) {}
 
   // Takes one byte; true once the frame's check byte has been taken.
   bool push(std::uint8_t byte);

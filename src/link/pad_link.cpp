@@ -7,7 +7,9 @@
 
 namespace orveka {
 
-void pauseMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pauseMs(std::uint32_t ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;

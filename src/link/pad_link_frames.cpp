@@ -11,7 +11,9 @@ void PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
   port_.write(trailer.data(), trailer.size());
 }
 
-void PadLink::sendCode(std::uint8_t code) { sendFrame(&code, 1); }
+void PadLink::sendCode(std::uint8_t code) {
+  sendFrame(&code, 1);
+}
 
 LinkStatus PadLink::receiveFrame(std::uint8_t* buffer, std::size_t capacity,
                                  std::uint32_t timeoutMs) {

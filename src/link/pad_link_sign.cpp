@@ -23,8 +23,8 @@ constexpr std::size_t kDataAt = 19;
 
 }  // namespace
 
-LinkStatus PadLink::requestSignStart(const KeyValue& signKey, const char* line1,
-                                     const char* line2, const char* line3, const char* line4) {
+LinkStatus PadLink::requestSignStart(const KeyValue& signKey, const char* line1, const char* line2,
+                                     const char* line3, const char* line4) {
   retryCounter = 2;
   std::uint8_t payload[86];
   payload[0] = settings_.checkedModelIs("PDX-5000") ? kSignStartPdx5000 : kSignStart;
@@ -56,7 +56,8 @@ LinkStatus PadLink::requestSignData(std::uint8_t* serialOut, std::uint16_t* leng
                                     std::uint8_t* signDataOut, std::uint8_t* trailerOut) {
   if (!isOpen()) return LinkStatus::NotOpen;
   retryCounter = 2;
-  const bool pausesFirst = settings_.checkedModelIs("PDX-IMG") || settings_.checkedModelIs("PDX-5020");
+  const bool pausesFirst =
+      settings_.checkedModelIs("PDX-IMG") || settings_.checkedModelIs("PDX-5020");
   std::uint8_t* frame = frameBuffer_.data();
   for (;;) {
     drainInput();
@@ -77,12 +78,12 @@ LinkStatus PadLink::requestSignData(std::uint8_t* serialOut, std::uint16_t* leng
 
   const std::uint8_t* payload = frame + 3;
   const std::size_t payloadSize = ((std::size_t{frame[1]} << 8) | frame[2]) - 1;  // without ETX
-  const std::size_t length =
-      payloadSize > kLengthAt + 1 ? (std::size_t{payload[kLengthAt]} << 8) | payload[kLengthAt + 1]
-                                  : 0;
+  const std::size_t length = payloadSize > kLengthAt + 1
+                                 ? (std::size_t{payload[kLengthAt]} << 8) | payload[kLengthAt + 1]
+                                 : 0;
   // The stated length must fit the caller's area and the frame that carried it.
-  if (replyCode(frame) != kSignDataAnswer || payloadSize < kDataAt ||
-      length > kSignDataSize || kDataAt + length > payloadSize) {
+  if (replyCode(frame) != kSignDataAnswer || payloadSize < kDataAt || length > kSignDataSize ||
+      kDataAt + length > payloadSize) {
     sendCode(code::kEot);
     return LinkStatus::BadFrame;
   }

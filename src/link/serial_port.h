@@ -14,7 +14,8 @@ namespace orveka {
 //  - open: opens the device for non-blocking use; 0 on success, a platform error code otherwise.
 //    The port holds the device until close.
 //  - close: releases the device; harmless when not open.
-//  - setup: the line speed (9600, 19200 or 38400), 8 data bits, no parity, 1 stop bit; 0 on success.
+//  - setup: the line speed (9600, 19200 or 38400), 8 data bits, no parity, 1 stop bit; 0 on
+//  success.
 //  - setHandshakingOff, setEventMaskReceive, setNonBlockingReads: 0 on success.
 //  - waitForEvent: waits at most timeoutMs for received bytes. Returns Received when bytes can be
 //    read, Timeout when none came, Interrupted after interrupt(), Failed when the device failed;

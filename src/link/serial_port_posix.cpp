@@ -71,7 +71,9 @@ void SerialPort::close() {
   native_->fd = -1;
 }
 
-bool SerialPort::isOpen() const { return native_->fd >= 0; }
+bool SerialPort::isOpen() const {
+  return native_->fd >= 0;
+}
 
 int SerialPort::setup(std::uint32_t baud) {
   termios tio{};
@@ -95,7 +97,9 @@ int SerialPort::setHandshakingOff() {
 }
 
 // A termios port reports received bytes through poll; there is no separate event mask.
-int SerialPort::setEventMaskReceive() { return native_->fd >= 0 ? 0 : EBADF; }
+int SerialPort::setEventMaskReceive() {
+  return native_->fd >= 0 ? 0 : EBADF;
+}
 
 int SerialPort::setNonBlockingReads() {
   termios tio{};

@@ -6,9 +6,13 @@
 
 namespace orveka {
 
-KeyValue::~KeyValue() { wipe(); }
+KeyValue::~KeyValue() {
+  wipe();
+}
 
-void KeyValue::wipe() { secureWipe(digits_.data(), digits_.size()); }
+void KeyValue::wipe() {
+  secureWipe(digits_.data(), digits_.size());
+}
 
 bool KeyValue::wellFormed(const std::uint8_t* bytes, std::size_t size) {
   if (size == kDigits + 1) {

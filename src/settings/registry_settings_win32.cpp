@@ -40,7 +40,8 @@ int RegistrySettings::write(const char* name, std::span<const std::uint8_t> byte
   }
   // The byte count is the caller's: a 10-byte model record or the single byte of New-Sign,
   // stored as given with no terminator added.
-  const LONG set = RegSetValueExA(key, name, 0, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+  const LONG set =
+      RegSetValueExA(key, name, 0, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
   RegCloseKey(key);
   return set == ERROR_SUCCESS ? 0 : -1;
 }

@@ -67,9 +67,13 @@ int SettingsStore::writeSignMode(const char* text) {
   return writeValue(setting::kSignMode, text, 1);
 }
 
-std::string_view SettingsStore::checkedModel() const { return boundedText(checkedModel_); }
+std::string_view SettingsStore::checkedModel() const {
+  return boundedText(checkedModel_);
+}
 
-std::string_view SettingsStore::signModel() const { return boundedText(signModel_); }
+std::string_view SettingsStore::signModel() const {
+  return boundedText(signModel_);
+}
 
 std::string SettingsStore::portPath(unsigned port) const {
   char name[16];

@@ -84,9 +84,10 @@ TEST(Exports, WithoutAModelEveryCallRefusesAndSendsNothing) {
       {"EbChargContact", [&] { return EbChargContact(5, 38400, "a", "5000", "b", "c", out); }},
       {"EbTransCan", [&] { return EbTransCan(5, 38400, "text", "5000", out); }},
       {"EbAmtBfCheck", [&] { return EbAmtBfCheck(5, 38400, out); }},
-      {"CashIC", [&] { 
+      {"CashIC",
+       [&] {
          return CashIC(5, 38400, "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "00", out);
-        }},
+       }},
   };
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(name);

@@ -22,7 +22,9 @@ Bytes frameOf(const Bytes& payload) {
   return out;
 }
 
-Bytes payloadOf(const Bytes& frame) { return Bytes(frame.begin() + 3, frame.end() - 2); }
+Bytes payloadOf(const Bytes& frame) {
+  return Bytes(frame.begin() + 3, frame.end() - 2);
+}
 
 Bytes signDataAnswer(std::size_t length, bool withTrailer, std::uint8_t extra = 0x00) {
   Bytes p = {0xB2};
@@ -94,7 +96,10 @@ TEST_F(SignRequests, SignStartAnswers) {
     int sends;
   } cases[] = {
       {"ESC", {frameOf({0x1B})}, LinkStatus::CancelledOnPad, 1},
-      {"ACK three times", {frameOf({0x06}), frameOf({0x06}), frameOf({0x06})}, LinkStatus::BadFrame, 3},
+      {"ACK three times",
+       {frameOf({0x06}), frameOf({0x06}), frameOf({0x06})},
+       LinkStatus::BadFrame,
+       3},
       {"ACK then silence", {frameOf({0x06}), {}}, LinkStatus::Ok, 2},
   };
   for (const Case& c : cases) {
@@ -127,10 +132,25 @@ TEST_F(SignRequests, SignDataAnswers) {
   } cases[] = {
       {"trailer", {signDataAnswer(300, true)}, LinkStatus::Ok, 300, true, true},
       {"no trailer", {signDataAnswer(300, false, 0x03)}, LinkStatus::Ok, 300, false, true},
-      {"ETX where the trailer starts", {signDataAnswer(40, true, 0x00)}, LinkStatus::Ok, 40, true, true},
-      {"NAK, then the answer", {frameOf({0x15}), signDataAnswer(8, true)}, LinkStatus::Ok, 8, true, true},
+      {"ETX where the trailer starts",
+       {signDataAnswer(40, true, 0x00)},
+       LinkStatus::Ok,
+       40,
+       true,
+       true},
+      {"NAK, then the answer",
+       {frameOf({0x15}), signDataAnswer(8, true)},
+       LinkStatus::Ok,
+       8,
+       true,
+       true},
       {"ESC: no end code", {frameOf({0x1B})}, LinkStatus::CancelledOnPad, 0, false, false},
-      {"three NAKs", {frameOf({0x15}), frameOf({0x15}), frameOf({0x15})}, LinkStatus::BadFrame, 0, false, true},
+      {"three NAKs",
+       {frameOf({0x15}), frameOf({0x15}), frameOf({0x15})},
+       LinkStatus::BadFrame,
+       0,
+       false,
+       true},
       {"another code", {frameOf({0xB3, '0', '0'})}, LinkStatus::BadFrame, 0, false, true},
       {"length beyond 1536", {signDataAnswer(1537, false)}, LinkStatus::BadFrame, 0, false, true},
   };

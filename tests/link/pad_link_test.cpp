@@ -88,12 +88,19 @@ TEST_F(LinkOnPty, ReceivesFramesFromTheLine) {
     std::uint8_t lastCode;
   } cases[] = {
       {"ack", ack, {LinkStatus::Ok}, 0x06},
-      {"pen frames skipped", join({Bytes(pen.begin(), pen.end()), Bytes(penAlt.begin(), penAlt.end()), ack}),
-       {LinkStatus::Ok}, 0x06},
+      {"pen frames skipped",
+       join({Bytes(pen.begin(), pen.end()), Bytes(penAlt.begin(), penAlt.end()), ack}),
+       {LinkStatus::Ok},
+       0x06},
       {"noise before STX", join({{0x00, 0xFF, 0x03, 0x41}, ack}), {LinkStatus::Ok}, 0x06},
-      {"oversize frame then a good one", join({frameOf(Bytes(2095, 0x41)), ack}),
-       {LinkStatus::BadFrame, LinkStatus::Ok}, 0x06},
-      {"last counted byte not ETX", join({notEtx, ack}), {LinkStatus::BadFrame, LinkStatus::Ok}, 0x06},
+      {"oversize frame then a good one",
+       join({frameOf(Bytes(2095, 0x41)), ack}),
+       {LinkStatus::BadFrame, LinkStatus::Ok},
+       0x06},
+      {"last counted byte not ETX",
+       join({notEtx, ack}),
+       {LinkStatus::BadFrame, LinkStatus::Ok},
+       0x06},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,7 +262,8 @@ TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {
   stopper.get();
   link_.clearInterrupt();
   pty_.write(frameOf({0x06}));
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000),
+            LinkStatus::Ok);
 }
 
 }  // namespace

@@ -26,7 +26,13 @@ BackgroundPlan planBackground(int mode, int clientWidth, int clientHeight, int i
 
 // The kinds of control a dialog colours (the platform's CTLCOLOR_* values).
 enum class ControlColourType : int {
-  MessageBox = 0, Edit = 1, ListBox = 2, Button = 3, Dialog = 4, ScrollBar = 5, Static = 6,
+  MessageBox = 0,
+  Edit = 1,
+  ListBox = 2,
+  Button = 3,
+  Dialog = 4,
+  ScrollBar = 5,
+  Static = 6,
 };
 
 // True when the control draws straight over the background picture (transparent text, hollow

@@ -17,7 +17,9 @@ std::uint32_t le32(const std::uint8_t* p) {
 std::uint16_t le16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
-std::int32_t sle32(const std::uint8_t* p) { return static_cast<std::int32_t>(le32(p)); }
+std::int32_t sle32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(le32(p));
+}
 
 std::size_t strideFor(std::uint32_t width, std::uint32_t bits) {
   return ((std::size_t{width} * bits + 31) / 32) * 4;
@@ -25,7 +27,9 @@ std::size_t strideFor(std::uint32_t width, std::uint32_t bits) {
 
 }  // namespace
 
-int DibImage::loadResource(std::uint16_t resourceId) { return loadBmp(dialogBitmap(resourceId)); }
+int DibImage::loadResource(std::uint16_t resourceId) {
+  return loadBmp(dialogBitmap(resourceId));
+}
 
 int DibImage::loadBmp(std::span<const std::uint8_t> file) {
   // Everything is checked before the old image is replaced, so a bad file changes nothing.
@@ -57,15 +61,22 @@ int DibImage::loadBmp(std::span<const std::uint8_t> file) {
   info_[0] = static_cast<std::uint8_t>(kInfoHeaderSize);
   info_[1] = info_[2] = info_[3] = 0;
   if (colours != 0) std::memcpy(info_.data() + kInfoHeaderSize, file.data() + tableAt, colours * 4);
-  pixels_.assign(file.begin() + pixelOffset, file.begin() + pixelOffset + static_cast<long>(pixelBytes));
+  pixels_.assign(file.begin() + pixelOffset,
+                 file.begin() + pixelOffset + static_cast<long>(pixelBytes));
   createPalette();
   reserved_ = 0;
   return 1;
 }
 
-int DibImage::width() const { return info_.empty() ? 0 : sle32(info_.data() + 4); }
-int DibImage::height() const { return info_.empty() ? 0 : sle32(info_.data() + 8); }
-int DibImage::bitCount() const { return info_.empty() ? 0 : le16(info_.data() + 14); }
+int DibImage::width() const {
+  return info_.empty() ? 0 : sle32(info_.data() + 4);
+}
+int DibImage::height() const {
+  return info_.empty() ? 0 : sle32(info_.data() + 8);
+}
+int DibImage::bitCount() const {
+  return info_.empty() ? 0 : le16(info_.data() + 14);
+}
 
 int DibImage::colourCount() const {
   if (info_.empty()) return 0;
@@ -87,7 +98,8 @@ int DibImage::createPalette() {
   palette_.clear();
   if (info_.empty() || bitCount() > 8) return 0;
   const std::span<const std::uint8_t> table = colourTable();
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(colourCount()), table.size() / 4);
+  const std::size_t count =
+      std::min<std::size_t>(static_cast<std::size_t>(colourCount()), table.size() / 4);
   for (std::size_t i = 0; i < count; ++i) {
     palette_.push_back({table[i * 4 + 2], table[i * 4 + 1], table[i * 4], 0});
   }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/dialog_template.h"
 #include "ui/presentation/background_layout.h"
 #include "ui/presentation/dib_image.h"
-#include "ui/dialog_template.h"
 #include "ui/resources/dialog_bitmaps.h"
 #include "ui/window_messages.h"
 
@@ -17,7 +17,8 @@ namespace orveka {
 namespace {
 
 std::string bitmapPath(int id) {
-  return std::string(ORVEKA_SOURCE_DIR) + "/src/ui/resources/bitmaps/" + std::to_string(id) + ".bmp";
+  return std::string(ORVEKA_SOURCE_DIR) + "/src/ui/resources/bitmaps/" + std::to_string(id) +
+         ".bmp";
 }
 
 TEST(DialogBitmaps, EmbeddedArtworkMatchesTheLook) {
@@ -49,8 +50,8 @@ TEST(DialogBitmaps, EmbeddedArtworkMatchesTheLook) {
 TEST(DialogBitmaps, PixelsAgreeWithAnIndependentReader) {
   // PIL reads the same file; a handful of points across the picture, corners included.
   const int points[][2] = {{0, 0}, {357, 0}, {0, 355}, {357, 355}, {100, 200}, {250, 17}};
-  std::string script = "from PIL import Image\nim=Image.open('" + bitmapPath(4001) +
-                       "').convert('RGB')\n";
+  std::string script =
+      "from PIL import Image\nim=Image.open('" + bitmapPath(4001) + "').convert('RGB')\n";
   for (const auto& p : points) {
     script += "print('%02x%02x%02x' % im.getpixel((" + std::to_string(p[0]) + "," +
               std::to_string(p[1]) + ")))\n";
@@ -99,9 +100,19 @@ TEST(BackgroundLayout, ErasePlans) {
     bool defaultErase;
     std::vector<R> copies;
   } cases[] = {
-      {"tile, window larger than the picture", 0, 800, 400, 358, 356, false,
-       {{0, 0, 358, 356}, {358, 0, 358, 356}, {716, 0, 358, 356},
-        {0, 356, 358, 356}, {358, 356, 358, 356}, {716, 356, 358, 356}}},
+      {"tile, window larger than the picture",
+       0,
+       800,
+       400,
+       358,
+       356,
+       false,
+       {{0, 0, 358, 356},
+        {358, 0, 358, 356},
+        {716, 0, 358, 356},
+        {0, 356, 358, 356},
+        {358, 356, 358, 356},
+        {716, 356, 358, 356}}},
       {"tile, window smaller", 0, 300, 200, 358, 356, false, {{0, 0, 358, 356}}},
       {"tile, empty client area", 0, 300, 0, 358, 356, false, {}},
       {"tile, zero width", 0, 0, 300, 358, 356, false, {}},
@@ -113,7 +124,8 @@ TEST(BackgroundLayout, ErasePlans) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const BackgroundPlan plan = planBackground(c.mode, c.width, c.height, c.imageWidth, c.imageHeight);
+    const BackgroundPlan plan =
+        planBackground(c.mode, c.width, c.height, c.imageWidth, c.imageHeight);
     EXPECT_EQ(plan.defaultErase, c.defaultErase);
     EXPECT_EQ(plan.copies, c.copies);
   }
