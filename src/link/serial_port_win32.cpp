@@ -50,13 +50,18 @@ struct SerialPort::Native {
   // A WaitCommEvent that has not completed yet: a wait that timed out leaves it running, and the
   // next wait takes it over instead of issuing a second one on the same structure.
   bool waitPending = false;
+  // Where the driver stores the events of that wait when it completes, after waitForEvent may
+  // have returned: it lives as long as the structure does.
+  DWORD events = 0;
   std::uint32_t baud = 38400;
 
   ~Native() {
     if (wake != nullptr) CloseHandle(wake);
   }
 
-  bool interrupted() const { return wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0; }
+  bool interrupted() const {
+    return wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0;
+  }
 
   // Bytes waiting in the driver's input queue; -1 when the device cannot say.
   long queuedInput() const {
@@ -82,6 +87,11 @@ struct SerialPort::Native {
     WaitForSingleObject(slot.ov.hEvent, 2000);
   }
 
+  void endPendingWait() {
+    SetCommMask(handle, eventMask);
+    if (WaitForSingleObject(waiting.ov.hEvent, 1000) == WAIT_OBJECT_0) waitPending = false;
+  }
+
   int applyTimeouts() const {
     // Reads return at once with what is queued; writes are bounded by the driver too (twice the
     // line time per byte plus a second), besides the bound write() keeps itself.
@@ -103,7 +113,9 @@ struct SerialPort::Native {
 
 SerialPort::SerialPort() : native_(std::make_unique<Native>()) {}
 
-SerialPort::~SerialPort() { close(); }
+SerialPort::~SerialPort() {
+  close();
+}
 
 int SerialPort::open(const std::string& device) {
   if (native_->handle != INVALID_HANDLE_VALUE) return ERROR_BUSY;
@@ -119,8 +131,8 @@ int SerialPort::open(const std::string& device) {
   native_->waitPending = false;
   // Breaks, line errors and received bytes, and reads that never block, until the link narrows
   // the mask.
-  const int failed = native_->setMask(EV_BREAK | EV_ERR | EV_RXCHAR) != 0 ||
-                     native_->applyTimeouts() != 0;
+  const int failed =
+      native_->setMask(EV_BREAK | EV_ERR | EV_RXCHAR) != 0 || native_->applyTimeouts() != 0;
   if (failed) {
     const int error = lastErrorOr(-1);
     close();
@@ -131,15 +143,18 @@ int SerialPort::open(const std::string& device) {
 
 void SerialPort::close() {
   if (native_->handle == INVALID_HANDLE_VALUE) return;
-  if (native_->waitPending) {
-    native_->abandon(native_->waiting);
-    native_->waitPending = false;
-  }
+  if (native_->waitPending) native_->abandon(native_->waiting);
   CloseHandle(native_->handle);
+  // Closing ends whatever the cancel did not; the driver must be done with the structure before
+  // it is used again or freed.
+  if (native_->waitPending) WaitForSingleObject(native_->waiting.ov.hEvent, 2000);
+  native_->waitPending = false;
   native_->handle = INVALID_HANDLE_VALUE;
 }
 
-bool SerialPort::isOpen() const { return native_->handle != INVALID_HANDLE_VALUE; }
+bool SerialPort::isOpen() const {
+  return native_->handle != INVALID_HANDLE_VALUE;
+}
 
 int SerialPort::setup(std::uint32_t baud) {
   DCB dcb{};
@@ -191,45 +206,51 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
   // Wait completions that brought no bytes (a stale one is normal); past the first, each costs
   // a short pause, so that a line reporting events without bytes cannot make us spin.
   int idleCompletions = 0;
-  for (;;) {
-    const long queued = n.queuedInput();
-    if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
-    if (queued > 0) return Wait::Received;
-    if (idleCompletions > 1 &&
-        n.sitOut(std::min<DWORD>(10, remainingMs(deadline)), Wait::Timeout) == Wait::Interrupted) {
-      return Wait::Interrupted;
-    }
-    if (idleCompletions > 0 && remainingMs(deadline) == 0) return Wait::Timeout;
-
-    if (!n.waitPending) {
-      n.waiting.reset();
-      DWORD events = 0;
-      if (WaitCommEvent(n.handle, &events, &n.waiting.ov)) {
-        ++idleCompletions;
-        continue;
+  const Wait result = [&]() -> Wait {
+    for (;;) {
+      const long queued = n.queuedInput();
+      if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+      if (queued > 0) return Wait::Received;
+      if (idleCompletions > 1 && n.sitOut(std::min<DWORD>(10, remainingMs(deadline)),
+                                          Wait::Timeout) == Wait::Interrupted) {
+        return Wait::Interrupted;
       }
-      if (GetLastError() != ERROR_IO_PENDING) return n.sitOut(remainingMs(deadline), Wait::Failed);
-      n.waitPending = true;
-      // A byte that came between the queue check and the wait is not reported as a new event.
-      if (n.queuedInput() > 0) return Wait::Received;
-    }
+      if (idleCompletions > 0 && remainingMs(deadline) == 0) return Wait::Timeout;
 
-    const HANDLE handles[2] = {n.waiting.ov.hEvent, n.wake};
-    const DWORD count = n.wake != nullptr ? 2 : 1;
-    const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remainingMs(deadline));
-    if (woke == WAIT_OBJECT_0 + 1) return Wait::Interrupted;
-    if (woke == WAIT_TIMEOUT) return Wait::Timeout;
-    if (woke != WAIT_OBJECT_0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+      if (!n.waitPending) {
+        n.waiting.reset();
+        if (WaitCommEvent(n.handle, &n.events, &n.waiting.ov)) {
+          ++idleCompletions;
+          continue;
+        }
+        if (GetLastError() != ERROR_IO_PENDING)
+          return n.sitOut(remainingMs(deadline), Wait::Failed);
+        n.waitPending = true;
+        // A byte that came between the queue check and the wait is not reported as a new event.
+        if (n.queuedInput() > 0) return Wait::Received;
+      }
 
-    DWORD transferred = 0;
-    n.waitPending = false;
-    // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
-    if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
-        GetLastError() != ERROR_OPERATION_ABORTED) {
-      return n.sitOut(remainingMs(deadline), Wait::Failed);
+      const HANDLE handles[2] = {n.waiting.ov.hEvent, n.wake};
+      const DWORD count = n.wake != nullptr ? 2 : 1;
+      const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remainingMs(deadline));
+      if (woke == WAIT_OBJECT_0 + 1) return Wait::Interrupted;
+      if (woke == WAIT_TIMEOUT) return Wait::Timeout;
+      if (woke != WAIT_OBJECT_0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+
+      DWORD transferred = 0;
+      n.waitPending = false;
+      // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
+      if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
+          GetLastError() != ERROR_OPERATION_ABORTED) {
+        return n.sitOut(remainingMs(deadline), Wait::Failed);
+      }
+      ++idleCompletions;
     }
-    ++idleCompletions;
-  }
+  }();
+  // No wait is left running between calls: the next one may come from another thread, and a
+  // driver left with a forgotten wait may hold the port's resources. A new mask ends it.
+  if (n.waitPending) n.endPendingWait();
+  return result;
 }
 
 int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
@@ -262,12 +283,18 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
   Native& n = *native_;
   *got = 0;
   if (n.handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
-  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+  // Only what is queued is asked for, so the read completes at once even on a driver that
+  // holds an overlapped read with nothing queued until bytes come.
+  const long queued = n.queuedInput();
+  if (queued < 0) return lastErrorOr(-1);
+  if (queued == 0 || capacity == 0) return 0;
+  const DWORD want =
+      static_cast<DWORD>(std::min<std::size_t>(capacity, static_cast<std::size_t>(queued)));
   n.reading.reset();
   DWORD received = 0;
   if (!ReadFile(n.handle, buffer, want, &received, &n.reading.ov)) {
     if (GetLastError() != ERROR_IO_PENDING) return lastErrorOr(-1);
-    // Reads are set up to return at once; the bound only guards against a driver that does not.
+    // The bytes are there; the bound only guards against a driver that still holds the read.
     if (WaitForSingleObject(n.reading.ov.hEvent, 1000) != WAIT_OBJECT_0) {
       n.abandon(n.reading);
       return ERROR_TIMEOUT;

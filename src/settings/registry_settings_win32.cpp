@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace orveka {
 
@@ -38,10 +39,14 @@ int RegistrySettings::write(const char* name, std::span<const std::uint8_t> byte
                       KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
     return -1;
   }
-  // The byte count is the caller's: a 10-byte model record or the single byte of New-Sign,
-  // stored as given with no terminator added.
+  // The byte count is the caller's: a 10-byte model record or the single byte of New-Sign.
+  // RegSetValueExA counts one more byte for REG_SZ data whose count stops just before a NUL
+  // (it reads that byte, past the count); a copy followed by a non-NUL byte keeps the value to
+  // exactly the bytes given and the read inside our own buffer.
+  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  data.push_back(0xFF);
   const LONG set =
-      RegSetValueExA(key, name, 0, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+      RegSetValueExA(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(bytes.size()));
   RegCloseKey(key);
   return set == ERROR_SUCCESS ? 0 : -1;
 }

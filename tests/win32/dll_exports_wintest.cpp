@@ -1,0 +1,186 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "OrvekaSignPad.h"
+#include "settings/registry_settings_win32.h"
+#include "wine_pads.h"
+
+namespace orveka {
+namespace {
+
+using namespace wintest;
+
+const std::set<std::string> kDefNames = {
+#include "export_names.inc"
+};
+
+// The names in the export directory of a loaded module.
+std::set<std::string> exportedNames(HMODULE module) {
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& entry =
+      nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  std::set<std::string> names;
+  if (entry.Size == 0) return names;
+  const auto* directory =
+      reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + entry.VirtualAddress);
+  const auto* nameRvas = reinterpret_cast<const DWORD*>(base + directory->AddressOfNames);
+  for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+    names.insert(reinterpret_cast<const char*>(base + nameRvas[i]));
+  }
+  return names;
+}
+
+// The DLL is loaded once, before any test runs. Wine (8.0) hangs in LoadLibrary of a DLL with
+// thread-local storage once a serial wait of the process has been cancelled, as the link tests
+// do; a POS program loads the DLL first too.
+class DllLoadedFirst : public ::testing::Environment {
+ public:
+  void SetUp() override { module = LoadLibraryA("OrvekaSignPad.dll"); }
+  static inline HMODULE module = nullptr;
+};
+const auto* const kDllEnvironment = ::testing::AddGlobalTestEnvironment(new DllLoadedFirst);
+
+// OrvekaSignPad.dll loaded from beside the test program by LoadLibrary, as a POS program does,
+// with its functions looked up by their plain names.
+class LoadedDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath);
+    ASSERT_NE(DllLoadedFirst::module, nullptr) << "LoadLibrary failed";
+    module_ = LoadLibraryA("OrvekaSignPad.dll");
+    ASSERT_EQ(module_, DllLoadedFirst::module);
+  }
+  void TearDown() override {
+    if (module_ != nullptr) FreeLibrary(module_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath);
+  }
+
+  // The export `name`, typed as the header declares `F` (calling convention included).
+  template <auto F>
+  auto function(const char* name) {
+    const FARPROC found = GetProcAddress(module_, name);
+    EXPECT_NE(found, nullptr) << name;
+    return reinterpret_cast<decltype(F)>(reinterpret_cast<void (*)()>(found));
+  }
+
+  static std::string storedModel() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath, 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
+      return "<no key>";
+    }
+    char data[64] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    const LONG got =
+        RegQueryValueExA(key, "Sign-Model", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (got != ERROR_SUCCESS || type != REG_SZ) return "<no REG_SZ value>";
+    return std::string(data, size);
+  }
+
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
+  EXPECT_EQ(kDefNames.size(), 31u);
+  EXPECT_EQ(exportedNames(module_), kDefNames);
+  for (const std::string& name : kDefNames) {
+    EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
+  }
+}
+
+TEST_F(LoadedDll, WithoutAModelEveryCallRefusesAndTouchesNoPort) {
+  // The port is the one the script watches: a single byte there fails the run.
+  const int p = static_cast<int>(kUntouchedPort);
+  const unsigned u = kUntouchedPort;
+  char out[2048] = {};
+  unsigned char data[1536] = {};
+  unsigned char trailer[64] = {};
+  const std::pair<const char*, std::function<int()>> calls[] = {
+      {"sign_call",
+       [&] {
+         return function<&sign_call>("sign_call")(p, 38400, "5000", out, data, trailer, "x.bmp");
+       }},
+      {"sign_callA",
+       [&] {
+         return function<&sign_callA>("sign_callA")(p, 38400, "5000", out, data, trailer, "x.bmp");
+       }},
+      {"keypad_call", [&] { return function<&keypad_call>("keypad_call")(u, 38400, out); }},
+      {"keypad_callA", [&] { return function<&keypad_callA>("keypad_callA")(u, 38400, out); }},
+      {"keypadpin_call",
+       [&] { return function<&keypadpin_call>("keypadpin_call")(u, 38400, out); }},
+      {"keypadpin_callA",
+       [&] { return function<&keypadpin_callA>("keypadpin_callA")(u, 38400, out); }},
+      {"pin_call", [&] { return function<&pin_call>("pin_call")("PIN", u, 38400, out); }},
+      {"pin_callA", [&] { return function<&pin_callA>("pin_callA")("PIN", u, 38400, out); }},
+      {"rf_call", [&] { return function<&rf_call>("rf_call")(u, 38400, "5000", out, out + 100); }},
+      {"rf_callA",
+       [&] { return function<&rf_callA>("rf_callA")(u, 38400, "5000", out, out + 100); }},
+      {"qrcode_call",
+       [&] { return function<&qrcode_call>("qrcode_call")(u, 38400, "QR", "C:\\none.bmp"); }},
+      {"EbTermInstal", [&] { return function<&EbTermInstal>("EbTermInstal")(p, 38400, "1", out); }},
+      {"ResEbTermInstal",
+       [&] { return function<&ResEbTermInstal>("ResEbTermInstal")(p, 38400, "text"); }},
+      {"EbIssuerInfoBody",
+       [&] { return function<&EbIssuerInfoBody>("EbIssuerInfoBody")(p, 38400, "1", out); }},
+      {"ResEbIssuerInfoBody",
+       [&] { return function<&ResEbIssuerInfoBody>("ResEbIssuerInfoBody")(p, 38400, "text"); }},
+      {"EbIssuerLimit",
+       [&] { return function<&EbIssuerLimit>("EbIssuerLimit")(p, 38400, "1", out); }},
+      {"ResEbIssuerLimit",
+       [&] { return function<&ResEbIssuerLimit>("ResEbIssuerLimit")(p, 38400, "text"); }},
+      {"EbIssuerCharg",
+       [&] { return function<&EbIssuerCharg>("EbIssuerCharg")(p, 38400, "1", out); }},
+      {"ResEbIssuerCharg",
+       [&] { return function<&ResEbIssuerCharg>("ResEbIssuerCharg")(p, 38400, "text"); }},
+      {"EbTransCan2",
+       [&] { return function<&EbTransCan2>("EbTransCan2")(p, 38400, "text", "line"); }},
+      {"ResEbTransCon",
+       [&] { return function<&ResEbTransCon>("ResEbTransCon")(p, 38400, "00", "text"); }},
+      {"EbBeforeTransApp",
+       [&] { return function<&EbBeforeTransApp>("EbBeforeTransApp")(p, 38400, out, out + 100); }},
+      {"EbTransApp",
+       [&] {
+         return function<&EbTransApp>("EbTransApp")(p, 38400, "a", "b", "c", "5000", "d", "e", out);
+       }},
+      {"EbChargContact",
+       [&] {
+         return function<&EbChargContact>("EbChargContact")(p, 38400, "a", "5000", "b", "c", out);
+       }},
+      {"EbTransCan",
+       [&] { return function<&EbTransCan>("EbTransCan")(p, 38400, "text", "5000", out); }},
+      {"EbAmtBfCheck", [&] { return function<&EbAmtBfCheck>("EbAmtBfCheck")(p, 38400, out); }},
+      {"CashIC",
+       [&] {
+         return function<&CashIC>("CashIC")(p, 38400, "1", "2", "3", "4", "5", "6", "7", "8", "9",
+                                            "10", "00", out);
+       }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(call(), ORVEKA_NOT_CONFIGURED);
+  }
+  EXPECT_EQ(function<&orveka_cancel>("orveka_cancel")(), 0);
+}
+
+TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {
+  EXPECT_EQ(function<&set_signpad>("set_signpad")("PDX-IMG"), ORVEKA_OK);
+  EXPECT_EQ(storedModel(), std::string("PDX-IMG\0\0\0", 10));
+  EXPECT_EQ(function<&set_signpadA>("set_signpadA")("PDX-5000"), ORVEKA_OK);
+  EXPECT_EQ(storedModel(), std::string("PDX-5000\0\0", 10));
+  // With a model the call passes the model check and fails on the port instead.
+  char out[40] = {};
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
+}
+
+}  // namespace
+}  // namespace orveka

@@ -1,0 +1,251 @@
+#!/usr/bin/env python3
+"""Runs the Windows test program under Wine with pads behind its COM ports.
+
+Each pad is a pseudo-terminal whose device Wine reaches through a link
+$WINEPREFIX/dosdevices/com<n> -> /dev/pts/<k>; this script plays the pad on the master side.
+The port numbers and what each pad does are shared with tests/win32/wine_pads.h.
+
+  run_under_wine.py --prefix out/wine-i686 build/bin/orveka_win_tests.exe [gtest arguments]
+
+The prefix is created afresh (wineboot -i) unless --keep-prefix is given and it exists.
+Exit status: the test program's, or 1 when a pad saw something it must not.
+"""
+
+import argparse
+import os
+import selectors
+import shutil
+import subprocess
+import sys
+import termios
+import threading
+import tty
+
+STX, ETX = 0x02, 0x03
+ACK, NAK, ESC = 0x06, 0x15, 0x1B
+DEVICE_CHECK = bytes([0xA0, 0x39, 0x39])
+
+
+def frame(payload, corrupt=False):
+    length = len(payload) + 1
+    body = bytes([length >> 8, length & 0xFF]) + bytes(payload) + bytes([ETX])
+    check = 0
+    for b in body:
+        check ^= b
+    if corrupt:
+        check ^= 0x5A
+    return bytes([STX]) + body + bytes([check])
+
+
+class FrameReader:
+    """Splits the bytes from the library into frames; None stands for a malformed one."""
+
+    def __init__(self):
+        self.buffer = bytearray()
+
+    def feed(self, data):
+        self.buffer += data
+        frames = []
+        while True:
+            start = self.buffer.find(STX)
+            if start < 0:
+                self.buffer.clear()
+                return frames
+            del self.buffer[:start]
+            if len(self.buffer) < 3:
+                return frames
+            length = (self.buffer[1] << 8) | self.buffer[2]
+            total = 3 + length + 1
+            if length == 0 or length > 2100:
+                del self.buffer[:1]
+                frames.append(None)
+                continue
+            if len(self.buffer) < total:
+                return frames
+            raw = bytes(self.buffer[:total])
+            del self.buffer[:total]
+            check = 0
+            for b in raw[1:-1]:
+                check ^= b
+            good = raw[-2] == ETX and check == raw[-1]
+            frames.append(raw[3:-2] if good else None)
+
+
+SPEEDS = {getattr(termios, "B%d" % s): s for s in (1200, 2400, 4800, 9600, 19200, 38400,
+                                                   57600, 115200)}
+
+
+def line_text(fd):
+    iflag, _, cflag, _, _, ospeed, _ = termios.tcgetattr(fd)
+    bits = {termios.CS5: "5", termios.CS6: "6", termios.CS7: "7", termios.CS8: "8"}
+    parity = "N"
+    if cflag & termios.PARENB:
+        parity = "O" if cflag & termios.PARODD else "E"
+    stop = "2" if cflag & termios.CSTOPB else "1"
+    flow = []
+    if cflag & termios.CRTSCTS:
+        flow.append("rtscts")
+    if iflag & (termios.IXON | termios.IXOFF):
+        flow.append("xonxoff")
+    return "%s %s%s%s %s" % (SPEEDS.get(ospeed, ospeed), bits.get(cflag & termios.CSIZE, "?"),
+                              parity, stop, "+".join(flow) or "noflow")
+
+
+class Pad:
+    """One pseudo-terminal and how it answers each frame (None: it stays silent)."""
+
+    def __init__(self, name, ports, answer=None, reads=True, must_stay_unused=False):
+        self.name = name
+        self.ports = ports
+        self.answer = answer
+        self.reads = reads
+        self.must_stay_unused = must_stay_unused
+        self.received = 0
+        self.frames = 0
+        self.master, self.slave = os.openpty()
+        # Raw from the start: no echo or line editing before Wine configures the line.
+        tty.setraw(self.slave)
+        os.set_blocking(self.master, False)
+        self.reader = FrameReader()
+
+    def on_bytes(self, data):
+        self.received += len(data)
+        for payload in self.reader.feed(data):
+            self.frames += 1
+            reply = self.answer(self, payload) if self.answer else None
+            if reply:
+                try:
+                    os.write(self.master, reply)
+                except OSError:
+                    pass
+
+
+def ack_device_check(pad, payload):
+    return frame([ACK] if payload == DEVICE_CHECK else [NAK])
+
+
+def esc_always(pad, payload):
+    return frame([ESC])
+
+
+def retry_cycle(pad, payload):
+    # Per device check: NAK, an ACK with a wrong check byte, then ACK.
+    step = (pad.frames - 1) % 3
+    return [frame([NAK]), frame([ACK], corrupt=True), frame([ACK])][step]
+
+
+def report_line(pad, payload):
+    return frame([ACK] + list(line_text(pad.master).encode()))
+
+
+def make_pads():
+    # Keep in step with tests/win32/wine_pads.h.
+    return [
+        Pad("ack", [5, 12], ack_device_check),
+        Pad("esc", [6], esc_always),
+        Pad("silent", [7]),
+        Pad("untouched", [8], must_stay_unused=True),
+        Pad("retry", [9], retry_cycle),
+        Pad("line", [11], report_line),
+        Pad("deaf", [13], reads=False),
+    ]
+
+
+def serve(pads, stop):
+    selector = selectors.DefaultSelector()
+    for pad in pads:
+        if pad.reads:
+            selector.register(pad.master, selectors.EVENT_READ, pad)
+    while not stop.is_set():
+        for key, _ in selector.select(timeout=0.1):
+            pad = key.data
+            try:
+                data = os.read(pad.master, 65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                data = b""
+            if data:
+                pad.on_bytes(data)
+
+
+def wine_env(prefix):
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
+               ORVEKA_WINE_PADS="1")
+    return env
+
+
+def prepare_prefix(prefix, keep, timeout):
+    if not keep and os.path.isdir(prefix):
+        shutil.rmtree(prefix)
+    if not os.path.isfile(os.path.join(prefix, "system.reg")):
+        os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
+        subprocess.run(["wineboot", "-i"], env=wine_env(prefix), timeout=timeout, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The prefix is only complete once its wineserver has written the registry out.
+        subprocess.run(["wineserver", "-w"], env=wine_env(prefix), timeout=timeout)
+
+
+def link_ports(prefix, pads):
+    dosdevices = os.path.join(prefix, "dosdevices")
+    for pad in pads:
+        for port in pad.ports:
+            link = os.path.join(dosdevices, "com%d" % port)
+            if os.path.lexists(link):
+                os.unlink(link)
+            os.symlink(os.ttyname(pad.slave), link)
+
+
+def unlink_ports(prefix, pads):
+    for pad in pads:
+        for port in pad.ports:
+            link = os.path.join(prefix, "dosdevices", "com%d" % port)
+            if os.path.islink(link):
+                os.unlink(link)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--prefix", required=True, help="WINEPREFIX to use (created afresh)")
+    parser.add_argument("--keep-prefix", action="store_true", help="reuse an existing prefix")
+    parser.add_argument("--timeout", type=int, default=600, help="seconds for the whole run")
+    parser.add_argument("program")
+    parser.add_argument("args", nargs=argparse.REMAINDER)
+    options = parser.parse_args()
+    prefix = os.path.abspath(options.prefix)
+    program = os.path.abspath(options.program)
+
+    prepare_prefix(prefix, options.keep_prefix, options.timeout)
+    pads = make_pads()
+    link_ports(prefix, pads)
+    stop = threading.Event()
+    server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
+    server.start()
+    status = 1
+    try:
+        # Run from the program's folder: the DLL is found beside it, as in a POS installation.
+        result = subprocess.run(["wine", program] + options.args, env=wine_env(prefix),
+                                cwd=os.path.dirname(program), timeout=options.timeout)
+        status = result.returncode
+    except subprocess.TimeoutExpired:
+        print("run_under_wine: no result after %d s" % options.timeout, file=sys.stderr)
+    finally:
+        stop.set()
+        server.join(timeout=5)
+        subprocess.run(["wineserver", "-k"], env=wine_env(prefix), timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        unlink_ports(prefix, pads)
+
+    for pad in pads:
+        if pad.must_stay_unused and pad.received:
+            print("run_under_wine: pad '%s' (COM%s) received %d bytes; it must receive none"
+                  % (pad.name, pad.ports[0], pad.received), file=sys.stderr)
+            status = status or 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main())
