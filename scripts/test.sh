@@ -34,6 +34,14 @@ for arch in i686 x86_64; do
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 
+# The Windows test programs under Wine, headless, each in a fresh prefix under out/, with the
+# pads behind their COM ports played by the script; time-boxed.
+for arch in i686 x86_64; do
+  step "Windows $arch tests under Wine"
+  timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix "out/wine-$arch" \
+    "out/mingw-$arch/bin/orveka_win_tests.exe"
+done
+
 shopt -s nullglob
 targets=(fuzz/*_fuzz.cpp)
 if ((${#targets[@]} > 0)); then
