@@ -47,8 +47,9 @@ struct SerialPort::Native {
   Overlapped reading;
   Overlapped writing;
   DWORD eventMask = 0;
-  // A WaitCommEvent that has not completed yet: a wait that timed out leaves it running, and the
-  // next wait takes it over instead of issuing a second one on the same structure.
+  // A WaitCommEvent that has not completed yet. Each wait ends its own before it returns; one the
+  // driver would not end in time is taken over by the next wait instead of issuing a second one
+  // on the same structure.
   bool waitPending = false;
   // Where the driver stores the events of that wait when it completes, after waitForEvent may
   // have returned: it lives as long as the structure does.
