@@ -22,6 +22,7 @@ class BoundedOutput {
     out_[count_++] = byte;
   }
   void repeat(std::uint8_t byte, unsigned times) {
+    if (times == 0) return;  // nothing to write, and the area may be empty (null)
     if (times > capacity_ - count_) {
       overflow_ = true;
       return;
