@@ -55,6 +55,7 @@ TEST(SignpadCommand, ArgumentErrorsGiveUsageAndStatus2) {
       {"config", "set", "colour", "blue"},
       {"decode"},
       {"decode", "--hex", "ABC"},
+      {"decode", "--hex", "1Z"},
       {"demo", "--model", "PDX-9"},
   };
   for (const auto& args : cases) {

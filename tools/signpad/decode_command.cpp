@@ -28,16 +28,23 @@ const char kUsage[] =
     "  --master-key M   the sign-data master key (default: the Sign-MasterKey setting)\n"
     "  --key-stdin      read the two keys from standard input, one per line\n";
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 bool parseHex(const std::string& text, std::vector<std::uint8_t>* out) {
-  std::string digits;
+  std::vector<int> digits;
   for (const char c : text) {
-    if (c != ' ' && c != '\n' && c != ':') digits += c;
+    if (c == ' ' || c == '\n' || c == ':') continue;
+    if (hexDigit(c) < 0) return false;
+    digits.push_back(hexDigit(c));
   }
   if (digits.size() % 2 != 0) return false;
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    unsigned value = 0;
-    if (std::sscanf(digits.c_str() + i, "%2x", &value) != 1) return false;
-    out->push_back(static_cast<std::uint8_t>(value));
+    out->push_back(static_cast<std::uint8_t>(digits[i] << 4 | digits[i + 1]));
   }
   return true;
 }
