@@ -11,6 +11,12 @@
 #include "ui/backend_choice.h"
 #include "ui/gtk/gtk_fixture.h"
 
+// This test program's own LeakSanitizer suppressions, the same as gtk_library_leaks.supp gives
+// the client programs it runs: fontconfig, loaded with GTK, keeps caches for the process's life.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace orveka::test {
 namespace {
 
