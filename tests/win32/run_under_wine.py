@@ -8,11 +8,14 @@ The port numbers and what each pad does are shared with tests/win32/wine_pads.h.
   run_under_wine.py --prefix out/wine-i686 build/bin/orveka_win_tests.exe [gtest arguments]
 
 The prefix is created afresh (wineboot -i) unless --keep-prefix is given and it exists.
+Windows are shown on a virtual X server (Xvfb) that the script starts for the run and stops
+afterwards; --no-display runs without one (the window tests then skip).
 Exit status: the test program's, or 1 when a pad saw something it must not.
 """
 
 import argparse
 import os
+import select
 import selectors
 import shutil
 import subprocess
@@ -108,16 +111,19 @@ class Pad:
         os.set_blocking(self.master, False)
         self.reader = FrameReader()
 
+    def write(self, data):
+        try:
+            os.write(self.master, data)
+        except OSError:
+            pass
+
     def on_bytes(self, data):
         self.received += len(data)
         for payload in self.reader.feed(data):
             self.frames += 1
             reply = self.answer(self, payload) if self.answer else None
             if reply:
-                try:
-                    os.write(self.master, reply)
-                except OSError:
-                    pass
+                self.write(reply)
 
 
 def ack_device_check(pad, payload):
@@ -138,6 +144,27 @@ def report_line(pad, payload):
     return frame([ACK] + list(line_text(pad.master).encode()))
 
 
+ENTRY_REQUEST = 0xA3
+ENTRY_ANSWER = 0xB3
+
+
+def entry_waits(pad, payload):
+    # A customer who never finishes: the entry request is taken silently, as the pad does.
+    return frame([ACK]) if payload == DEVICE_CHECK else None
+
+
+def entry_answers(pad, payload):
+    # The customer keys "12345" a while after the prompt, once the PC window is up.
+    if payload == DEVICE_CHECK:
+        return frame([ACK])
+    if payload and payload[0] == ENTRY_REQUEST:
+        answer = frame([ENTRY_ANSWER] + list(b"05") + list(b"12345"))
+        timer = threading.Timer(1.5, pad.write, args=(answer,))
+        timer.daemon = True
+        timer.start()
+    return None
+
+
 def make_pads():
     # Keep in step with tests/win32/wine_pads.h.
     return [
@@ -148,6 +175,8 @@ def make_pads():
         Pad("retry", [9], retry_cycle),
         Pad("line", [11], report_line),
         Pad("deaf", [13], reads=False),
+        Pad("entry-waits", [14], entry_waits),
+        Pad("entry-answers", [15], entry_answers),
     ]
 
 
@@ -169,24 +198,62 @@ def serve(pads, stop):
                 pad.on_bytes(data)
 
 
-def wine_env(prefix):
+def wine_env(prefix, display=None):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
+    env.pop("XAUTHORITY", None)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
                ORVEKA_WINE_PADS="1")
+    if display:
+        env["DISPLAY"] = display
     return env
 
 
-def prepare_prefix(prefix, keep, timeout):
+class VirtualDisplay:
+    """An Xvfb server on a display number of its own choosing, for the length of the run."""
+
+    def __init__(self, timeout=30):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        try:
+            while not number.endswith(b"\n"):
+                ready, _, _ = select.select([read_end], [], [], timeout)
+                chunk = os.read(read_end, 16) if ready else b""
+                if not chunk:
+                    break
+                number += chunk
+        finally:
+            os.close(read_end)
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def prepare_prefix(prefix, keep, timeout, display):
     if not keep and os.path.isdir(prefix):
         shutil.rmtree(prefix)
     if not os.path.isfile(os.path.join(prefix, "system.reg")):
         os.makedirs(os.path.dirname(prefix) or ".", exist_ok=True)
-        subprocess.run(["wineboot", "-i"], env=wine_env(prefix), timeout=timeout, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineboot", "-i"], env=wine_env(prefix, display), timeout=timeout,
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # The prefix is only complete once its wineserver has written the registry out.
-        subprocess.run(["wineserver", "-w"], env=wine_env(prefix), timeout=timeout)
+        subprocess.run(["wineserver", "-w"], env=wine_env(prefix, display), timeout=timeout)
 
 
 def link_ports(prefix, pads):
@@ -212,32 +279,40 @@ def main():
     parser.add_argument("--prefix", required=True, help="WINEPREFIX to use (created afresh)")
     parser.add_argument("--keep-prefix", action="store_true", help="reuse an existing prefix")
     parser.add_argument("--timeout", type=int, default=600, help="seconds for the whole run")
+    parser.add_argument("--no-display", action="store_true", help="run without an X server")
     parser.add_argument("program")
     parser.add_argument("args", nargs=argparse.REMAINDER)
     options = parser.parse_args()
     prefix = os.path.abspath(options.prefix)
     program = os.path.abspath(options.program)
 
-    prepare_prefix(prefix, options.keep_prefix, options.timeout)
-    pads = make_pads()
-    link_ports(prefix, pads)
+    screen = None if options.no_display else VirtualDisplay()
+    display = screen.name if screen else None
+    pads = []
     stop = threading.Event()
-    server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
-    server.start()
+    server = None
     status = 1
     try:
+        prepare_prefix(prefix, options.keep_prefix, options.timeout, display)
+        pads = make_pads()
+        link_ports(prefix, pads)
+        server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
+        server.start()
         # Run from the program's folder: the DLL is found beside it, as in a POS installation.
-        result = subprocess.run(["wine", program] + options.args, env=wine_env(prefix),
+        result = subprocess.run(["wine", program] + options.args, env=wine_env(prefix, display),
                                 cwd=os.path.dirname(program), timeout=options.timeout)
         status = result.returncode
     except subprocess.TimeoutExpired:
         print("run_under_wine: no result after %d s" % options.timeout, file=sys.stderr)
     finally:
         stop.set()
-        server.join(timeout=5)
-        subprocess.run(["wineserver", "-k"], env=wine_env(prefix), timeout=60,
+        if server:
+            server.join(timeout=5)
+        subprocess.run(["wineserver", "-k"], env=wine_env(prefix, display), timeout=60,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         unlink_ports(prefix, pads)
+        if screen:
+            screen.stop()
 
     for pad in pads:
         if pad.must_stay_unused and pad.received:

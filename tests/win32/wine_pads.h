@@ -14,6 +14,8 @@ constexpr unsigned kRetryPort = 9;      // NAK, then an ACK with a wrong check b
 constexpr unsigned kLinePort = 11;      // answers ACK + "<speed> <bits><parity><stop> <flow>"
 constexpr unsigned kHighAckPort = 12;   // the ACK pad again, reached as \\.\COM12
 constexpr unsigned kDeafPort = 13;      // never reads: the line fills up
+constexpr unsigned kEntryPort = 14;     // ACKs a device check; takes an entry request silently
+constexpr unsigned kKeyedPort = 15;     // the same, then keys "12345" 1.5 s after the request
 constexpr unsigned kAbsentPort = 20;    // no device behind it
 
 // Set by the script; without it the pads are not there and the tests that need them skip.
