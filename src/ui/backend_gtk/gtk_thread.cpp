@@ -36,9 +36,21 @@ bool GtkThread::start() {
   std::promise<bool> started;
   std::future<bool> result = started.get_future();
   std::thread thread([this, &started] {
-    // GTK must not change the locale of the program that loaded us.
-    gtk_disable_setlocale();
+    // GTK's events come through GLib's default main context. A program that already runs that
+    // context (a GTK program of its own) would have to run our widget tasks too, and could not
+    // while one of its threads waits in our modal loop: it gets no windows from us. Once ours,
+    // the context stays ours for the life of the process.
+    if (g_main_context_acquire(g_main_context_default()) == FALSE) {
+      started.set_value(false);
+      return;
+    }
+    // GTK must not change the locale of the program that loaded us (said once: a second time,
+    // after a failed start, GTK would warn).
+    static bool localeKept = false;
+    if (!localeKept) gtk_disable_setlocale();
+    localeKept = true;
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
+      g_main_context_release(g_main_context_default());
       started.set_value(false);
       return;
     }

@@ -18,8 +18,8 @@ namespace orveka::ui::gtk {
 // deadlock.
 class GtkThread {
  public:
-  // The running thread; null when GTK cannot start (no display). A failed start is tried
-  // again by the next call.
+  // The running thread; null when GTK cannot start (no display, or the program runs GLib's
+  // default main context itself). A failed start is tried again by the next call.
   static GtkThread* instance();
 
   void post(std::function<void()> task);

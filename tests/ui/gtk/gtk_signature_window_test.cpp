@@ -74,7 +74,11 @@ TEST_F(GtkSignatureWindow, ShowsTheTiledBackgroundTheFacesByStateAndTheLiveCanva
   // above the drawing area shows nothing else.
   DibImage background;
   ASSERT_NE(background.loadResource(4001), 0);
-  const Capture window = capture(hooks, 0);
+  Capture window;
+  EXPECT_TRUE(waitUntil([&] {
+    window = capture(hooks, 0);
+    return window.width > 0 && window.at(0, 0) == background.colourAt(0, 0);
+  }));  // drawn once the X server has exposed the window
   ASSERT_GT(window.width, background.width());
   for (const int x : {0, 100, background.width() - 1, background.width(), window.width - 1}) {
     for (const int y : {0, 20, 33}) {
