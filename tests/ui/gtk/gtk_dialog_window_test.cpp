@@ -19,7 +19,7 @@ using GtkDialogWindow = GtkDisplay;
 // Every control where the template puts it, with its text and its edit style.
 void expectTemplateLayout(const GtkHooks& hooks, const DialogTemplate& dialogTemplate) {
   for (const ui::ControlTemplate& control : dialogTemplate.controls) {
-    if (control.id == ui::kNoId) continue;  // never addressed, checked by text below
+    // Each template has one static text without an id: the hooks find it by kNoId.
     SCOPED_TRACE(control.id);
     int x = -1, y = -1, width = 0, height = 0;
     ASSERT_EQ(hooks.geometry(control.id, &x, &y, &width, &height), 1);
@@ -65,6 +65,7 @@ TEST_F(GtkDialogWindow, ShowsTheTemplateAndEndsAsTheOperatorSays) {
     ModalRun modal(dialog);
     ASSERT_TRUE(waitForWindow(c.templateId, c.firstControl));
     expectTemplateLayout(hooks, *ui::findDialogTemplate(c.templateId));
+    EXPECT_EQ(hooks.textOf(ui::kNoId), c.title);
     int width = 0, height = 0;
     std::vector<unsigned char> pixels(1024 * 768 * 3);
     ASSERT_EQ(hooks.capture(0, &width, &height, pixels.data(), static_cast<int>(pixels.size())), 1);
