@@ -183,7 +183,8 @@ TEST(BackendChoice, SettingFirstThenTheDisplay) {
     EXPECT_EQ(chooseBackend(c.ui, c.display, c.wayland), c.kind)
         << (c.ui ? c.ui : "-") << " " << (c.display ? c.display : "-");
   }
-  EXPECT_STREQ(platformBackend().name(), "headless");  // the GTK module is not built yet
+  // The test program has no GTK module beside it, so even a display leaves it headless.
+  EXPECT_STREQ(platformBackend().name(), "headless");
 }
 
 }  // namespace
