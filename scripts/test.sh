@@ -34,8 +34,9 @@ for arch in i686 x86_64; do
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 
-# The Windows test programs under Wine, headless, each in a fresh prefix under out/, with the
-# pads behind their COM ports played by the script; time-boxed.
+# The Windows test programs under Wine, each in a fresh prefix under out/, with the pads behind
+# their COM ports played by the script and the dialogs shown on a virtual X server (Xvfb) that it
+# starts and stops; time-boxed.
 for arch in i686 x86_64; do
   step "Windows $arch tests under Wine"
   timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix "out/wine-$arch" \

@@ -1,5 +1,7 @@
 #include "ui/backend_win32/bitmap_look.h"
 
+#include <iterator>
+
 #include "ui/backend_win32/dib_drawing.h"
 #include "ui/backend_win32/module_resources.h"
 #include "ui/backend_win32/wide_text.h"
@@ -110,12 +112,13 @@ std::optional<INT_PTR> BitmapLook::realisePalette(HWND dialog, bool foreground) 
   if (palette_ == nullptr || !IsWindow(dialog)) return std::nullopt;
   HDC dc = GetDC(dialog);
   HPALETTE previous = SelectPalette(dc, palette_, foreground ? FALSE : TRUE);
-  const UINT changed = RealizePalette(dc);
+  const UINT realised = RealizePalette(dc);
   if (previous != nullptr) SelectPalette(dc, previous, TRUE);
   ReleaseDC(dialog, dc);
-  if (changed != 0 && changed != GDI_ERROR) InvalidateRect(dialog, nullptr, TRUE);
-  const bool repainted = changed != 0 && changed != GDI_ERROR;
-  return withResult(dialog, foreground && repainted ? TRUE : FALSE);
+  // Entries that changed mean the picture's colours moved: paint it again with the new ones.
+  const bool changed = realised != 0 && realised != GDI_ERROR;
+  if (changed) InvalidateRect(dialog, nullptr, TRUE);
+  return withResult(dialog, foreground && changed ? TRUE : FALSE);
 }
 
 std::optional<INT_PTR> BitmapLook::drawButton(const DRAWITEMSTRUCT& item) const {
