@@ -15,6 +15,7 @@
 
 #include "OrvekaSignPad.h"
 #include "settings/registry_settings_win32.h"
+#include "ui/backend_choice.h"
 #include "ui/backend_win32/module_resources.h"
 #include "ui/backend_win32/resource_styles.h"
 #include "ui/backend_win32/wide_text.h"
@@ -246,6 +247,18 @@ TEST(Win32Resources, BitmapResourcesAreTheLibrarysBitmaps) {
   }
 }
 
+TEST(Win32BackendChoice, RealDialogsUnlessHeadlessIsAskedFor) {
+  const char* before = std::getenv("ORVEKA_UI");
+  const std::string saved = before != nullptr ? before : "";
+  _putenv_s("ORVEKA_UI", "headless");
+  EXPECT_STREQ(ui::platformBackend().name(), "headless");
+  _putenv_s("ORVEKA_UI", "gtk");  // not a Windows backend: the default stays
+  EXPECT_STREQ(ui::platformBackend().name(), "win32");
+  _putenv_s("ORVEKA_UI", "");
+  EXPECT_STREQ(ui::platformBackend().name(), "win32");
+  _putenv_s("ORVEKA_UI", saved.c_str());
+}
+
 // ---- real dialogs ----
 
 class Win32Dialogs : public ::testing::Test {
@@ -288,6 +301,12 @@ TEST_F(Win32Dialogs, EachTemplateOpensWithItsControlsAndTextsAndOrvekaCancelEnds
     EXPECT_EQ(run.result(), ui::kIdCancel);
     EXPECT_FALSE(IsWindow(window));
   }
+}
+
+TEST_F(Win32Dialogs, ADialogWithoutAResourceFailsAsDoModalDoes) {
+  ui::Dialog dialog(4015);  // no such template or resource
+  EXPECT_EQ(dialog.DoModal(), -1);
+  EXPECT_FALSE(dialog.isOpen());
 }
 
 TEST_F(Win32Dialogs, OperatorInputReachesTheDialogAndEndsItAsTheDialogDecides) {
