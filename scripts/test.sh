@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the plain build, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, the Windows cross-builds, and the fuzz targets for a bounded time.
+# Builds everything and runs every test: the formatting check, the plain build and its tests, the
+# README's demo, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# cross-builds and their tests under Wine, and the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -10,6 +11,9 @@ jobs="$(nproc)"
 fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-60}"
 
 step() { printf '\n==== %s\n' "$*"; }
+
+step "formatting (clang-format, the settings in .clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 step "plain build and tests"
 cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
