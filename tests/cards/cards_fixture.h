@@ -41,19 +41,9 @@ class CardCall : public ::testing::Test {
   }
 
   // Payloads of every frame with `code` the pad received.
-  std::vector<Bytes> received(std::uint8_t code) const {
-    std::vector<Bytes> out;
-    for (const sim::RecordedFrame& frame : pad->received()) {
-      if (frame.code() == code) out.push_back(frame.payload());
-    }
-    return out;
-  }
+  std::vector<Bytes> received(std::uint8_t code) const { return pad->receivedPayloads(code); }
   // Codes of every frame the pad received, in order.
-  std::vector<std::uint8_t> receivedCodes() const {
-    std::vector<std::uint8_t> out;
-    for (const sim::RecordedFrame& frame : pad->received()) out.push_back(frame.code());
-    return out;
-  }
+  std::vector<std::uint8_t> receivedCodes() const { return pad->receivedCodes(); }
   // The one request with `code`; fails the test when there is not exactly one.
   Bytes onlyRequest(std::uint8_t code) const {
     const auto requests = received(code);

@@ -41,13 +41,7 @@ class KeypadCall : public ::testing::Test {
   }
 
   // Payloads of every frame with `code` the pad received.
-  std::vector<Bytes> received(std::uint8_t code) const {
-    std::vector<Bytes> out;
-    for (const sim::RecordedFrame& frame : pad->received()) {
-      if (frame.code() == code) out.push_back(frame.payload());
-    }
-    return out;
-  }
+  std::vector<Bytes> received(std::uint8_t code) const { return pad->receivedPayloads(code); }
 
   // The closing device check is the last frame the library sent.
   bool endedWithDeviceCheck() const {

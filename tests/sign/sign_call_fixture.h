@@ -98,18 +98,8 @@ class SignCall : public ::testing::Test {
   }
 
   // Codes of the frames the pad received, in order.
-  Bytes receivedCodes() const {
-    Bytes codes;
-    for (const sim::RecordedFrame& frame : pad->received()) codes.push_back(frame.code());
-    return codes;
-  }
-  std::vector<Bytes> received(std::uint8_t code) const {
-    std::vector<Bytes> payloads;
-    for (const sim::RecordedFrame& frame : pad->received()) {
-      if (frame.code() == code) payloads.push_back(frame.payload());
-    }
-    return payloads;
-  }
+  Bytes receivedCodes() const { return pad->receivedCodes(); }
+  std::vector<Bytes> received(std::uint8_t code) const { return pad->receivedPayloads(code); }
   // The payload of the last 0xB2 answer the pad sent.
   Bytes lastSignDataAnswer() const {
     Bytes found;

@@ -120,6 +120,19 @@ class PadSimulator {
   // Frames the pad sent, in order (pen frames included).
   std::vector<RecordedFrame> sent() const { return sent_.all(); }
   std::size_t receivedCount(std::uint8_t code) const { return received_.count(code); }
+  // Payloads of every received frame with `code`, and the codes of all, in order.
+  std::vector<Bytes> receivedPayloads(std::uint8_t code) const {
+    std::vector<Bytes> out;
+    for (const RecordedFrame& frame : received()) {
+      if (frame.code() == code) out.push_back(frame.payload());
+    }
+    return out;
+  }
+  std::vector<std::uint8_t> receivedCodes() const {
+    std::vector<std::uint8_t> out;
+    for (const RecordedFrame& frame : received()) out.push_back(frame.code());
+    return out;
+  }
   // The nth (1-based) received frame with `code`, waiting at most `timeout`.
   std::optional<RecordedFrame> waitForFrame(
       std::uint8_t code, std::size_t nth = 1,
