@@ -20,6 +20,10 @@ cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/d
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" --output-on-failure
 
+step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
+run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
+  "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }
+
 step "the README's first command: a signature from the simulated pad"
 bash scripts/demo.sh
 test "$(stat -c %s out/signature.bmp)" -eq 1086

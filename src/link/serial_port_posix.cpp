@@ -121,7 +121,6 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
     const int ready = ::poll(fds, 2, remainingMs(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      deviceFailed = true;
       // Without poll there is nothing to wait on but the clock.
       std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
       return Wait::Failed;

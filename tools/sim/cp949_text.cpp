@@ -12,7 +12,8 @@ namespace {
 // '?' written, false: give up and return nothing).
 std::string convert(const char* to, const char* from, std::string in, bool replaceBad) {
   iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  // iconv_open reports failure as (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};  // NOLINT(performance-no-int-to-ptr)
   std::string out;
   std::vector<char> chunk(4 * in.size() + 16);
   char* inPtr = in.data();

@@ -114,6 +114,7 @@ std::uint32_t DibImage::colourAt(int x, int y) const {
     const std::uint8_t* p = row + static_cast<std::size_t>(x) * 3;
     return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
   }
+  if (bits != 1 && bits != 4 && bits != 8) return 0;  // the only depths loadBmp takes
   const int perByte = 8 / bits;
   const std::uint8_t byte = row[static_cast<std::size_t>(x / perByte)];
   const int shift = 8 - bits * (x % perByte + 1);
