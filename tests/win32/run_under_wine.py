@@ -165,6 +165,38 @@ def entry_answers(pad, payload):
     return None
 
 
+SIGN_START = 0xA1
+PEN, PEN_ALT = 0xB1, 0xB7
+PEN_UP = (0xEF, 0xEF)
+# Two short strokes on the 128 x 64 pad, each closed by a pen-up; tests/win32/sign_call_wintest.cpp
+# draws the same points.
+SIGNATURE = [[(10, 10), (40, 20), (60, 12)], [(80, 40), (100, 52)]]
+
+
+def pen_frame(code, x, y):
+    return bytes([STX, code, x, y, ETX, code ^ x ^ y ^ ETX])
+
+
+def signature_frames():
+    # This pad sends each point twice, first with the alternate code; the library keeps one.
+    data = b""
+    for stroke in SIGNATURE:
+        for x, y in stroke + [PEN_UP]:
+            data += pen_frame(PEN_ALT, x, y) + pen_frame(PEN, x, y)
+    return data
+
+
+def signs(pad, payload):
+    # The sign start is taken silently; the customer signs a moment later, then lifts the pen.
+    if payload == DEVICE_CHECK:
+        return frame([ACK])
+    if payload and payload[0] == SIGN_START:
+        timer = threading.Timer(0.5, pad.write, args=(signature_frames(),))
+        timer.daemon = True
+        timer.start()
+    return None
+
+
 def make_pads():
     # Keep in step with tests/win32/wine_pads.h.
     return [
@@ -177,6 +209,7 @@ def make_pads():
         Pad("deaf", [13], reads=False),
         Pad("entry-waits", [14], entry_waits),
         Pad("entry-answers", [15], entry_answers),
+        Pad("signs", [16], signs),
     ]
 
 

@@ -1,0 +1,195 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OrvekaSignPad.h"
+#include "settings/registry_settings_win32.h"
+#include "settings/setting_names.h"
+#include "sign/sign_canvas.h"
+#include "wine_pads.h"
+
+namespace orveka {
+namespace {
+
+using Point = std::pair<int, int>;
+
+// The strokes the signing pad of run_under_wine.py draws (its SIGNATURE table).
+const std::vector<std::vector<Point>> kStrokes = {{{10, 10}, {40, 20}, {60, 12}},
+                                                  {{80, 40}, {100, 52}}};
+
+// Test-only stand-ins for the pad's keys (16 upper-case hex digits).
+constexpr const char* kSignKey = "1F2E3D4C5B6A7988";
+constexpr const char* kSignMasterKey = "A1B2C3D4E5F60718";
+
+constexpr std::size_t kBmpBytes = 1086;
+constexpr int kWidth = 128;
+constexpr int kHeight = 64;
+
+// What the pad's strokes leave on a canvas: each stroke's points joined in order, ends included.
+SignCanvas drawnStrokes() {
+  SignCanvas canvas;
+  for (const auto& stroke : kStrokes) {
+    Point last = stroke.front();
+    for (const Point& point : stroke) {
+      canvas.drawLine(last.first, last.second, point.first, point.second);
+      last = point;
+    }
+  }
+  return canvas;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t little(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;) value = (value << 8) | bytes[at + i];
+  return value;
+}
+
+// Whether the 1-bit, bottom-up BMP shows ink (palette entry 0, black) at (x, y) counted from the
+// top.
+bool bmpInk(const std::vector<std::uint8_t>& bmp, int x, int y) {
+  const std::size_t row = little(bmp, 10) + static_cast<std::size_t>((kHeight - 1 - y) * 16);
+  return (bmp[row + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))) == 0;
+}
+
+class SignCallThroughDll : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr)
+      GTEST_SKIP() << "needs the X display of run_under_wine.py";
+    if (!wintest::padsPresent()) GTEST_SKIP() << "needs the pads of run_under_wine.py";
+    store(setting::kSignKey, kSignKey);
+    store(setting::kSignMasterKey, kSignMasterKey);
+    char folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+    bmpPath_ = std::string(folder) + "orveka_sign_call.bmp";
+    DeleteFileA(bmpPath_.c_str());
+  }
+  void TearDown() override {
+    unload();
+    if (!bmpPath_.empty()) DeleteFileA(bmpPath_.c_str());
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath, 0, KEY_SET_VALUE, &key) ==
+        ERROR_SUCCESS) {
+      // What the test stored, and the sign-data mode the call stored.
+      for (const char* name : {setting::kModel, setting::kSignKey, setting::kSignMasterKey,
+                               setting::kSerialNo, setting::kSignMode}) {
+        RegDeleteValueA(key, name);
+      }
+      RegCloseKey(key);
+    }
+  }
+
+  // A fresh DLL: the library keeps what it read of its settings for as long as it is loaded.
+  void load() {
+    unload();
+    module_ = LoadLibraryA("OrvekaSignPad.dll");
+    ASSERT_NE(module_, nullptr);
+    signCall_ = reinterpret_cast<decltype(&sign_call)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module_, "sign_call")));
+    const auto setModel = reinterpret_cast<decltype(&set_signpad)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module_, "set_signpad")));
+    ASSERT_NE(signCall_, nullptr);
+    ASSERT_NE(setModel, nullptr);
+    ASSERT_EQ(setModel("PDX-IMG"), ORVEKA_OK);
+  }
+  void unload() {
+    if (module_ != nullptr) FreeLibrary(module_);
+    module_ = nullptr;
+    signCall_ = nullptr;
+  }
+
+  static void store(const char* name, const std::string& text) {
+    RegistrySettings registry;
+    ASSERT_EQ(
+        registry.write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), 0);
+  }
+
+  HMODULE module_ = nullptr;
+  decltype(&sign_call) signCall_ = nullptr;
+  std::string bmpPath_;
+};
+
+TEST_F(SignCallThroughDll, TheDrawnStrokesBecomeSignDataAndTheBmpWithTheStoredSerial) {
+  struct Case {
+    const char* name;
+    const char* storedSerial;  // nullptr: none stored
+    std::array<char, 16> serial;
+  } cases[] = {
+      {"no serial stored", nullptr, {}},
+      {"a serial stored",
+       "SN20261222004216",
+       {'S', 'N', '2', '0', '2', '6', '1', '2', '2', '2', '0', '0', '4', '2', '1', '6'}},
+  };
+  // The DLL keeps an earlier read serial when the value is gone later, so none comes first.
+  const SignCanvas expected = drawnStrokes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.storedSerial != nullptr) store(setting::kSerialNo, c.storedSerial);
+    load();
+    ASSERT_NE(signCall_, nullptr);
+    std::array<char, 16> serial;
+    serial.fill('x');
+    std::array<unsigned char, 1536> signData{};
+    std::array<unsigned char, 32> trailer;
+    trailer.fill(0x5A);
+
+    const auto started = std::chrono::steady_clock::now();
+    const int length = signCall_(static_cast<int>(wintest::kSigningPort), 38400, "5000",
+                                 serial.data(), signData.data(), trailer.data(), bmpPath_.c_str());
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(length % 8, 0);
+    EXPECT_LE(length, 1040);
+    // The strokes come 0.5 s after the sign start and the window confirms 1 s after the pen-up;
+    // anything near the 25 s no-signature time means the pen-up was missed.
+    EXPECT_LT(took, std::chrono::seconds(15));
+    EXPECT_EQ(serial, c.serial);
+    // The PC-built sign data has no trailer: zeros.
+    EXPECT_EQ(trailer, (std::array<unsigned char, 32>{}));
+
+    const std::vector<std::uint8_t> bmp = fileBytes(bmpPath_);
+    ASSERT_EQ(bmp.size(), kBmpBytes);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(little(bmp, 18), static_cast<std::uint32_t>(kWidth));
+    EXPECT_EQ(little(bmp, 22), static_cast<std::uint32_t>(kHeight));
+    EXPECT_EQ(bmp[28], 1);                       // bits per pixel
+    EXPECT_EQ(little(bmp, 54) & 0xFFFFFFu, 0u);  // palette entry 0 is black: ink
+    int mismatches = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        if (bmpInk(bmp, x, y) != expected.ink(x, y) && ++mismatches <= 5) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << "): "
+                        << (expected.ink(x, y) ? "no ink on a stroke" : "ink off the strokes");
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The end points of each stroke, independently of the line rule.
+    for (const auto& stroke : kStrokes) {
+      EXPECT_TRUE(bmpInk(bmp, stroke.front().first, stroke.front().second));
+      EXPECT_TRUE(bmpInk(bmp, stroke.back().first, stroke.back().second));
+    }
+    DeleteFileA(bmpPath_.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace orveka
