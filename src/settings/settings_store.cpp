@@ -41,6 +41,9 @@ int SettingsStore::checkModel() {
 
 int SettingsStore::readSignSettings() {
   signModel_.fill('\0');
+  // The serial copy is cleared too: a removed or shorter value must not leave an earlier pad's
+  // serial number (or its tail) to be returned as this one's.
+  signSerial_.fill('\0');
   queryInto(backend_, setting::kModel, signModel_);
   queryInto(backend_, setting::kSerialNo, signSerial_);
   queryInto(backend_, setting::kSignMode, signMode_);

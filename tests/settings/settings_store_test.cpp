@@ -80,6 +80,21 @@ TEST(SettingsStore, SignSettingsAndTheirWrites) {
   EXPECT_STREQ(store.signSerialNo().data(), "0123456789ABCDEF");
 }
 
+TEST(SettingsStore, SerialNumberIsReadAfreshEachTime) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  settings.setModel("PDX-IMG");
+  settings.set("Sign-SerialNo", "0123456789ABCDEF");
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_STREQ(store.signSerialNo().data(), "0123456789ABCDEF");
+  settings.set("Sign-SerialNo", "XYZ");  // shorter, as another tool may write it
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_STREQ(store.signSerialNo().data(), "XYZ");
+  std::filesystem::remove(settings.keyFolder() + "/Sign-SerialNo");
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_STREQ(store.signSerialNo().data(), "");
+}
+
 TEST(SettingsStore, MissingFolderReadsEmptyAndCreatesNothing) {
   TempSettings settings;
   SettingsStore store(platformSettings());

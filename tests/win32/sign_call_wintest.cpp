@@ -95,7 +95,7 @@ class SignCallThroughDll : public ::testing::Test {
     }
   }
 
-  // A fresh DLL: the library keeps what it read of its settings for as long as it is loaded.
+  // A fresh DLL for each case, as a POS program that has just loaded it sees it.
   void load() {
     unload();
     module_ = LoadLibraryA("OrvekaSignPad.dll");
@@ -136,7 +136,6 @@ TEST_F(SignCallThroughDll, TheDrawnStrokesBecomeSignDataAndTheBmpWithTheStoredSe
        "SN20261222004216",
        {'S', 'N', '2', '0', '2', '6', '1', '2', '2', '2', '0', '0', '4', '2', '1', '6'}},
   };
-  // The DLL keeps an earlier read serial when the value is gone later, so none comes first.
   const SignCanvas expected = drawnStrokes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
