@@ -26,16 +26,7 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
   payload.put(tail, 2);
   if (payload.overflowed()) return -3;
 
-  stopReader();
-  link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
-    link.close();
-    return -1;
-  }
-  const auto closeAfterExchange = [this] {
-    link.deviceCheck();
-    link.close();
-  };
+  if (!reopenLink(port, baud)) return -1;
   if (sendAccountRequest(link, payload.bytes()) != LinkStatus::Ok) {
     closeAfterExchange();
     return -3;

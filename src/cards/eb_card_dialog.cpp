@@ -51,12 +51,7 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
                                  char* answerOut) {
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
   if (transaction.checksAmount && !amountFits(amount)) return -4;
-  stopReader();
-  link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
-    link.close();
-    return -1;
-  }
+  if (!reopenLink(port, baud)) return -1;
   if (transaction.checksDevice && link.deviceCheck() != LinkStatus::Ok) {
     link.close();
     return -2;
@@ -85,8 +80,7 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
     return -4;
   }
   if (padResultReady.load() != 1) {
-    link.deviceCheck();
-    link.close();
+    closeAfterExchange();
     return -5;
   }
   if (answerOut != nullptr) std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);

@@ -17,21 +17,12 @@ constexpr int kEditBoxB = 4006;
 int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
   if (!amountFits(amount)) return -4;
-  stopReader();
-  link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
-    link.close();
-    return -1;
-  }
+  if (!reopenLink(port, baud)) return -1;
   const auto line1 = amountLine(amount);
   if (link.deviceCheck() != LinkStatus::Ok) {
     link.close();
     return -2;
   }
-  const auto closeAfterExchange = [this] {
-    link.deviceCheck();
-    link.close();
-  };
   if (requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
                       keypadText::kProcessing, keypadText::kPleaseWait) != LinkStatus::Ok) {
     closeAfterExchange();

@@ -61,21 +61,25 @@ std::intptr_t ReaderDialog::runWindowWithReader() {
   return result;
 }
 
-int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
+bool ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
   stopReader();
   link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
-    link.close();
-    return -1;
-  }
+  if (link.open(port, baud) == LinkStatus::Ok) return true;
+  link.close();
+  return false;
+}
+
+void ReaderDialog::closeAfterExchange() {
+  link.deviceCheck();
+  link.close();
+}
+
+int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
+  if (!reopenLink(port, baud)) return -1;
   if (link.deviceCheck() != LinkStatus::Ok) {
     link.close();
     return -2;
   }
-  const auto closeAfterExchange = [this] {
-    link.deviceCheck();
-    link.close();
-  };
   if (outcome.request() != LinkStatus::Ok) {
     closeAfterExchange();
     return -3;

@@ -48,6 +48,12 @@ class ReaderDialog : public ui::Dialog {
   // result). padResultReady is cleared before the reader starts and the window takes messages
   // from then on, so an answer that comes before the window has opened still ends it.
   std::intptr_t runWindowWithReader();
+  // The common opening: an earlier reader stopped, the link closed and opened on the caller's
+  // port. False (link closed) when the port cannot be opened.
+  bool reopenLink(std::uint32_t port, std::uint32_t baud);
+  // The end of an exchange that reached the pad: a device check brings it back to idle, then
+  // the link closes.
+  void closeAfterExchange();
   // The operator confirmed on the PC; a window that could not be made (-1) is no confirmation.
   static bool confirmedOnPc(std::intptr_t result) {
     return result != ui::kIdCancel && result != -1;
