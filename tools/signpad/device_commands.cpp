@@ -46,8 +46,7 @@ void addPreview(CallReport& report, const std::string& path) {
 int runSign(int argc, char** argv) {
   CommandLine line(with(kCallValues, {"amount", "out"}), kCallFlags);
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kSignUsage, line.error());
-  if (!readCallOptions(line, kSignUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kSignUsage, &options)) return 2;
   if (!line.value("amount")) return usageError(kSignUsage, "--amount is required");
   const std::string amount = *line.value("amount");
   const std::string out = line.valueOr("out", "sign.bmp");
@@ -76,8 +75,7 @@ int runTest(int argc, char** argv) {
       "(SignTest).\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line({"port", "model"}, {"json"});
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   if (!line.value("model")) return usageError(kUsage, "--model is required");
   char record[11] = {};
   std::snprintf(record, sizeof record, "%s", line.value("model")->c_str());
@@ -95,8 +93,7 @@ int runKeypad(int argc, char** argv) {
       "window).\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(kCallValues, kCallFlags);
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   char result40[41] = {};
   const int result = runWaiting("the customer number", options.port, [&] {
     auto* call = options.suffixA ? keypad_callA : keypad_call;
@@ -114,8 +111,7 @@ int runPassword(int argc, char** argv) {
       "Takes a password from the pad (masked unless --show).\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(kCallValues, kCallFlags);
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   char result40[41] = {};
   const int result = runWaiting("the password", options.port, [&] {
     auto* call = options.suffixA ? keypadpin_callA : keypadpin_call;
@@ -135,8 +131,7 @@ int runPin(int argc, char** argv) {
       "masked unless --show.\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(with(kCallValues, {"text"}), kCallFlags);
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   if (!line.value("text")) return usageError(kUsage, "--text is required");
   const std::string text = *line.value("text");
   char field[17] = {};
@@ -158,8 +153,7 @@ int runRf(int argc, char** argv) {
       "--show.\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(with(kCallValues, {"amount"}), kCallFlags);
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   const std::string amount = line.valueOr("amount", "");
   char extra[2] = {};
   char card[41] = {};
@@ -184,8 +178,7 @@ int runQr(int argc, char** argv) {
       "00).\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(with(kCallValues, {"file", "prefix"}), {"json"});
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   if (!line.value("file")) return usageError(kUsage, "--file is required");
   const std::string prefix = line.valueOr("prefix", "00");
   if (prefix.size() != 2) return usageError(kUsage, "--prefix takes two characters");
@@ -205,8 +198,7 @@ int runCashIc(int argc, char** argv) {
       "masked unless --show.\n" ORVEKA_COMMON_OPTIONS;
   CommandLine line(with(kCallValues, {"accounts", "tail"}), {"json", "show"});
   CallOptions options;
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (!readCallOptions(line, kUsage, &options)) return 2;
+  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
   if (!line.value("accounts")) return usageError(kUsage, "--accounts is required");
   std::vector<std::string> accounts;
   std::stringstream list(*line.value("accounts"));

@@ -32,6 +32,15 @@ bool readCallOptions(CommandLine& line, const char* usage, CallOptions* options)
   return true;
 }
 
+bool parseCallLine(CommandLine& line, int argc, char** argv, const char* usage,
+                   CallOptions* options) {
+  if (!line.parse(argc, argv)) {
+    usageError(usage, line.error());
+    return false;
+  }
+  return readCallOptions(line, usage, options);
+}
+
 int runWaiting(const std::string& waitingFor, long port, const std::function<int()>& call) {
   std::fflush(stdout);  // what was said before the wait comes first on a shared terminal
   std::fprintf(stderr, "waiting for %s on COM%ld ... Ctrl-C to cancel\n", waitingFor.c_str(), port);

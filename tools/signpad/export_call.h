@@ -19,6 +19,10 @@ struct CallOptions {
 
 // Parses --port (required), --speed, --json, --show, --A; false with a message on stderr.
 bool readCallOptions(CommandLine& line, const char* usage, CallOptions* options);
+// The whole command line of a call command and its common options; false with the usage on
+// stderr.
+bool parseCallLine(CommandLine& line, int argc, char** argv, const char* usage,
+                   CallOptions* options);
 
 // Runs an export while the customer is waited for: says so on stderr, and turns Ctrl-C into
 // orveka_cancel() (a second Ctrl-C while nothing can be cancelled ends the command).
