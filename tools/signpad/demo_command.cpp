@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "export_call.h"
 #include "picture_preview.h"
+#include "settings/settings_backend.h"
 #include "sim/pad_simulator.h"
 #include "subcommands.h"
 
@@ -55,14 +56,11 @@ class DemoSettings {
   DemoSettings& operator=(const DemoSettings&) = delete;
 
   bool ok() const { return !root_.empty(); }
-  bool set(const std::string& name, const std::string& value) const {
-    const std::string folder = root_ + "/Software/ORVEKA";
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(value.data(), 1, value.size(), file) == value.size();
-    return std::fclose(file) == 0 && written;
+  // Through the library's own settings store, which now points at the demo's folder.
+  static bool set(const std::string& name, const std::string& value) {
+    return platformSettings().write(
+               name.c_str(), {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) ==
+           0;
   }
 
  private:
