@@ -14,7 +14,9 @@ Exit status: the test program's, or 1 when a pad saw something it must not.
 """
 
 import argparse
+import heapq
 import os
+import random
 import select
 import selectors
 import shutil
@@ -22,6 +24,7 @@ import subprocess
 import sys
 import termios
 import threading
+import time
 import tty
 
 STX, ETX = 0x02, 0x03
@@ -97,8 +100,9 @@ def line_text(fd):
 class Pad:
     """One pseudo-terminal and how it answers each frame (None: it stays silent)."""
 
-    def __init__(self, name, ports, answer=None, reads=True, must_stay_unused=False):
+    def __init__(self, name, ports, answer=None, reads=True, must_stay_unused=False, rng=None):
         self.name = name
+        self.rng = rng or random.Random(0)
         self.ports = ports
         self.answer = answer
         self.reads = reads
@@ -110,14 +114,41 @@ class Pad:
         tty.setraw(self.slave)
         os.set_blocking(self.master, False)
         self.reader = FrameReader()
+        # (due, order, bytes): what the pad sends later, written by the serving loop.
+        self.outgoing = []
+        self.sent_order = 0
+        self.lock = threading.Lock()
 
     def write(self, data):
+        self.log("sent", data)
         try:
             os.write(self.master, data)
         except OSError:
             pass
 
+    # Where the pads note what they received and sent (--pad-log), shared by all pads.
+    log_file = None
+
+    def log(self, what, data):
+        if Pad.log_file and self.name.startswith("chaos"):
+            Pad.log_file.write("%.3f %s %s %s\n" % (time.monotonic(), self.name, what,
+                                                    bytes(data[:48]).hex()))
+
+    def send_later(self, delay, data):
+        with self.lock:
+            self.sent_order += 1
+            heapq.heappush(self.outgoing, (time.monotonic() + delay, self.sent_order, data))
+
+    def send_due(self):
+        """Writes what is due; returns the seconds until the next write (None: nothing left)."""
+        with self.lock:
+            now = time.monotonic()
+            while self.outgoing and self.outgoing[0][0] <= now:
+                self.write(heapq.heappop(self.outgoing)[2])
+            return self.outgoing[0][0] - now if self.outgoing else None
+
     def on_bytes(self, data):
+        self.log("got", data)
         self.received += len(data)
         for payload in self.reader.feed(data):
             self.frames += 1
@@ -158,10 +189,7 @@ def entry_answers(pad, payload):
     if payload == DEVICE_CHECK:
         return frame([ACK])
     if payload and payload[0] == ENTRY_REQUEST:
-        answer = frame([ENTRY_ANSWER] + list(b"05") + list(b"12345"))
-        timer = threading.Timer(1.5, pad.write, args=(answer,))
-        timer.daemon = True
-        timer.start()
+        pad.send_later(1.5, frame([ENTRY_ANSWER] + list(b"05") + list(b"12345")))
     return None
 
 
@@ -191,13 +219,129 @@ def signs(pad, payload):
     if payload == DEVICE_CHECK:
         return frame([ACK])
     if payload and payload[0] == SIGN_START:
-        timer = threading.Timer(0.5, pad.write, args=(signature_frames(),))
-        timer.daemon = True
-        timer.start()
+        pad.send_later(0.5, signature_frames())
     return None
 
 
-def make_pads():
+# The answer each request of the library awaits: code and the bytes after it (random content of
+# the documented size; the library passes them through unread).
+CHAOS_ANSWERS = {
+    0xA3: lambda rng: [0xB3] + list(b"%02d" % 8) + list(b"12345678"),
+    0xA4: lambda rng: [0xB4] + list(b"16xy") + list(b"0123456789ABCDEF"),
+    0xC1: lambda rng: [0xD1] + list(b"16x") + list(b"9410123456789012") + [ETX],
+    0xC3: lambda rng: [0xD3] + list(b"1234567890123"),
+    0xE1: lambda rng: [0xF1] + random_bytes(rng, 59),
+    0xE2: lambda rng: [0xF2] + random_bytes(rng, 39),
+    0xE3: lambda rng: [0xF3] + random_bytes(rng, 58),
+    0xE4: lambda rng: [0xF4] + random_bytes(rng, 68),
+    0xE5: lambda rng: [0xF5] + random_bytes(rng, 345),
+    0xE6: lambda rng: [0xF6] + random_bytes(rng, 221),
+    0xE7: lambda rng: [0x7E] + list(rng.choice([b"00", b"01", b"02"])) + random_bytes(rng, 345),
+    0xE8: lambda rng: [0xF8] + random_bytes(rng, 74),
+    0x6F: lambda rng: [rng.choice([0xF0, 0xF7, ACK])] + random_bytes(rng, 227),
+}
+TEXT_DELIVERIES = {0x1F, 0x2F, 0x3F, 0x4F, 0x7F, 0x0F}
+SIGN_DATA_REQUEST, SIGN_DATA_ANSWER = 0xA2, 0xB2
+
+
+def random_bytes(rng, count):
+    return [rng.randrange(256) for _ in range(count)]
+
+
+def stray(rng):
+    """Something no exchange asked for: a reply, a pen point, or line noise."""
+    kind = rng.randrange(5)
+    if kind == 0:
+        return frame([rng.choice([ACK, NAK, ESC, 0x04])])
+    if kind == 1:
+        return pen_frame(rng.choice([PEN, PEN_ALT]), rng.randrange(128), rng.randrange(64))
+    if kind == 2:
+        return frame([rng.choice([0xB3, 0xD1, 0xF5, 0xD3])] + random_bytes(rng, 20), corrupt=True)
+    return bytes(random_bytes(rng, rng.randrange(1, 24)))
+
+
+def deliver(pad, delay, data):
+    """Sends `data` after `delay` s: whole, a byte at a time, or in two parts."""
+    style = pad.rng.random()
+    if style < 0.8 or len(data) < 2:
+        pad.send_later(delay, data)
+    elif style < 0.9:
+        gap = pad.rng.uniform(0.0005, 0.004)
+        for i, byte in enumerate(data):
+            pad.send_later(delay + i * gap, bytes([byte]))
+    else:
+        cut = pad.rng.randrange(1, len(data))
+        pad.send_later(delay, data[:cut])
+        pad.send_later(delay + pad.rng.uniform(0.02, 0.2), data[cut:])
+
+
+def chaos(pad, payload):
+    """A pad with random timing: mostly well-behaved, sometimes slow, wrong, silent or noisy."""
+    rng = pad.rng
+    if payload is None or not payload:
+        return None
+    code = payload[0]
+    roll = rng.random()
+    if rng.random() < 0.06:
+        pad.send_later(rng.uniform(0, 2.0), stray(rng))
+    if payload == DEVICE_CHECK:
+        reply = ([ACK], 0.85), ([NAK], 0.05), (None, 0.04), ([ESC], 0.01), ("bad", 0.05)
+        for answer, p in reply:
+            if roll < p:
+                break
+            roll -= p
+        if answer == "bad":
+            deliver(pad, rng.uniform(0, 0.15), frame([ACK], corrupt=True))
+        elif answer:
+            deliver(pad, rng.uniform(0, 0.15), frame(answer))
+        return None
+    if code in TEXT_DELIVERIES:
+        if roll < 0.8:
+            deliver(pad, rng.uniform(0, 0.4), frame([ACK]))
+        elif roll < 0.9:
+            deliver(pad, rng.uniform(0, 0.4), frame([NAK]))
+        return None
+    if code == SIGN_DATA_REQUEST:
+        length = 8 * rng.randrange(0, 40)
+        answer = [SIGN_DATA_ANSWER] + list(b"SN00000000000042") + [length >> 8, length & 0xFF]
+        answer += random_bytes(rng, length) + [0x00] + random_bytes(rng, 32)
+        if roll < 0.8:
+            deliver(pad, rng.uniform(0, 0.5), frame(answer))
+        elif roll < 0.9:
+            deliver(pad, rng.uniform(0, 0.5), frame([NAK]))
+        else:
+            deliver(pad, rng.uniform(0, 0.5), frame(answer, corrupt=True))
+        return None
+    if code in (SIGN_START, 0xA7, ENTRY_REQUEST, 0xA4, 0xC1, 0xC3, 0xE5, 0xE6, 0xE8) or \
+            code in CHAOS_ANSWERS:
+        # The quick check: silence (taken), or an objection.
+        if roll < 0.05:
+            deliver(pad, rng.uniform(0, 0.08), frame([ESC]))
+            return None
+        if roll < 0.12:
+            deliver(pad, rng.uniform(0, 0.08), frame([NAK]))
+        if code in (SIGN_START, 0xA7):
+            if rng.random() < 0.7:
+                pad.send_later(rng.uniform(0.3, 1.5), signature_frames())
+            return None
+        answer = CHAOS_ANSWERS.get(code)
+        outcome = rng.random()
+        if answer is None or outcome < 0.2:
+            return None  # the customer walks away
+        if outcome < 0.3:
+            deliver(pad, rng.uniform(0.1, 2.0), frame([0x04]))
+        elif outcome < 0.4:
+            deliver(pad, rng.uniform(0.1, 2.0), frame(answer(rng), corrupt=True))
+        else:
+            deliver(pad, rng.uniform(0.1, 2.0), frame(answer(rng)))
+    return None
+
+
+# The pads of the stress run (tests/win32/stress/call_stress.cpp).
+CHAOS_PORTS = [21, 22]
+
+
+def make_pads(seed=0):
     # Keep in step with tests/win32/wine_pads.h.
     return [
         Pad("ack", [5, 12], ack_device_check),
@@ -210,7 +354,8 @@ def make_pads():
         Pad("entry-waits", [14], entry_waits),
         Pad("entry-answers", [15], entry_answers),
         Pad("signs", [16], signs),
-    ]
+    ] + [Pad("chaos-%d" % port, [port], chaos, rng=random.Random(seed * 1000 + port))
+         for port in CHAOS_PORTS]
 
 
 def serve(pads, stop):
@@ -219,7 +364,8 @@ def serve(pads, stop):
         if pad.reads:
             selector.register(pad.master, selectors.EVENT_READ, pad)
     while not stop.is_set():
-        for key, _ in selector.select(timeout=0.1):
+        waits = [w for w in (pad.send_due() for pad in pads) if w is not None]
+        for key, _ in selector.select(timeout=min([0.1] + waits)):
             pad = key.data
             try:
                 data = os.read(pad.master, 65536)
@@ -313,6 +459,8 @@ def main():
     parser.add_argument("--keep-prefix", action="store_true", help="reuse an existing prefix")
     parser.add_argument("--timeout", type=int, default=600, help="seconds for the whole run")
     parser.add_argument("--no-display", action="store_true", help="run without an X server")
+    parser.add_argument("--seed", type=int, default=0, help="seed of the chaos pads' choices")
+    parser.add_argument("--pad-log", help="file that receives every byte the chaos pads see")
     parser.add_argument("program")
     parser.add_argument("args", nargs=argparse.REMAINDER)
     options = parser.parse_args()
@@ -327,7 +475,9 @@ def main():
     status = 1
     try:
         prepare_prefix(prefix, options.keep_prefix, options.timeout, display)
-        pads = make_pads()
+        if options.pad_log:
+            Pad.log_file = open(options.pad_log, "w", buffering=1)
+        pads = make_pads(options.seed)
         link_ports(prefix, pads)
         server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
         server.start()

@@ -1,0 +1,411 @@
+// The fault matrix: every export that talks to the pad, at every phase of its exchange, meets
+// every fault a line can have; each call ends within its maximum with a defined code, leaves no
+// window open, and the next call on a sound line works.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OrvekaSignPad.h"
+#include "support/faulty_pad.h"
+#include "support/pty_pair.h"
+#include "support/scripted_operator.h"
+#include "support/sign_keys.h"
+
+namespace orveka::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr unsigned kPort = 5;
+constexpr char kPinKey[] = "0123456789ABCDEF";
+
+enum class Phase { DeviceCheck, Request, QuickCheck, AnswerWait, Window, ClosingCheck };
+
+const char* phaseName(Phase phase) {
+  switch (phase) {
+    case Phase::DeviceCheck:
+      return "DeviceCheck";
+    case Phase::Request:
+      return "Request";
+    case Phase::QuickCheck:
+      return "QuickCheck";
+    case Phase::AnswerWait:
+      return "AnswerWait";
+    case Phase::Window:
+      return "Window";
+    case Phase::ClosingCheck:
+      return "ClosingCheck";
+  }
+  return "?";
+}
+
+const char* faultName(LineFault fault) {
+  switch (fault) {
+    case LineFault::None:
+      return "None";
+    case LineFault::HungUp:
+      return "HungUp";
+    case LineFault::Silence:
+      return "Silence";
+    case LineFault::NoiseStream:
+      return "NoiseStream";
+    case LineFault::TricklingBytes:
+      return "TricklingBytes";
+    case LineFault::LyingLength:
+      return "LyingLength";
+    case LineFault::BadCheckByte:
+      return "BadCheckByte";
+  }
+  return "?";
+}
+
+Bytes withFiller(std::initializer_list<std::uint8_t> head, std::size_t filler) {
+  Bytes out(head);
+  for (std::size_t i = 0; i < filler; ++i) out.push_back(static_cast<std::uint8_t>('0' + i % 10));
+  return out;
+}
+
+// The output areas of every call, large enough for each.
+struct Outputs {
+  char text[2048] = {};
+  char extra[8] = {};
+  unsigned char signData[1536] = {};
+  unsigned char trailer[64] = {};
+};
+
+// One export as the matrix drives it.
+struct ExportCase {
+  const char* name;
+  std::function<int(Outputs&, const char* bmp)> call;
+  FaultyPad::Exchange exchange;
+  std::set<Phase> phases;  // where its exchange has something to go wrong
+  int success;             // the result of a sound exchange
+  bool window;             // a window waits for the pad or the operator
+};
+
+Bytes signDataAnswer() {
+  Bytes answer = {0xB2};
+  const std::string serial = "SN00000000000042";
+  answer.insert(answer.end(), serial.begin(), serial.end());
+  answer.push_back(0x00);
+  answer.push_back(16);
+  for (int i = 0; i < 16; ++i) answer.push_back(static_cast<std::uint8_t>(i * 7));
+  answer.push_back(0x00);
+  for (int i = 0; i < 32; ++i) answer.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  return answer;
+}
+
+FaultyPad::Exchange answered(std::vector<std::uint8_t> codes, Bytes answer, int delayMs) {
+  FaultyPad::Exchange e;
+  e.requestCodes = std::move(codes);
+  e.answer = std::move(answer);
+  e.answerDelayMs = delayMs;
+  return e;
+}
+
+FaultyPad::Exchange acknowledged(std::uint8_t requestCode) {
+  FaultyPad::Exchange e;
+  e.requestCodes = {requestCode};
+  e.acknowledges = true;
+  return e;
+}
+
+FaultyPad::Exchange signing() {
+  FaultyPad::Exchange e;
+  e.requestCodes = {0xA7};
+  e.signs = true;
+  e.signDataAnswer = signDataAnswer();
+  return e;
+}
+
+FaultyPad::Exchange sentOnly(std::uint8_t requestCode) {
+  FaultyPad::Exchange e;
+  e.requestCodes = {requestCode};
+  return e;
+}
+
+const std::set<Phase> kReaderPhases = {Phase::DeviceCheck, Phase::Request, Phase::QuickCheck,
+                                       Phase::AnswerWait,  Phase::Window,  Phase::ClosingCheck};
+const std::set<Phase> kCardWindowPhases = {Phase::DeviceCheck, Phase::Request, Phase::QuickCheck,
+                                           Phase::AnswerWait, Phase::Window};
+const std::set<Phase> kNoCheckWindowPhases = {Phase::Request, Phase::QuickCheck, Phase::AnswerWait,
+                                              Phase::Window};
+const std::set<Phase> kRequestPhases = {Phase::Request, Phase::QuickCheck, Phase::AnswerWait};
+const std::set<Phase> kTextPhases = {Phase::Request, Phase::AnswerWait};
+
+const Bytes kEntryAnswer = {0xB3, '0', '5', '1', '2', '3', '4', '5'};
+const Bytes kPinAnswer = {0xB4, '1', '6', 'x', 'y', '0', '1', '2', '3', '4', '5',
+                          '6',  '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+const Bytes kCardAnswer = {0xD1, '1', '6', 'x', '9', '4', '1', '0', '1', '2',
+                           '3',  '4', '5', '6', '7', '8', '9', '0', '1', '2'};
+
+const std::vector<ExportCase>& exportCases() {
+  static const std::vector<ExportCase> cases = {
+      {"sign_call",
+       [](Outputs& o, const char* bmp) {
+         return sign_call(kPort, 38400, "5000", o.text, o.signData, o.trailer, bmp);
+       },
+       signing(), kReaderPhases, 16, true},
+      {"sign_callA",
+       [](Outputs& o, const char* bmp) {
+         return sign_callA(kPort, 38400, "5000", o.text, o.signData, o.trailer, bmp);
+       },
+       signing(), kReaderPhases, 16, true},
+      {"SignTest", [](Outputs&, const char*) { return SignTest(kPort, "PDX-5000\0\0"); }, signing(),
+       kReaderPhases, 16, true},
+      {"keypad_call", [](Outputs& o, const char*) { return keypad_call(kPort, 38400, o.text); },
+       answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
+      {"keypad_callA", [](Outputs& o, const char*) { return keypad_callA(kPort, 38400, o.text); },
+       answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
+      {"keypadpin_call",
+       [](Outputs& o, const char*) { return keypadpin_call(kPort, 38400, o.text); },
+       answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
+      {"keypadpin_callA",
+       [](Outputs& o, const char*) { return keypadpin_callA(kPort, 38400, o.text); },
+       answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
+      {"pin_call", [](Outputs& o, const char*) { return pin_call("PIN", kPort, 38400, o.text); },
+       answered({0xA4}, kPinAnswer, 300), kReaderPhases, 0, true},
+      {"pin_callA", [](Outputs& o, const char*) { return pin_callA("PIN", kPort, 38400, o.text); },
+       answered({0xA4}, kPinAnswer, 300), kReaderPhases, 0, true},
+      {"rf_call",
+       [](Outputs& o, const char*) { return rf_call(kPort, 38400, "5000", o.extra, o.text); },
+       answered({0xC1}, kCardAnswer, 400), kReaderPhases, 0, true},
+      {"rf_callA",
+       [](Outputs& o, const char*) { return rf_callA(kPort, 38400, "5000", o.extra, o.text); },
+       answered({0xC1}, kCardAnswer, 400), kReaderPhases, 0, true},
+      {"qrcode_call",
+       [](Outputs&, const char* bmp) { return qrcode_call(kPort, 38400, "QR", bmp); },
+       sentOnly(0xC2),
+       {Phase::DeviceCheck, Phase::Request},
+       0,
+       false},
+      {"EbTermInstal",
+       [](Outputs& o, const char*) { return EbTermInstal(kPort, 38400, "1", o.text); },
+       answered({0xE1}, withFiller({0xF1}, 59), 300),
+       {Phase::DeviceCheck, Phase::Request, Phase::QuickCheck, Phase::AnswerWait},
+       0,
+       false},
+      {"ResEbTermInstal",
+       [](Outputs&, const char*) { return ResEbTermInstal(kPort, 38400, "text"); },
+       acknowledged(0x1F), kTextPhases, 0, false},
+      {"EbIssuerInfoBody",
+       [](Outputs& o, const char*) { return EbIssuerInfoBody(kPort, 38400, "1", o.text); },
+       answered({0xE2}, withFiller({0xF2}, 39), 300), kRequestPhases, 0, false},
+      {"ResEbIssuerInfoBody",
+       [](Outputs&, const char*) { return ResEbIssuerInfoBody(kPort, 38400, "text"); },
+       acknowledged(0x2F), kTextPhases, 0, false},
+      {"EbIssuerLimit",
+       [](Outputs& o, const char*) { return EbIssuerLimit(kPort, 38400, "12", o.text); },
+       answered({0xE3}, withFiller({0xF3}, 58), 150), kRequestPhases, 0, false},
+      {"ResEbIssuerLimit",
+       [](Outputs&, const char*) { return ResEbIssuerLimit(kPort, 38400, "text"); },
+       acknowledged(0x3F), kTextPhases, 0, false},
+      {"EbIssuerCharg",
+       [](Outputs& o, const char*) { return EbIssuerCharg(kPort, 38400, "12", o.text); },
+       answered({0xE4}, withFiller({0xF4}, 68), 150), kRequestPhases, 0, false},
+      {"ResEbIssuerCharg",
+       [](Outputs&, const char*) { return ResEbIssuerCharg(kPort, 38400, "text"); },
+       acknowledged(0x4F), kTextPhases, 0, false},
+      {"EbTransCan2",
+       [](Outputs&, const char*) { return EbTransCan2(kPort, 38400, "text", "line"); },
+       acknowledged(0x6F), kTextPhases, 0, false},
+      {"ResEbTransCon",
+       [](Outputs&, const char*) { return ResEbTransCon(kPort, 38400, "00", "text"); },
+       acknowledged(0x7F), kTextPhases, 0, false},
+      {"EbBeforeTransApp",
+       [](Outputs& o, const char*) { return EbBeforeTransApp(kPort, 38400, o.extra, o.text); },
+       answered({0xE7}, {0x7E, '0', '0'}, 350), kRequestPhases, 0, false},
+      {"EbTransApp",
+       [](Outputs& o, const char*) {
+         return EbTransApp(kPort, 38400, "abc", "01234567890123456789", "1", "5000", "0123456789",
+                           "01234567890123", o.text);
+       },
+       answered({0xE5}, withFiller({0xF5}, 345), 300), kCardWindowPhases, 0, true},
+      {"EbChargContact",
+       [](Outputs& o, const char*) {
+         return EbChargContact(kPort, 38400, "01234567890123", "5000", "0123456789", "1", o.text);
+       },
+       answered({0xE6}, withFiller({0xF6}, 221), 300), kCardWindowPhases, 0, true},
+      {"EbTransCan",
+       [](Outputs& o, const char*) { return EbTransCan(kPort, 38400, "text", "5000", o.text); },
+       answered({0x6F}, withFiller({0xF0}, 227), 300), kNoCheckWindowPhases, 0, true},
+      {"EbAmtBfCheck", [](Outputs& o, const char*) { return EbAmtBfCheck(kPort, 38400, o.text); },
+       answered({0xE8}, withFiller({0xF8}, 74), 300), kCardWindowPhases, 0, true},
+      {"CashIC",
+       [](Outputs& o, const char*) {
+         return CashIC(kPort, 38400, "111", "222", "333", "", "", "", "", "", "", "", "00", o.text);
+       },
+       answered({0xC3}, {0xD3, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3'},
+                300),
+       kNoCheckWindowPhases, 0, true},
+  };
+  return cases;
+}
+
+bool hasOpeningCheck(const ExportCase& e) {
+  return e.phases.count(Phase::DeviceCheck) != 0;
+}
+
+FaultTrigger triggerFor(const ExportCase& e, Phase phase) {
+  switch (phase) {
+    case Phase::DeviceCheck:
+      return FaultTrigger::DeviceCheck;
+    case Phase::Request:
+      return hasOpeningCheck(e) ? FaultTrigger::AfterDeviceCheck : FaultTrigger::Opening;
+    case Phase::QuickCheck:
+      return FaultTrigger::Request;
+    case Phase::AnswerWait:
+      return FaultTrigger::AnswerWait;
+    case Phase::Window:
+      return FaultTrigger::Manual;
+    case Phase::ClosingCheck:
+      return FaultTrigger::ClosingCheck;
+  }
+  return FaultTrigger::Manual;
+}
+
+// What a cell must come to.
+struct Expectation {
+  long long maxMs;        // after the operator's first Esc, where a window waits for one
+  std::set<int> results;  // the codes it may end with
+};
+
+// How long the operator leaves an open window before pressing Esc: long enough for a sound
+// exchange (the signature's pen-up confirms a second after the strokes).
+constexpr int kOperatorWaitsMs = 2500;
+
+Expectation expectationFor(const ExportCase& e, Phase /*phase*/, LineFault /*fault*/) {
+  // To be narrowed to each export's documented maximum.
+  Expectation x;
+  x.maxMs = 120000;
+  x.results = {
+      e.success,        ORVEKA_PORT_FAILED, ORVEKA_DEVICE_CHECK_FAILED, ORVEKA_REQUEST_FAILED,
+      ORVEKA_NO_ANSWER, ORVEKA_CANCELLED};
+  return x;
+}
+
+struct Cell {
+  const ExportCase* exportCase;
+  Phase phase;
+  LineFault fault;
+};
+
+std::vector<Cell> allCells() {
+  std::vector<Cell> cells;
+  const LineFault faults[] = {LineFault::HungUp,      LineFault::Silence,
+                              LineFault::NoiseStream, LineFault::TricklingBytes,
+                              LineFault::LyingLength, LineFault::BadCheckByte};
+  for (const ExportCase& e : exportCases()) {
+    for (const Phase phase : e.phases) {
+      for (const LineFault fault : faults) cells.push_back({&e, phase, fault});
+    }
+  }
+  return cells;
+}
+
+std::string cellName(const ::testing::TestParamInfo<Cell>& info) {
+  return std::string(info.param.exportCase->name) + "_" + phaseName(info.param.phase) + "_" +
+         faultName(info.param.fault);
+}
+
+// The operator at the PC during one call: presses Esc (again every 250 ms) once a window has
+// been open for `waitMs`, or at once after starting the pad's fault when `faultOnWindow`.
+class Operator {
+ public:
+  Operator(ScriptedOperator& op, FaultyPad* pad, int waitMs, bool faultOnWindow)
+      : thread_([&op, pad, waitMs, faultOnWindow, this] {
+          Clock::time_point shownAt{};
+          while (!done_.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (op.openTemplate() == 0) {
+              shownAt = {};
+              continue;
+            }
+            if (shownAt == Clock::time_point{}) {
+              shownAt = Clock::now();
+              if (faultOnWindow && pad != nullptr) pad->trigger();
+            }
+            const int wait = faultOnWindow ? 50 : waitMs;
+            if (Clock::now() - shownAt < std::chrono::milliseconds(wait)) continue;
+            if (firstEsc_.load() == Clock::time_point{}) firstEsc_.store(Clock::now());
+            orveka_cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+          }
+        }) {}
+  ~Operator() {
+    done_.store(true);
+    thread_.join();
+  }
+  Clock::time_point firstEsc() const { return firstEsc_.load(); }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<Clock::time_point> firstEsc_{Clock::time_point{}};
+  std::thread thread_;
+};
+
+class FaultMatrix : public ::testing::TestWithParam<Cell> {
+ protected:
+  FaultMatrix() {
+    settings.setModel("PDX-5000");
+    settings.set("Pin-Key", kPinKey);
+    storeTestSignKeys(settings);
+    // SignTest writes its picture into the working folder.
+    if (::chdir(settings.root().c_str()) != 0) ADD_FAILURE() << "chdir";
+    bmp = settings.root() + "/sign.bmp";
+    std::FILE* picture = std::fopen(bmp.c_str(), "wb");
+    const std::vector<char> bytes(1086, '\x55');
+    std::fwrite(bytes.data(), 1, bytes.size(), picture);
+    std::fclose(picture);
+  }
+
+  TempSettings settings;
+  ScriptedOperator op;
+  std::string bmp;
+};
+
+TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
+  const Cell& cell = GetParam();
+  const ExportCase& e = *cell.exportCase;
+  const Expectation expected = expectationFor(e, cell.phase, cell.fault);
+  Outputs outputs;
+  {
+    FaultyPad pad(e.exchange, cell.fault, triggerFor(e, cell.phase));
+    settings.setPort(kPort, pad.devicePath());
+    const Operator pc(op, &pad, kOperatorWaitsMs, cell.phase == Phase::Window);
+    const auto started = Clock::now();
+    const int result = e.call(outputs, bmp.c_str());
+    const auto ended = Clock::now();
+    const auto from = std::max(started, pc.firstEsc());
+    const long long took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ended - from).count();
+    std::printf("[matrix] %s %s %s: result %d, %lld ms\n", e.name, phaseName(cell.phase),
+                faultName(cell.fault), result, took);
+    EXPECT_TRUE(expected.results.count(result) != 0) << "result " << result;
+    EXPECT_LE(took, expected.maxMs);
+    EXPECT_EQ(op.openTemplate(), 0) << "a window is left open";
+    EXPECT_EQ(orveka_cancel(), 0) << "a window is left open";
+  }
+  // The next call, on a sound line, works.
+  FaultyPad sound(e.exchange, LineFault::None, FaultTrigger::Manual);
+  settings.setPort(kPort, sound.devicePath());
+  const Operator pc(op, nullptr, 10000, false);
+  EXPECT_EQ(e.call(outputs, bmp.c_str()), e.success) << "the next call";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExportPhaseAndFault, FaultMatrix, ::testing::ValuesIn(allCells()),
+                         cellName);
+
+}  // namespace
+}  // namespace orveka::test
