@@ -41,19 +41,11 @@ struct Overlapped {
 
 struct SerialPort::Native {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  // interrupt() sets it; every wait watches it next to the port's event wait.
+  // interrupt() sets it; every wait watches it while it polls the driver's input queue.
   HANDLE wake = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  Overlapped waiting;
   Overlapped reading;
   Overlapped writing;
   DWORD eventMask = 0;
-  // A WaitCommEvent that has not completed yet. Each wait ends its own before it returns; one the
-  // driver would not end in time is taken over by the next wait instead of issuing a second one
-  // on the same structure.
-  bool waitPending = false;
-  // Where the driver stores the events of that wait when it completes, after waitForEvent may
-  // have returned: it lives as long as the structure does.
-  DWORD events = 0;
   std::uint32_t baud = 38400;
 
   ~Native() {
@@ -88,11 +80,6 @@ struct SerialPort::Native {
     WaitForSingleObject(slot.ov.hEvent, 2000);
   }
 
-  void endPendingWait() {
-    SetCommMask(handle, eventMask);
-    if (WaitForSingleObject(waiting.ov.hEvent, 1000) == WAIT_OBJECT_0) waitPending = false;
-  }
-
   int applyTimeouts() const {
     // Reads return at once with what is queued; writes are bounded by the driver too (twice the
     // line time per byte plus a second), besides the bound write() keeps itself.
@@ -120,8 +107,7 @@ SerialPort::~SerialPort() {
 
 int SerialPort::open(const std::string& device) {
   if (native_->handle != INVALID_HANDLE_VALUE) return ERROR_BUSY;
-  if (native_->waiting.ov.hEvent == nullptr || native_->reading.ov.hEvent == nullptr ||
-      native_->writing.ov.hEvent == nullptr) {
+  if (native_->reading.ov.hEvent == nullptr || native_->writing.ov.hEvent == nullptr) {
     return ERROR_NOT_ENOUGH_MEMORY;
   }
   // Share mode 0: a port another program (or another link) holds is refused.
@@ -129,7 +115,6 @@ int SerialPort::open(const std::string& device) {
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastErrorOr(-1);
   native_->handle = handle;
-  native_->waitPending = false;
   // Breaks, line errors and received bytes, and reads that never block, until the link narrows
   // the mask.
   const int failed =
@@ -144,12 +129,7 @@ int SerialPort::open(const std::string& device) {
 
 void SerialPort::close() {
   if (native_->handle == INVALID_HANDLE_VALUE) return;
-  if (native_->waitPending) native_->abandon(native_->waiting);
   CloseHandle(native_->handle);
-  // Closing ends whatever the cancel did not; the driver must be done with the structure before
-  // it is used again or freed.
-  if (native_->waitPending) WaitForSingleObject(native_->waiting.ov.hEvent, 2000);
-  native_->waitPending = false;
   native_->handle = INVALID_HANDLE_VALUE;
 }
 
@@ -199,59 +179,26 @@ int SerialPort::setNonBlockingReads() {
   return native_->applyTimeouts();
 }
 
+// Polls the driver's input queue instead of issuing WaitCommEvent: Wine's serial driver runs each
+// WaitCommEvent on a helper thread that ends without the loader's thread detach, and after a few
+// hundred of them LoadLibrary and new threads in the process hang or fault. A short poll step
+// costs nothing measurable and ends at once on interrupt().
 SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
+  constexpr DWORD kPollMs = 2;
   Native& n = *native_;
   const Ticks deadline = GetTickCount64() + timeoutMs;
-  if (n.interrupted()) return Wait::Interrupted;
-  if (n.handle == INVALID_HANDLE_VALUE) return n.sitOut(timeoutMs, Wait::Failed);
-  // Wait completions that brought no bytes (a stale one is normal); past the first, each costs
-  // a short pause, so that a line reporting events without bytes cannot make us spin.
-  int idleCompletions = 0;
-  const Wait result = [&]() -> Wait {
-    for (;;) {
-      const long queued = n.queuedInput();
-      if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
-      if (queued > 0) return Wait::Received;
-      if (idleCompletions > 1 && n.sitOut(std::min<DWORD>(10, remainingMs(deadline)),
-                                          Wait::Timeout) == Wait::Interrupted) {
-        return Wait::Interrupted;
-      }
-      if (idleCompletions > 0 && remainingMs(deadline) == 0) return Wait::Timeout;
-
-      if (!n.waitPending) {
-        n.waiting.reset();
-        if (WaitCommEvent(n.handle, &n.events, &n.waiting.ov)) {
-          ++idleCompletions;
-          continue;
-        }
-        if (GetLastError() != ERROR_IO_PENDING)
-          return n.sitOut(remainingMs(deadline), Wait::Failed);
-        n.waitPending = true;
-        // A byte that came between the queue check and the wait is not reported as a new event.
-        if (n.queuedInput() > 0) return Wait::Received;
-      }
-
-      const HANDLE handles[2] = {n.waiting.ov.hEvent, n.wake};
-      const DWORD count = n.wake != nullptr ? 2 : 1;
-      const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remainingMs(deadline));
-      if (woke == WAIT_OBJECT_0 + 1) return Wait::Interrupted;
-      if (woke == WAIT_TIMEOUT) return Wait::Timeout;
-      if (woke != WAIT_OBJECT_0) return n.sitOut(remainingMs(deadline), Wait::Failed);
-
-      DWORD transferred = 0;
-      n.waitPending = false;
-      // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
-      if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
-          GetLastError() != ERROR_OPERATION_ABORTED) {
-        return n.sitOut(remainingMs(deadline), Wait::Failed);
-      }
-      ++idleCompletions;
+  for (;;) {
+    if (n.interrupted()) return Wait::Interrupted;
+    if (n.handle == INVALID_HANDLE_VALUE) return n.sitOut(remainingMs(deadline), Wait::Failed);
+    const long queued = n.queuedInput();
+    if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+    if (queued > 0) return Wait::Received;
+    const DWORD left = remainingMs(deadline);
+    if (left == 0) return Wait::Timeout;
+    if (n.sitOut(std::min(kPollMs, left), Wait::Timeout) == Wait::Interrupted) {
+      return Wait::Interrupted;
     }
-  }();
-  // No wait is left running between calls: the next one may come from another thread, and a
-  // driver left with a forgotten wait may hold the port's resources. A new mask ends it.
-  if (n.waitPending) n.endPendingWait();
-  return result;
+  }
 }
 
 int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {

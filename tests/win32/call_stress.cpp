@@ -94,7 +94,7 @@ class CallUnderWay {
       changed_.wait_until(lock, firstEsc, [&] { return stopping_ || !running_; });
       while (!stopping_ && running_ && started_ == started) {
         lock.unlock();
-        orveka_cancel_();
+        cancel();
         lock.lock();
         changed_.wait_for(lock, std::chrono::milliseconds(250),
                           [&] { return stopping_ || !running_; });
@@ -134,7 +134,7 @@ class CallUnderWay {
     return overdue_;
   }
 
-  decltype(&::orveka_cancel) orveka_cancel_ = nullptr;
+  std::function<void()> cancel;  // the operator's Esc
 
  private:
   mutable std::mutex mutex_;
@@ -204,7 +204,6 @@ TEST_F(WineStress, EveryCallEndsWithinItsBound) {
   const long long giveUpMs = envNumber("ORVEKA_STRESS_GIVE_UP_MS", 120000);
   std::mt19937 rng(static_cast<unsigned>(envNumber("ORVEKA_STRESS_SEED", 1)));
 
-  const auto setModel = find<decltype(&::set_signpad)>("set_signpad");
   char out[2048] = {};
   char extra[8] = {};
   unsigned char signData[1536] = {};
@@ -215,82 +214,90 @@ TEST_F(WineStress, EveryCallEndsWithinItsBound) {
   // Each export the pads can answer, called as a POS program would.
   const std::vector<std::pair<const char*, Call>> exports = {
       {"sign_call",
-       [&, f = find<decltype(&::sign_call)>("sign_call")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "5000", out, signData, trailer, bmp);
+       [&](unsigned p) {
+         return find<decltype(&::sign_call)>("sign_call")(static_cast<int>(p), 38400, "5000", out,
+                                                          signData, trailer, bmp);
        }},
       {"keypad_call",
-       [&, f = find<decltype(&::keypad_call)>("keypad_call")](unsigned p) {
-         return f(p, 38400, out);
-       }},
+       [&](unsigned p) { return find<decltype(&::keypad_call)>("keypad_call")(p, 38400, out); }},
       {"keypadpin_call",
-       [&, f = find<decltype(&::keypadpin_call)>("keypadpin_call")](unsigned p) {
-         return f(p, 38400, out);
+       [&](unsigned p) {
+         return find<decltype(&::keypadpin_call)>("keypadpin_call")(p, 38400, out);
        }},
       {"pin_call",
-       [&, f = find<decltype(&::pin_call)>("pin_call")](unsigned p) {
-         return f("PIN", p, 38400, out);
-       }},
+       [&](unsigned p) { return find<decltype(&::pin_call)>("pin_call")("PIN", p, 38400, out); }},
       {"rf_call",
-       [&, f = find<decltype(&::rf_call)>("rf_call")](unsigned p) {
-         return f(p, 38400, "5000", extra, out);
+       [&](unsigned p) {
+         return find<decltype(&::rf_call)>("rf_call")(p, 38400, "5000", extra, out);
        }},
       {"qrcode_call",
-       [&, f = find<decltype(&::qrcode_call)>("qrcode_call")](unsigned p) {
-         return f(p, 38400, "QR", qr);
+       [&](unsigned p) {
+         return find<decltype(&::qrcode_call)>("qrcode_call")(p, 38400, "QR", qr);
        }},
       {"EbTermInstal",
-       [&, f = find<decltype(&::EbTermInstal)>("EbTermInstal")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "1", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbTermInstal)>("EbTermInstal")(static_cast<int>(p), 38400, "1",
+                                                                out);
        }},
       {"ResEbTermInstal",
-       [&, f = find<decltype(&::ResEbTermInstal)>("ResEbTermInstal")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "text");
+       [&](unsigned p) {
+         return find<decltype(&::ResEbTermInstal)>("ResEbTermInstal")(static_cast<int>(p), 38400,
+                                                                      "text");
        }},
       {"EbIssuerInfoBody",
-       [&, f = find<decltype(&::EbIssuerInfoBody)>("EbIssuerInfoBody")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "1", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbIssuerInfoBody)>("EbIssuerInfoBody")(static_cast<int>(p), 38400,
+                                                                        "1", out);
        }},
       {"EbIssuerLimit",
-       [&, f = find<decltype(&::EbIssuerLimit)>("EbIssuerLimit")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "12", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbIssuerLimit)>("EbIssuerLimit")(static_cast<int>(p), 38400, "12",
+                                                                  out);
        }},
       {"ResEbIssuerCharg",
-       [&, f = find<decltype(&::ResEbIssuerCharg)>("ResEbIssuerCharg")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "text");
+       [&](unsigned p) {
+         return find<decltype(&::ResEbIssuerCharg)>("ResEbIssuerCharg")(static_cast<int>(p), 38400,
+                                                                        "text");
        }},
       {"EbTransCan2",
-       [&, f = find<decltype(&::EbTransCan2)>("EbTransCan2")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "text", "line");
+       [&](unsigned p) {
+         return find<decltype(&::EbTransCan2)>("EbTransCan2")(static_cast<int>(p), 38400, "text",
+                                                              "line");
        }},
       {"ResEbTransCon",
-       [&, f = find<decltype(&::ResEbTransCon)>("ResEbTransCon")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "00", "text");
+       [&](unsigned p) {
+         return find<decltype(&::ResEbTransCon)>("ResEbTransCon")(static_cast<int>(p), 38400, "00",
+                                                                  "text");
        }},
       {"EbBeforeTransApp",
-       [&, f = find<decltype(&::EbBeforeTransApp)>("EbBeforeTransApp")](unsigned p) {
-         return f(static_cast<int>(p), 38400, extra, out);
+       [&](unsigned p) {
+         return find<decltype(&::EbBeforeTransApp)>("EbBeforeTransApp")(static_cast<int>(p), 38400,
+                                                                        extra, out);
        }},
       {"EbTransApp",
-       [&, f = find<decltype(&::EbTransApp)>("EbTransApp")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "abc", "01234567890123456789", "1", "5000",
-                  "0123456789", "01234567890123", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbTransApp)>("EbTransApp")(static_cast<int>(p), 38400, "abc",
+                                                            "01234567890123456789", "1", "5000",
+                                                            "0123456789", "01234567890123", out);
        }},
       {"EbChargContact",
-       [&, f = find<decltype(&::EbChargContact)>("EbChargContact")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "01234567890123", "5000", "0123456789", "1", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbChargContact)>("EbChargContact")(
+             static_cast<int>(p), 38400, "01234567890123", "5000", "0123456789", "1", out);
        }},
       {"EbTransCan",
-       [&, f = find<decltype(&::EbTransCan)>("EbTransCan")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "text", "5000", out);
+       [&](unsigned p) {
+         return find<decltype(&::EbTransCan)>("EbTransCan")(static_cast<int>(p), 38400, "text",
+                                                            "5000", out);
        }},
       {"EbAmtBfCheck",
-       [&, f = find<decltype(&::EbAmtBfCheck)>("EbAmtBfCheck")](unsigned p) {
-         return f(static_cast<int>(p), 38400, out);
+       [&](unsigned p) {
+         return find<decltype(&::EbAmtBfCheck)>("EbAmtBfCheck")(static_cast<int>(p), 38400, out);
        }},
       {"CashIC",
-       [&, f = find<decltype(&::CashIC)>("CashIC")](unsigned p) {
-         return f(static_cast<int>(p), 38400, "111", "222", "333", "", "", "", "", "", "", "",
-                  "00", out);
+       [&](unsigned p) {
+         return find<decltype(&::CashIC)>("CashIC")(static_cast<int>(p), 38400, "111", "222", "333",
+                                                    "", "", "", "", "", "", "", "00", out);
        }},
   };
   // The chaos pads mostly; now and then a pad that never answers or one that objects.
@@ -300,9 +307,26 @@ TEST_F(WineStress, EveryCallEndsWithinItsBound) {
   ports.push_back(wintest::kSilentPort);
   ports.push_back(wintest::kAckPort);
 
+  // ORVEKA_STRESS_ONLY=<export> narrows the run to one export (to find what a report needs).
+  const char* only = std::getenv("ORVEKA_STRESS_ONLY");
+  std::vector<std::size_t> chosen;
+  for (std::size_t i = 0; i < exports.size(); ++i) {
+    if (only == nullptr || *only == '\0' || std::string(only) == exports[i].first)
+      chosen.push_back(i);
+  }
+  ASSERT_FALSE(chosen.empty()) << "no export " << only;
+  const auto pick = [&](std::mt19937& r) { return chosen[r() % chosen.size()]; };
+  const bool verbose = envNumber("ORVEKA_STRESS_VERBOSE", 0) != 0;
+
   CallUnderWay underWay;
-  underWay.orveka_cancel_ = find<decltype(&::orveka_cancel)>("orveka_cancel");
-  ASSERT_NE(underWay.orveka_cancel_, nullptr);
+  // A POS program may load the library for each transaction: now and then the DLL is freed and
+  // loaded again between calls, under the watchdog too.
+  const long long reloadEvery = envNumber("ORVEKA_STRESS_RELOAD_EVERY", 10);
+  std::mutex dll;
+  underWay.cancel = [&] {
+    const std::lock_guard lock(dll);
+    find<decltype(&::orveka_cancel)>("orveka_cancel")();
+  };
   std::thread operatorThread([&] { underWay.operatorLoop(); });
   std::thread watchdog([&] { underWay.watchdogLoop(boundMs, giveUpMs); });
 
@@ -313,16 +337,36 @@ TEST_F(WineStress, EveryCallEndsWithinItsBound) {
     if (seconds > 0 && msBetween(began, Clock::now()) > seconds * 1000) break;
     CallCase c;
     c.index = made;
-    const auto& [name, call] = exports[rng() % exports.size()];
+    const auto& [name, call] = exports[pick(rng)];
     c.exportName = name;
     c.port = ports[rng() % ports.size()];
     c.model = kModels[rng() % std::size(kModels)];
     // Mostly a patient operator; sometimes one who presses Esc as the window opens.
     c.cancelFromMs = rng() % 10 == 0 ? static_cast<long long>(rng() % 150)
                                      : static_cast<long long>(rng() % 2500);
-    ASSERT_EQ(setModel(c.model), ORVEKA_OK);
+    if (reloadEvery > 0 && rng() % reloadEvery == 0) {
+      CallCase reload;
+      reload.index = made;
+      reload.exportName = "FreeLibrary";
+      underWay.begin(reload);
+      {
+        const std::lock_guard lock(dll);
+        FreeLibrary(module_);
+        underWay.end();
+        reload.exportName = "LoadLibrary";
+        underWay.begin(reload);
+        module_ = LoadLibraryA("OrvekaSignPad.dll");
+      }
+      underWay.end();
+      ASSERT_NE(module_, nullptr);
+    }
+    ASSERT_EQ(find<decltype(&::set_signpad)>("set_signpad")(c.model), ORVEKA_OK);
     underWay.begin(c);
     const auto started = Clock::now();
+    if (verbose) {
+      std::printf("[stress] #%lld %s port %u model %s\n", c.index, c.exportName, c.port, c.model);
+      std::fflush(stdout);
+    }
     const int result = call(c.port);
     const long long took = msBetween(started, Clock::now());
     underWay.end();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "OrvekaSignPad.h"
@@ -38,9 +42,7 @@ std::set<std::string> exportedNames(HMODULE module) {
   return names;
 }
 
-// The DLL is loaded once, before any test runs. Wine (8.0) hangs in LoadLibrary of a DLL with
-// thread-local storage once a serial wait of the process has been cancelled, as the link tests
-// do; a POS program loads the DLL first too.
+// The DLL is loaded once, before any test runs, as a POS program loads it first.
 class DllLoadedFirst : public ::testing::Environment {
  public:
   void SetUp() override { module = LoadLibraryA("OrvekaSignPad.dll"); }
@@ -180,6 +182,38 @@ TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {
   // With a model the call passes the model check and fails on the port instead.
   char out[40] = {};
   EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
+}
+
+// A POS program may load the library for each transaction. After calls that waited on a port,
+// the DLL is freed and loaded again, and a thread started, each in bounded time.
+TEST_F(LoadedDll, FreedAndLoadedAgainAfterCallsThatWaitedOnThePort) {
+  if (!padsPresent()) GTEST_SKIP() << "needs the pads of run_under_wine.py";
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  const auto resTransCon = function<&ResEbTransCon>("ResEbTransCon");
+  for (int i = 0; i < 3; ++i) {
+    // The pad answers the delivery with NAK: each call drains the line and waits for the reply.
+    EXPECT_EQ(resTransCon(static_cast<int>(kAckPort), 38400, "00", "text"), ORVEKA_OK);
+  }
+  FreeLibrary(module_);
+  FreeLibrary(DllLoadedFirst::module);
+  module_ = DllLoadedFirst::module = nullptr;
+  auto reload = std::async(std::launch::async, [] {
+    const HMODULE first = LoadLibraryA("OrvekaSignPad.dll");
+    std::thread([] {}).join();
+    return first;
+  });
+  if (reload.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // The loader is stuck and holds its lock: nothing else in this process would end.
+    std::printf("LoadLibrary after port waits did not return within 20 s\n");
+    std::fflush(stdout);
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+  DllLoadedFirst::module = reload.get();
+  ASSERT_NE(DllLoadedFirst::module, nullptr);
+  module_ = LoadLibraryA("OrvekaSignPad.dll");
+  EXPECT_EQ(
+      function<&ResEbTransCon>("ResEbTransCon")(static_cast<int>(kAckPort), 38400, "00", "text"),
+      ORVEKA_OK);
 }
 
 }  // namespace
