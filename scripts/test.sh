@@ -9,6 +9,7 @@ bash scripts/install-deps.sh
 
 jobs="$(nproc)"
 fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-60}"
+stress_seconds="${ORVEKA_STRESS_SECONDS:-150}"
 
 step() { printf '\n==== %s\n' "$*"; }
 
@@ -50,6 +51,9 @@ for arch in i686 x86_64; do
   timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix "out/wine-$arch" \
     "out/mingw-$arch/bin/orveka_win_tests.exe"
 done
+
+step "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL"
+bash scripts/wine_stress.sh "$stress_seconds" 2
 
 shopt -s nullglob
 targets=(fuzz/*_fuzz.cpp)
