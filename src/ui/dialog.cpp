@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/secure_wipe.h"
+
 namespace orveka::ui {
 namespace {
 
@@ -30,6 +32,13 @@ void markClosed(Dialog* dialog) {
   std::erase(open.dialogs, dialog);
 }
 
+// A control's text may be a PIN field or a password: the old bytes are cleared before they are
+// replaced or let go, so no freed buffer keeps them.
+void replaceText(std::string& text, std::string_view with) {
+  secureWipe(text.data(), text.size());
+  text.assign(with);
+}
+
 // A template id the library does not have still gives a (control-less) dialog, never a crash.
 constexpr DialogTemplate kNoTemplate = {0, 0, 0, 0, "System", 10, 0, {}};
 
@@ -56,7 +65,7 @@ std::intptr_t Dialog::DoModal() {
   if (!queue_.isOpen()) queue_.open();
   {
     const std::lock_guard lock(mutex_);
-    controls_.clear();
+    wipeControls();
     for (const ControlTemplate& control : template_->controls) {
       controls_.push_back({control.id, control.kind, control.styles, control.text,
                            (control.styles & style::kDisabled) == 0});
@@ -95,6 +104,10 @@ std::intptr_t Dialog::DoModal() {
     timers_.clear();
   }
   closing.reset();
+  {
+    const std::lock_guard lock(mutex_);
+    wipeControls();
+  }
   return result_;
 }
 
@@ -120,6 +133,11 @@ bool Dialog::isOpen() const {
   return window_ != nullptr;
 }
 
+void Dialog::wipeControls() {
+  for (Control& control : controls_) replaceText(control.text, {});
+  controls_.clear();
+}
+
 Dialog::Control* Dialog::findControl(int controlId) {
   const auto found = std::find_if(controls_.begin(), controls_.end(),
                                   [controlId](const Control& c) { return c.id == controlId; });
@@ -134,7 +152,7 @@ void Dialog::setItemText(int controlId, std::string_view text) {
   const std::lock_guard lock(mutex_);
   Control* control = findControl(controlId);
   if (control == nullptr) return;
-  control->text.assign(text);
+  replaceText(control->text, text);
   if (window_ != nullptr) window_->setItemText(controlId, text);
 }
 
@@ -170,7 +188,7 @@ bool Dialog::operatorEdits(int controlId, std::string_view utf8) {
       (control->styles & style::kReadOnly) != 0) {
     return false;
   }
-  control->text.assign(utf8);
+  replaceText(control->text, utf8);
   return true;
 }
 

@@ -93,6 +93,8 @@ class Dialog : private DialogInput {
   bool takeDueTimer(Message& out);
   std::uint32_t msUntilNextTimer() const;
   Control* findControl(int controlId);
+  // Clears every control's text and drops the controls; the window is gone or not yet made.
+  void wipeControls();
   const Control* findControl(int controlId) const;
 
   const DialogTemplate* template_;

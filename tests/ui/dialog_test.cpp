@@ -99,6 +99,8 @@ TEST(Dialog, ControlsStartFromTheTemplateAndTakeTypingOnlyWhereEditable) {
   EXPECT_TRUE(op.pressKey(kVkReturn));  // no confirm button: Enter still confirms
   EXPECT_EQ(pinResult.get(), kIdOk);
   EXPECT_EQ(op.textsSetInto(4002).back(), "FIELD");
+  // The PIN field leaves with the window: the dialog keeps no copy of it.
+  EXPECT_EQ(pin.itemText(4002), "");
 }
 
 TEST(Dialog, MessagesPostedBeforeTheWindowExistsAreHandledOnceItDoes) {
