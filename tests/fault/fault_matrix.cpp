@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -300,6 +301,11 @@ struct Cell {
   Phase phase;
   LineFault fault;
 };
+
+// gtest names a cell by its export, phase and fault.
+void PrintTo(const Cell& cell, std::ostream* out) {
+  *out << cell.exportCase->name << " / " << phaseName(cell.phase) << " / " << faultName(cell.fault);
+}
 
 std::vector<Cell> allCells() {
   std::vector<Cell> cells;
