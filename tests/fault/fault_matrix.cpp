@@ -3,12 +3,14 @@
 // window open, and the next call on a sound line works.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -361,6 +363,22 @@ class Operator {
   std::thread thread_;
 };
 
+// Each cell's outcome as one line, on the test's output and, when ORVEKA_MATRIX_REPORT names a
+// file, appended to it (one write per line, so cells running side by side do not mix).
+void report(const Cell& cell, int result, long long ms) {
+  char line[256];
+  const int n =
+      std::snprintf(line, sizeof line, "%s %s %s: result %d, %lld ms\n", cell.exportCase->name,
+                    phaseName(cell.phase), faultName(cell.fault), result, ms);
+  std::fputs(line, stdout);
+  const char* path = std::getenv("ORVEKA_MATRIX_REPORT");
+  if (path == nullptr || *path == '\0' || n <= 0) return;
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (::write(fd, line, static_cast<std::size_t>(n)) != n) ADD_FAILURE() << "report " << path;
+  ::close(fd);
+}
+
 class FaultMatrix : public ::testing::TestWithParam<Cell> {
  protected:
   FaultMatrix() {
@@ -396,8 +414,7 @@ TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
     const auto from = std::max(started, pc.firstEsc());
     const long long took =
         std::chrono::duration_cast<std::chrono::milliseconds>(ended - from).count();
-    std::printf("[matrix] %s %s %s: result %d, %lld ms\n", e.name, phaseName(cell.phase),
-                faultName(cell.fault), result, took);
+    report(cell, result, took);
     EXPECT_TRUE(expected.results.count(result) != 0) << "result " << result;
     EXPECT_LE(took, expected.maxMs);
     EXPECT_EQ(op.openTemplate(), 0) << "a window is left open";
