@@ -28,7 +28,6 @@ void sendQrCode(PadLink& link, const std::uint8_t* prefix,
   payload[0] = 0xC2;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
-  link.retryCounter = 0;
   link.drainInput();
   link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
 }

@@ -86,4 +86,11 @@ bool FrameAssembler::push(std::uint8_t byte) {
   }
 }
 
+std::span<const std::uint8_t> FrameAssembler::payload() const {
+  if (result_ != LinkStatus::Ok) return {};
+  if (isPenCode(buffer_[1])) return {buffer_ + 1, 3};
+  // STX and two length bytes before, ETX and the check byte after.
+  return {buffer_ + 3, index_ - 5};
+}
+
 }  // namespace orveka

@@ -51,6 +51,9 @@ class FrameAssembler {
   LinkStatus result() const { return result_; }
   // Bytes stored in the buffer (at most its capacity).
   std::size_t stored() const { return index_; }
+  // The payload of a complete, correct frame, code first: after the length field of a normal
+  // frame, after STX of a pen frame (its code and two coordinate bytes). Empty otherwise.
+  std::span<const std::uint8_t> payload() const;
 
  private:
   std::uint8_t* buffer_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/pad_model.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
@@ -39,22 +40,25 @@ void PadLink::drainInput() {
 
 LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
-  retryCounter = 2;
+  constexpr int kAttempts = 3;
   static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
-  for (;;) {
+  const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
+  for (int attempt = 1;; ++attempt) {
     drainInput();
     sendFrame(kPayload, sizeof kPayload);
-    if (!settings_.checkedModelIs("PDX-5000")) pauseMs(200);
-    const LinkStatus status = receiveReply(frameBuffer_.data(), frameBuffer_.size(), 1000);
-    if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
-    if (status == LinkStatus::Ok) {
-      const std::uint8_t reply = replyCode(frameBuffer_.data());
-      if (reply == code::kEsc) return LinkStatus::CancelledOnPad;
-      if (reply != code::kNak) return reply == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+    if (pausesFirst) pauseMs(200);
+    const ReceivedFrame reply = receiveReply(1000);
+    if (reply.status != LinkStatus::Ok && reply.status != LinkStatus::BadFrame) {
+      return reply.status;
+    }
+    if (reply.ok()) {
+      if (reply.code() == code::kEsc) return LinkStatus::CancelledOnPad;
+      if (reply.code() != code::kNak) {
+        return reply.code() == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+      }
     }
     // A bad frame or a NAK: try again while attempts are left.
-    if (retryCounter == 0) return LinkStatus::BadFrame;
-    --retryCounter;
+    if (attempt == kAttempts) return LinkStatus::BadFrame;
   }
 }
 

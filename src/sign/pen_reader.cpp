@@ -2,8 +2,8 @@
 #include <chrono>
 #include <exception>
 
-#include "link/frame_codec.h"
 #include "sign/sign_dialog.h"
+#include "sign/sign_requests.h"
 
 namespace orveka {
 namespace {
@@ -11,10 +11,6 @@ namespace {
 // The pad starts sending points a moment after it took the sign start.
 constexpr std::chrono::milliseconds kSettleTime(300);
 constexpr std::chrono::milliseconds kStopPoll(10);
-
-bool isPenFrame(const std::uint8_t* frame) {
-  return isPenCode(frame[1]);
-}
 
 }  // namespace
 
@@ -52,9 +48,7 @@ void SignDialog::penReaderMain() {
     char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    if (link.readPenEvent(&kind, &x, &y) != LinkStatus::Ok || kind != '1') continue;
-    // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
-    if (!isPenFrame(link.frameBuffer())) continue;
+    if (readPenEvent(link, &kind, &x, &y) != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
   }
   readerFinished_->set();

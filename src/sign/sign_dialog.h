@@ -15,6 +15,7 @@
 #include "sign/codec/sign_image_codec.h"
 #include "sign/codec/sign_images.h"
 #include "sign/sign_canvas.h"
+#include "sign/sign_data_answer.h"
 #include "ui/presentation/background_dialog.h"
 
 namespace orveka {
@@ -97,10 +98,10 @@ class SignDialog : public BackgroundDialog {
 
   // The exchange.
   std::array<char, 17> amountLine_{};
-  std::array<std::uint8_t, PadLink::kSerialSize> padSerial_{};
-  std::array<std::uint8_t, PadLink::kSignDataSize> signData_{};
+  std::array<std::uint8_t, kPadSerialSize> padSerial_{};
+  std::array<std::uint8_t, kSignDataSize> signData_{};
   std::uint16_t signDataLength_ = 0;
-  std::array<std::uint8_t, PadLink::kTrailerSize + 1> signTrailer_{};
+  std::array<std::uint8_t, kSignTrailerSize + 1> signTrailer_{};
   SignPageImage decodedImage_{};
   std::uint16_t decodeResult_ = 0;
 

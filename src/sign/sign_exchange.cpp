@@ -6,6 +6,7 @@
 #include "settings/settings_store.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/sign_dialog.h"
+#include "sign/sign_requests.h"
 #include "sign/sign_texts.h"
 
 namespace orveka {
@@ -61,8 +62,8 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   };
 
   for (;;) {
-    if (link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
-                              signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
+    if (requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
+                         signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
       return endAfterExchange(-3);
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
@@ -104,12 +105,12 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
     const int built = buildSignData(&signDataLength_, signData_.data());
-    std::copy_n(settings_.signSerialNo().begin(), PadLink::kSerialSize, serialOut);
+    std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
     return built == 0 ? Fetch::Got : Fetch::Failed;
   }
-  const LinkStatus status = link.requestSignData(padSerial_.data(), &signDataLength_,
-                                                 signData_.data(), signTrailer_.data());
-  std::copy_n(padSerial_.begin(), PadLink::kSerialSize, serialOut);
+  const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
+                                            signData_.data(), signTrailer_.data());
+  std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
     return Fetch::Failed;
@@ -127,7 +128,7 @@ void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, con
                                                  signData_.data(), signDataLength_, fileName);
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
-  std::copy_n(signTrailer_.begin(), PadLink::kTrailerSize, trailerOut);
+  std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
   link.deviceCheck();
   link.close();
   resetState();

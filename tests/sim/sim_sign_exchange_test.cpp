@@ -7,6 +7,7 @@
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "sign/cipher/sign_data_cipher.h"
+#include "sign/sign_requests.h"
 #include "sim/sign_data_answer.h"
 #include "support/sim_fixture.h"
 
@@ -17,10 +18,10 @@ using test::SimulatedPad;
 
 struct Captured {
   std::vector<sim::PenPoint> points;  // pen-ups as 0xEF, 0xEF
-  std::array<std::uint8_t, PadLink::kSerialSize> serial{};
+  std::array<std::uint8_t, kPadSerialSize> serial{};
   std::uint16_t length = 0;
-  std::array<std::uint8_t, PadLink::kSignDataSize> signData{};
-  std::array<std::uint8_t, PadLink::kTrailerSize> trailer{};
+  std::array<std::uint8_t, kSignDataSize> signData{};
+  std::array<std::uint8_t, kSignTrailerSize> trailer{};
 };
 
 // Starts a signature, reads pen events until `penUps` pen-ups, then fetches the sign data.
@@ -29,20 +30,20 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
   KeyValue key;
   EXPECT_TRUE(key.load(platformSettings(), setting::kSignKey));
   EXPECT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  EXPECT_EQ(sim.link().requestSignStart(key, "a", "b", "c", "d"), LinkStatus::Ok);
+  EXPECT_EQ(requestSignStart(sim.link(), key, "a", "b", "c", "d"), LinkStatus::Ok);
   std::size_t ups = 0;
   for (int idle = 0; ups < penUps && idle < 30;) {
     char kind = 0;
     std::uint8_t x = 0, y = 0;
-    if (sim.link().readPenEvent(&kind, &x, &y) != LinkStatus::Ok) {
+    if (readPenEvent(sim.link(), &kind, &x, &y) != LinkStatus::Ok) {
       ++idle;
       continue;
     }
     got.points.push_back({x, y});
     if (x == 0xEF) ++ups;
   }
-  EXPECT_EQ(sim.link().requestSignData(got.serial.data(), &got.length, got.signData.data(),
-                                       got.trailer.data()),
+  EXPECT_EQ(requestSignData(sim.link(), got.serial.data(), &got.length, got.signData.data(),
+                            got.trailer.data()),
             LinkStatus::Ok);
   return got;
 }
@@ -101,7 +102,7 @@ TEST(SimulatedSignature, SignDataWithoutTrailerLeavesTheTrailerAlone) {
   const sim::Signature signature = *sim::Signature::builtIn("zigzag");
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
-  EXPECT_EQ(got.trailer, (std::array<std::uint8_t, PadLink::kTrailerSize>{}));
+  EXPECT_EQ(got.trailer, (std::array<std::uint8_t, kSignTrailerSize>{}));
   EXPECT_EQ(decodedByTheLibrary(sim, got), signature.picture());
 }
 
