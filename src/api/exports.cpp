@@ -19,7 +19,7 @@ template <typename Call>
 int enter(Call&& call) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
   return call();
 }
 
@@ -45,8 +45,8 @@ int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialO
   if (!guard.held()) return kRefused;
   auto& settings = theApp().settings;
   settings.checkModel();
-  if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.writeSignMode("0")) return ORVEKA_PORT_FAILED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
@@ -56,8 +56,8 @@ int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serial
   if (!guard.held()) return kRefused;
   auto& settings = theApp().settings;
   settings.writeSignMode("0");
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
@@ -66,9 +66,9 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
   if (!guard.held()) return kRefused;
   auto& settings = theApp().settings;
   settings.writeModel(modelRecord);
-  if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.writeSignMode("1")) return ORVEKA_PORT_FAILED;
+  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   // Output areas of its own; the sign data area holds the longest sign data the pad can send.
   char serial[16] = {};
   unsigned char signData[1536] = {};
@@ -81,7 +81,7 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  return theApp().settings.writeModel(modelRecord);
+  return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/call_result.h"
+
 namespace orveka {
 namespace {
 
@@ -29,28 +31,29 @@ void sendQrCode(PadLink& link, const std::uint8_t* prefix,
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
   link.drainInput();
-  link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  link.sendFrame(payload);
 }
 
 int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
                       const char* path) {
   link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
+  if (const LinkStatus opened = link.open(port, baud); opened != LinkStatus::Ok) {
     link.close();
-    return -1;
+    return callResult(CallStage::Open, opened);
   }
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return callResult(CallStage::DeviceCheck, checked);
   }
   std::array<std::uint8_t, kPictureSize> picture{};
   if (!readPicture(path, picture)) {
     link.close();
-    return -1;
+    // A picture that cannot be read is reported as the port is: nothing reached the pad.
+    return ORVEKA_PORT_FAILED;
   }
   sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 }  // namespace orveka

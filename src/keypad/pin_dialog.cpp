@@ -4,6 +4,7 @@
 
 #include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
+#include "link/call_result.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
@@ -12,8 +13,8 @@ namespace orveka {
 
 int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
   KeyValue pinKey;
-  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return -6;
-  if (std::strlen(requestText) > kMaxPinRequestText) return -3;
+  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return ORVEKA_NOT_CONFIGURED;
+  if (std::strlen(requestText) > kMaxPinRequestText) return ORVEKA_REQUEST_FAILED;
   const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,
                               keypadText::kProcessing, keypadText::kPleaseWait};
   Outcome outcome;

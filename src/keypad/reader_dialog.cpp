@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "link/call_result.h"
+
 namespace orveka {
 
 ReaderDialog::ReaderDialog(int templateId, const SettingsStore& settings)
@@ -61,12 +63,12 @@ std::intptr_t ReaderDialog::runWindowWithReader() {
   return result;
 }
 
-bool ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
+int ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
   stopReader();
   link.close();
-  if (link.open(port, baud) == LinkStatus::Ok) return true;
-  link.close();
-  return false;
+  const LinkStatus opened = link.open(port, baud);
+  if (opened != LinkStatus::Ok) link.close();
+  return callResult(CallStage::Open, opened);
 }
 
 void ReaderDialog::closeAfterExchange() {
@@ -74,29 +76,48 @@ void ReaderDialog::closeAfterExchange() {
   link.close();
 }
 
-int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
-  if (!reopenLink(port, baud)) return -1;
-  if (link.deviceCheck() != LinkStatus::Ok) {
+int ReaderDialog::endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after) {
+  if (confirmedOnPc(runWindowWithReader())) {
     link.close();
-    return -2;
+    return ORVEKA_NO_ANSWER;
   }
-  if (outcome.request() != LinkStatus::Ok) {
+  if (padResultReady.load() != 1) {
     closeAfterExchange();
-    return -3;
+    return ORVEKA_CANCELLED;
+  }
+  takeAnswer();
+  if (after == AfterAnswer::DeviceCheck) {
+    closeAfterExchange();
+  } else {
+    link.close();
+  }
+  padResultReady.store(0);
+  return ORVEKA_OK;
+}
+
+int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+    link.close();
+    return callResult(CallStage::DeviceCheck, checked);
+  }
+  if (const LinkStatus requested = outcome.request(); requested != LinkStatus::Ok) {
+    closeAfterExchange();
+    return callResult(CallStage::Request, requested);
   }
   if (confirmedOnPc(runWindowWithReader())) {
     outcome.copyTypedText();
     closeAfterExchange();
-    return 0;
+    return ORVEKA_OK;
   }
   if (padResultReady.load() == 1) {
     outcome.copyPadAnswer();
     closeAfterExchange();
     padResultReady.store(0);
-    return 0;
+    return ORVEKA_OK;
   }
   closeAfterExchange();
-  return -5;
+  return ORVEKA_CANCELLED;
 }
 
 }  // namespace orveka

@@ -38,8 +38,9 @@ class ReaderDialog : public ui::Dialog {
     std::function<void()> copyTypedText;  // the operator confirmed
     std::function<void()> copyPadAnswer;  // the pad's answer was stored
   };
-  // The whole call: -1 port, -2 device check, -3 request refused, -5 cancelled on the PC, else
-  // 0 after one of the copies. Every path that reached the pad ends with a device check.
+  // The whole call: ORVEKA_PORT_FAILED, ORVEKA_DEVICE_CHECK_FAILED, ORVEKA_REQUEST_FAILED
+  // (refused), ORVEKA_CANCELLED on the PC, else ORVEKA_OK after one of the copies. Every path that
+  // reached the pad ends with a device check.
   int runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome);
 
   void startReader();
@@ -49,11 +50,18 @@ class ReaderDialog : public ui::Dialog {
   // from then on, so an answer that comes before the window has opened still ends it.
   std::intptr_t runWindowWithReader();
   // The common opening: an earlier reader stopped, the link closed and opened on the caller's
-  // port. False (link closed) when the port cannot be opened.
-  bool reopenLink(std::uint32_t port, std::uint32_t baud);
+  // port. ORVEKA_OK, or ORVEKA_PORT_FAILED (link closed) when the port cannot be opened.
+  int reopenLink(std::uint32_t port, std::uint32_t baud);
   // The end of an exchange that reached the pad: a device check brings it back to idle, then
   // the link closes.
   void closeAfterExchange();
+  // How a card window's call ends once the pad's answer is copied out.
+  enum class AfterAnswer { DeviceCheck, Close };
+  // The card windows' common ending, after their request was taken: runs the window; Enter on
+  // the PC takes no card (ORVEKA_NO_ANSWER, the pad left as it is); a cancel without the pad's
+  // answer gives ORVEKA_CANCELLED after a device check; else `takeAnswer` copies the answer out
+  // and the call ends with ORVEKA_OK.
+  int endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after);
   // The operator confirmed on the PC; a window that could not be made (-1) is no confirmation.
   static bool confirmedOnPc(std::intptr_t result) {
     return result != ui::kIdCancel && result != -1;

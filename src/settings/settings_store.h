@@ -19,17 +19,18 @@ class SettingsStore {
   explicit SettingsStore(SettingsBackend& backend) : backend_(backend) {}
 
   // Fills `out` (10 bytes) with Sign-Model; a missing value or one longer than 10 bytes leaves
-  // it empty. Returns 0.
-  int readModel(std::array<char, kModelRecordSize>& out) const;
-  // The model check of every export: -6 when no model is configured, else 0.
-  int checkModel();
-  // Sign-Model (11), Sign-SerialNo (17) and New-Sign (2) for the signature exchange; -6 when the
-  // model copy is empty, else 0.
-  int readSignSettings();
+  // it empty.
+  void readModel(std::array<char, kModelRecordSize>& out) const;
+  // The model check of every export: true when a model is configured.
+  bool checkModel();
+  // Sign-Model (11), Sign-SerialNo (17) and New-Sign (2) for the signature exchange; false when
+  // the model copy is empty.
+  bool readSignSettings();
 
-  int writeModel(const char* record);
-  int writeSerialNo(const char* serial);
-  int writeSignMode(const char* text);
+  // Each true once the value is written.
+  bool writeModel(const char* record);
+  bool writeSerialNo(const char* serial);
+  bool writeSignMode(const char* text);
 
   // The model as the last model check read it, as a whole string.
   std::string_view checkedModel() const;
@@ -45,7 +46,7 @@ class SettingsStore {
   std::string portPath(unsigned port) const;
 
  private:
-  int writeValue(const char* name, const void* bytes, std::size_t size);
+  bool writeValue(const char* name, const void* bytes, std::size_t size);
 
   SettingsBackend& backend_;
   std::array<char, kModelRecordSize> checkedModel_{};

@@ -51,9 +51,9 @@ class SignDialog : public BackgroundDialog {
           std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
 
   // Sign data made on the PC from drawnImage: the picture framed, compressed and encrypted.
-  // 0 with the data and its length stored, -1 (nothing stored) without a picture or when the
-  // encryption keys are missing. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
-  int buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut);
+  // True with the data and its length stored; false (nothing stored) without a picture or when
+  // the encryption keys are missing. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
+  bool buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut);
 
   // Clears the first-point, ink, pen-up, retry and drawing-stopped flags before a new signature.
   void resetState();

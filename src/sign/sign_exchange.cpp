@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "settings/key_value.h"
+
+#include "link/call_result.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
@@ -28,13 +30,13 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
       trailerOut == nullptr || fileName == nullptr) {
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
   }
   std::array<char, 17> amountLine{};
-  if (!buildAmountLine(amountText, amountLine)) return -3;
+  if (!buildAmountLine(amountText, amountLine)) return ORVEKA_REQUEST_FAILED;
   KeyValue signKey;
   if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
-    return -6;
+    return ORVEKA_NOT_CONFIGURED;
   }
 
   drawingStopped.store(0);
@@ -44,15 +46,15 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   signDataLength_ = 0;
 
   link.close();
-  if (link.open(port, speed) != LinkStatus::Ok) {
+  if (const LinkStatus opened = link.open(port, speed); opened != LinkStatus::Ok) {
     detachButtons();
     link.close();
-    return -1;
+    return callResult(CallStage::Open, opened);
   }
   amountLine_ = amountLine;
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return callResult(CallStage::DeviceCheck, checked);
   }
   const auto endAfterExchange = [this](int result) {
     detachButtons();
@@ -62,9 +64,11 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   };
 
   for (;;) {
-    if (requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
-                         signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
-      return endAfterExchange(-3);
+    if (const LinkStatus started =
+            requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
+                             signText::kBlankLine, signText::kBlankLine);
+        started != LinkStatus::Ok) {
+      return endAfterExchange(callResult(CallStage::Request, started));
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
     // window has opened is not lost.
@@ -74,7 +78,7 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
     stopReader();
     if (ended != ui::kIdOk) {
       // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
-      if (retryRequested.load() != 1) return endAfterExchange(-5);
+      if (retryRequested.load() != 1) return endAfterExchange(ORVEKA_CANCELLED);
       resetState();
       retryRequested.store(0);
     } else {
@@ -85,9 +89,9 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
       link.deviceCheck();
     }
     amountLine_ = amountLine;
-    if (link.deviceCheck() != LinkStatus::Ok) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
       link.close();
-      return -2;
+      return callResult(CallStage::DeviceCheck, checked);
     }
   }
 
@@ -104,9 +108,9 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   const char mode = settings_.signMode();
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const int built = buildSignData(&signDataLength_, signData_.data());
+    const bool built = buildSignData(&signDataLength_, signData_.data());
     std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
-    return built == 0 ? Fetch::Got : Fetch::Failed;
+    return built ? Fetch::Got : Fetch::Failed;
   }
   const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
                                             signData_.data(), signTrailer_.data());

@@ -34,7 +34,7 @@ TEST(SettingsStore, ModelRecordIsTenBytesAndReadsBack) {
   std::string stored;
   ASSERT_TRUE(settings.get("Sign-Model", &stored));
   EXPECT_EQ(stored, "PDX-5020\0\0"s);
-  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_TRUE(store.checkModel());
   EXPECT_EQ(store.checkedModel(), "PDX-5020");
   EXPECT_EQ(modeOf(settings.keyFolder()), 0700u);
   EXPECT_EQ(modeOf(settings.keyFolder() + "/Sign-Model"), 0600u);
@@ -58,7 +58,7 @@ TEST(SettingsStore, ModelValuesAsOtherToolsLeaveThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     settings.set("Sign-Model", c.bytes);
-    EXPECT_EQ(store.checkModel(), c.model.empty() ? -6 : 0);
+    EXPECT_EQ(store.checkModel(), !c.model.empty());
     EXPECT_EQ(store.checkedModel(), c.model);
   }
 }
@@ -67,14 +67,14 @@ TEST(SettingsStore, SignSettingsAndTheirWrites) {
   TempSettings settings;
   SettingsStore store(platformSettings());
   settings.setModel("PDX-5000");
-  ASSERT_EQ(store.writeSignMode("1xyz"), 0);
-  ASSERT_EQ(store.writeSerialNo("0123456789ABCDEFtail"), 0);
+  ASSERT_TRUE(store.writeSignMode("1xyz"));
+  ASSERT_TRUE(store.writeSerialNo("0123456789ABCDEFtail"));
   std::string stored;
   ASSERT_TRUE(settings.get("New-Sign", &stored));
   EXPECT_EQ(stored, "1");
   ASSERT_TRUE(settings.get("Sign-SerialNo", &stored));
   EXPECT_EQ(stored, "0123456789ABCDEF");
-  ASSERT_EQ(store.readSignSettings(), 0);
+  ASSERT_TRUE(store.readSignSettings());
   EXPECT_EQ(store.signModel(), "PDX-5000");
   EXPECT_EQ(store.signMode(), '1');
   EXPECT_STREQ(store.signSerialNo().data(), "0123456789ABCDEF");
@@ -85,21 +85,21 @@ TEST(SettingsStore, SerialNumberIsReadAfreshEachTime) {
   SettingsStore store(platformSettings());
   settings.setModel("PDX-IMG");
   settings.set("Sign-SerialNo", "0123456789ABCDEF");
-  ASSERT_EQ(store.readSignSettings(), 0);
+  ASSERT_TRUE(store.readSignSettings());
   EXPECT_STREQ(store.signSerialNo().data(), "0123456789ABCDEF");
   settings.set("Sign-SerialNo", "XYZ");  // shorter, as another tool may write it
-  ASSERT_EQ(store.readSignSettings(), 0);
+  ASSERT_TRUE(store.readSignSettings());
   EXPECT_STREQ(store.signSerialNo().data(), "XYZ");
   std::filesystem::remove(settings.keyFolder() + "/Sign-SerialNo");
-  ASSERT_EQ(store.readSignSettings(), 0);
+  ASSERT_TRUE(store.readSignSettings());
   EXPECT_STREQ(store.signSerialNo().data(), "");
 }
 
 TEST(SettingsStore, MissingFolderReadsEmptyAndCreatesNothing) {
   TempSettings settings;
   SettingsStore store(platformSettings());
-  EXPECT_EQ(store.checkModel(), -6);
-  EXPECT_EQ(store.readSignSettings(), -6);
+  EXPECT_FALSE(store.checkModel());
+  EXPECT_FALSE(store.readSignSettings());
   EXPECT_EQ(store.portPath(5), "");
   EXPECT_FALSE(std::filesystem::exists(settings.root() + "/Software"));
 }
@@ -110,24 +110,24 @@ TEST(SettingsStore, WriteWhereNoFolderCanBeMadeFails) {
   std::ofstream(blocker) << "x";
   ::setenv("ORVEKA_CONFIG_DIR", blocker.c_str(), 1);
   SettingsStore store(platformSettings());
-  EXPECT_EQ(store.writeModel("PDX-5000"), -1);
+  EXPECT_FALSE(store.writeModel("PDX-5000"));
   EXPECT_EQ(set_signpad("PDX-5000"), ORVEKA_PORT_FAILED);
-  EXPECT_EQ(store.writeSignMode("0"), -1);
+  EXPECT_FALSE(store.writeSignMode("0"));
 }
 
 TEST(SettingsStore, WriteCutOffBeforeItsRenameLeavesTheOldValue) {
   TempSettings settings;
   SettingsStore store(platformSettings());
-  ASSERT_EQ(store.writeModel("PDX-5000"), 0);
+  ASSERT_TRUE(store.writeModel("PDX-5000"));
   const std::string record = "PDX-IMG\0\0\0"s;
   const auto staged = FolderSettings::stage(
       setting::kModel, {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
   ASSERT_TRUE(staged.has_value());
   // The process "dies" here: the staged file is left, the value is untouched.
-  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_TRUE(store.checkModel());
   EXPECT_EQ(store.checkedModel(), "PDX-5000");
   ASSERT_EQ(FolderSettings::commit(*staged, setting::kModel), 0);
-  EXPECT_EQ(store.checkModel(), 0);
+  EXPECT_TRUE(store.checkModel());
   EXPECT_EQ(store.checkedModel(), "PDX-IMG");
 }
 

@@ -196,7 +196,7 @@ TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
   std::uint16_t length = 77;
   std::array<std::uint8_t, 1536> data{};
   data.fill(0x5A);
-  EXPECT_EQ(dialog.buildSignData(&length, data.data()), -1);
+  EXPECT_FALSE(dialog.buildSignData(&length, data.data()));
   EXPECT_EQ(length, 77);
   EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }
@@ -226,7 +226,7 @@ TEST_F(SignCall, SignTestStoresModelModeAndSerialAndWritesOutfile) {
 TEST_F(SignCall, AModeOtherThanZeroOrOneFetchesNothingAndReturnsZero) {
   // A mode of "2" was read earlier; New-Sign cannot be written now, so it stays.
   settings.set(setting::kSignMode, "2");
-  ASSERT_EQ(theApp().settings.readSignSettings(), 0);
+  ASSERT_TRUE(theApp().settings.readSignSettings());
   const std::string modeFile = settings.keyFolder() + "/" + setting::kSignMode;
   std::filesystem::remove(modeFile);
   std::filesystem::create_directory(modeFile);

@@ -53,7 +53,7 @@ class WinePadLink : public ::testing::Test {
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath); }
 
   void useModel(const char* model) {
-    ASSERT_EQ(store_.writeModel(model), 0);
+    ASSERT_TRUE(store_.writeModel(model));
     store_.checkModel();
   }
 
