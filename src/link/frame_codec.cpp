@@ -86,6 +86,21 @@ bool FrameAssembler::push(std::uint8_t byte) {
   }
 }
 
+std::size_t FrameAssembler::bytesStillNeeded() const {
+  switch (state_) {
+    case 0:
+      return 4;  // STX, two length bytes of 0, the check byte
+    case 1:
+      return 3;
+    case 2:
+      return 2;
+    case 3:
+      return remaining_ + 1;
+    default:
+      return 1;
+  }
+}
+
 std::span<const std::uint8_t> FrameAssembler::payload() const {
   if (result_ != LinkStatus::Ok) return {};
   if (isPenCode(buffer_[1])) return {buffer_ + 1, 3};

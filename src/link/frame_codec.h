@@ -49,6 +49,9 @@ class FrameAssembler {
   bool push(std::uint8_t byte);
   // Ok or BadFrame; meaningful once push has returned true.
   LinkStatus result() const { return result_; }
+  // The fewest bytes that can still complete the frame (a frame of length 0 is the shortest
+  // there is): never more than the frame needs, so a wait for them never holds a frame back.
+  std::size_t bytesStillNeeded() const;
   // Bytes stored in the buffer (at most its capacity).
   std::size_t stored() const { return index_; }
   // The payload of a complete, correct frame, code first: after the length field of a normal

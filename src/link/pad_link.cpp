@@ -27,10 +27,15 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
 
 LinkStatus PadLink::close() {
   port_.close();
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
   return LinkStatus::Ok;
 }
 
 void PadLink::drainInput() {
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
+  port_.setWakeThreshold(1);
   port_.waitForEvent(100);
   std::size_t got = 0;
   do {

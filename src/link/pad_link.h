@@ -85,6 +85,10 @@ class PadLink {
   const SettingsStore& settings_;
   SerialPort port_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+  // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
+  std::array<std::uint8_t, 256> inbox_{};
+  std::size_t inboxAt_ = 0;
+  std::size_t inboxEnd_ = 0;
 };
 
 // Waits on the calling thread; the protocol's fixed pauses.

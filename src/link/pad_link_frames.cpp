@@ -18,14 +18,17 @@ void PadLink::sendCode(std::uint8_t code) {
 ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs) {
   FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
   for (;;) {
-    std::uint8_t byte = 0;
-    std::size_t got = 0;
-    if (port_.read(&byte, 1, &got) != 0 || got == 0) {
-      // The time-out limits the silence before each byte, not the whole frame.
-      if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
-      continue;
+    while (inboxAt_ < inboxEnd_) {
+      if (assembler.push(inbox_[inboxAt_++])) return {assembler.result(), assembler.payload()};
     }
-    if (assembler.push(byte)) return {assembler.result(), assembler.payload()};
+    // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
+    // what the line then holds is taken in one read, and bytes past this frame wait for the next.
+    port_.setWakeThreshold(assembler.bytesStillNeeded());
+    if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
+    std::size_t got = 0;
+    inboxAt_ = 0;
+    inboxEnd_ = 0;
+    if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
   }
 }
 
