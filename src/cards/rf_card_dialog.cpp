@@ -4,8 +4,8 @@
 
 #include "cards/amount_text.h"
 #include "cards/card_texts.h"
-#include "keypad/keypad_texts.h"
 #include "link/call_result.h"
+#include "reader/notice_texts.h"
 
 namespace orveka {
 namespace {
@@ -26,7 +26,7 @@ int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount
   }
   if (const LinkStatus requested =
           requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
-                          keypadText::kProcessing, keypadText::kPleaseWait);
+                          noticeText::kProcessing, noticeText::kPleaseWait);
       requested != LinkStatus::Ok) {
     closeAfterExchange();
     return callResult(CallStage::Request, requested);

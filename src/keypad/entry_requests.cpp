@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keypad/bounded_copy.h"
 #include "keypad/entry_answers.h"
 #include "link/display_line.h"
+#include "reader/bounded_copy.h"
 #include "settings/secure_wipe.h"
 
 namespace orveka {

@@ -20,7 +20,7 @@ struct DisplayLines {
 };
 
 // The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea
-// (keypad/bounded_copy.h) does.
+// (reader/bounded_copy.h) does.
 void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer);
 
 // 0xA3 kind "114": the pad prompts for a customer number.

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "keypad/auto_reset_event.h"
 #include "link/pad_link.h"
+#include "reader/reader_thread.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
@@ -62,7 +62,7 @@ class SignDialog : public BackgroundDialog {
 
   void startReader();
   void stopReader();
-  bool readerIdle() const { return !readerThread_.joinable() && readerFinished_ == nullptr; }
+  bool readerIdle() const { return penReader_.idle(); }
 
   // What the signature area shows now.
   SignCanvas canvasSnapshot() const;
@@ -124,9 +124,7 @@ class SignDialog : public BackgroundDialog {
   bool buttonsAttached_ = false;
 
   // The pen reader.
-  std::atomic<std::int32_t> stopRequested_{0};
-  std::thread readerThread_;
-  std::unique_ptr<AutoResetEvent> readerFinished_;
+  ReaderThread penReader_;
 };
 
 }  // namespace orveka

@@ -17,7 +17,8 @@ SignDialog::SignDialog(const SettingsStore& settings)
     : BackgroundDialog(kTemplateId),
       link(settings),
       signCipher(settings.backend()),
-      settings_(settings) {}
+      settings_(settings),
+      penReader_(link) {}
 
 SignDialog::~SignDialog() {
   stopReader();

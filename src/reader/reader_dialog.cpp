@@ -1,40 +1,23 @@
-#include "keypad/reader_dialog.h"
-
-#include <exception>
+#include "reader/reader_dialog.h"
 
 #include "link/call_result.h"
 
 namespace orveka {
 
 ReaderDialog::ReaderDialog(int templateId, const SettingsStore& settings)
-    : ui::Dialog(templateId), link(settings) {}
+    : ui::Dialog(templateId), link(settings), reader_(link) {}
 
 ReaderDialog::~ReaderDialog() {
   stopReader();
 }
 
 void ReaderDialog::startReader() {
-  stopReader();
-  stopRequested.store(0);
-  try {
-    readerFinished = std::make_unique<AutoResetEvent>();
-    readerThread = std::thread([this] { readerMain(); });
-  } catch (const std::exception&) {
-    // Without a reader only the PC side can end the window.
-    readerFinished.reset();
-  }
+  // Without a reader only the PC side can end the window.
+  reader_.start([this] { readerMain(); });
 }
 
 void ReaderDialog::stopReader() {
-  stopRequested.store(1);
-  if (readerFinished == nullptr) return;
-  // Wakes the reader's port wait at once instead of letting it sit out its receive time-out.
-  link.interruptWaits();
-  readerFinished->wait();
-  // The event was the thread's last act; joining only lets it return.
-  if (readerThread.joinable()) readerThread.join();
-  readerFinished.reset();
-  link.clearInterrupt();
+  reader_.stop();
 }
 
 void ReaderDialog::readerMain() {
@@ -49,9 +32,8 @@ void ReaderDialog::readerMain() {
     // A link that is not open answers at once: polling it would spin.
     if (status == LinkStatus::NotOpen) break;
     if (status != LinkStatus::Timeout && !pollsOnFailure()) break;
-    if (stopRequested.load() != 0) break;
+    if (reader_.stopRequested()) break;
   }
-  readerFinished->set();
 }
 
 std::intptr_t ReaderDialog::runWindowWithReader() {

@@ -3,11 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <thread>
 
-#include "keypad/auto_reset_event.h"
 #include "link/pad_link.h"
+#include "reader/reader_thread.h"
 #include "ui/dialog.h"
 
 namespace orveka {
@@ -28,7 +26,7 @@ class ReaderDialog : public ui::Dialog {
   PadLink link;
 
   // No reader runs and both handles are empty.
-  bool readerIdle() const { return !readerThread.joinable() && readerFinished == nullptr; }
+  bool readerIdle() const { return reader_.idle(); }
   std::int32_t padResultReadyFlag() const { return padResultReady.load(); }
 
  protected:
@@ -75,12 +73,11 @@ class ReaderDialog : public ui::Dialog {
   virtual bool pollsOnFailure() const { return false; }
 
   std::atomic<std::int32_t> padResultReady{0};
-  std::atomic<std::int32_t> stopRequested{0};
-  std::thread readerThread;
-  std::unique_ptr<AutoResetEvent> readerFinished;
 
  private:
   void readerMain();
+
+  ReaderThread reader_;
 };
 
 }  // namespace orveka
