@@ -87,6 +87,7 @@ class SignDialog : public BackgroundDialog {
   // Getting the sign data after the operator confirmed; false to start the signature over.
   enum class Fetch { Got, Failed, NotAsked };
   Fetch fetchSignData(char* serialOut);
+  void savePadSignature(const char* fileName);
   void finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
   bool buildsOnPc() const;
   void penReaderMain();
@@ -103,7 +104,10 @@ class SignDialog : public BackgroundDialog {
   std::uint16_t signDataLength_ = 0;
   std::array<std::uint8_t, kSignTrailerSize + 1> signTrailer_{};
   SignPageImage decodedImage_{};
-  std::uint16_t decodeResult_ = 0;
+  std::uint16_t decodeResult_ = 0;  // the decrypted length; kept, not acted on
+  // What the BMP writer answered for the last signature; the call's result does not depend on it.
+  std::int32_t bitmapResult_ = 0;
+  SignImageCodec decoder_;
 
   // Sign data built on the PC; the areas take the longest frame and its encryption.
   std::optional<SignRowImage> drawnImage_;

@@ -123,14 +123,27 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   return Fetch::Got;
 }
 
+void SignDialog::savePadSignature(const char* fileName) {
+  // Three steps: decrypt, decode, write. Sign data that cannot be decrypted leaves no file; a
+  // frame the decoder rejects still leaves a blank picture on disk.
+  std::array<std::uint8_t, kSignDataSize> plain{};
+  decodedImage_.fill(0);
+  decodeResult_ = signCipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
+                                     signData_.data(), signDataLength_);
+  bitmapResult_ = SignBitmapWriter::kPageImageFailed;
+  if (decodeResult_ == 0) return;
+  decoder_.decode(plain.data(), decodeResult_, decodedImage_);
+  bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
+}
+
 void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
   const char mode = settings_.signMode();
   if (buildsOnPc()) {
-    if (drawnImage_.has_value()) SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    if (drawnImage_.has_value()) {
+      bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    }
   } else if (mode == '0' || mode == '1') {
-    decodeResult_ = signCipher.decodePadSignData(decodedImage_.data(),
-                                                 static_cast<std::uint16_t>(decodedImage_.size()),
-                                                 signData_.data(), signDataLength_, fileName);
+    savePadSignature(fileName);
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);

@@ -6,7 +6,9 @@
 
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
+#include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
+#include "sign/codec/sign_image_codec.h"
 #include "sign/sign_requests.h"
 #include "sim/sign_data_answer.h"
 #include "support/sim_fixture.h"
@@ -49,11 +51,13 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
 }
 
 // The sign data as the library's pipeline decrypts and decodes it.
-SignPageImage decodedByTheLibrary(const SimulatedPad& sim, const Captured& got) {
+SignPageImage decodedByTheLibrary(const Captured& got) {
   SignDataCipher cipher(platformSettings());
+  std::array<std::uint8_t, kSignDataSize> plain{};
+  const std::uint16_t length =
+      cipher.decrypt(plain.data(), kSignDataSize, got.signData.data(), got.length);
   SignPageImage decoded{};
-  cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(), got.length,
-                           (sim.settings().root() + "/sign.bmp").c_str());
+  if (length != 0) SignImageCodec().decode(plain.data(), length, decoded);
   return decoded;
 }
 
@@ -82,11 +86,8 @@ TEST(SimulatedSignature, StrokesArriveAsPenEventsAndSignDataDecodesToThePicture)
     EXPECT_EQ(got.length % 8, 0);
 
     const std::string bmp = sim.settings().root() + "/sign.bmp";
-    SignDataCipher cipher(platformSettings());
-    SignPageImage decoded{};
-    EXPECT_GT(cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(),
-                                       got.length, bmp.c_str()),
-              0);
+    const SignPageImage decoded = decodedByTheLibrary(got);
+    EXPECT_EQ(SignBitmapWriter::writePageImage(decoded, bmp.c_str()), 0);
     EXPECT_EQ(decoded, signature.picture());
     EXPECT_EQ(std::filesystem::file_size(bmp), 1086u);
     // The library asked the start code its model uses and ended with the end code.
@@ -103,7 +104,7 @@ TEST(SimulatedSignature, SignDataWithoutTrailerLeavesTheTrailerAlone) {
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
   EXPECT_EQ(got.trailer, (std::array<std::uint8_t, kSignTrailerSize>{}));
-  EXPECT_EQ(decodedByTheLibrary(sim, got), signature.picture());
+  EXPECT_EQ(decodedByTheLibrary(got), signature.picture());
 }
 
 TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
@@ -114,7 +115,7 @@ TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
   const sim::Signature signature = *sim::Signature::builtIn("loop");
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
-  EXPECT_NE(decodedByTheLibrary(sim, got), signature.picture());
+  EXPECT_NE(decodedByTheLibrary(got), signature.picture());
 }
 
 TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
@@ -138,8 +139,8 @@ TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
   std::array<std::uint8_t, 1100> frame{};
   const auto length = codec.encode(frame.data(), frame.size(), initials.picture());
   SignPageImage decoded{};
-  codec.decodeAndSave(decoded.data(), decoded.size(), frame.data(),
-                      static_cast<std::uint16_t>(length), path.c_str());
+  codec.decode(frame.data(), length, decoded);
+  SignBitmapWriter::writePageImage(decoded, path.c_str());
   const auto loaded = sim::Signature::load(path, &error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->picture(), initials.picture());
