@@ -34,6 +34,11 @@ inline std::string gtkModulePath() {
   return library.substr(0, library.rfind('/') + 1) + ui::gtk_module::kFileName;
 }
 
+// The same module with the test hooks, which the window tests load in its place.
+inline std::string gtkTestModulePath() {
+  return ORVEKA_GTK_TEST_MODULE;
+}
+
 // An X server of the test's own (Xvfb), on the first free display number, for the rest of the
 // process: GTK keeps its connection until the process ends, so the server must outlive it. It
 // gets SIGTERM from the kernel when the test process ends, however it ends, and is never left
@@ -177,8 +182,8 @@ class GtkDisplay : public ::testing::Test {
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv(ui::gtk_module::kPathVariable, gtkModulePath().c_str(), 1);
-    ASSERT_TRUE(hooks.load(gtkModulePath())) << ::dlerror();
+    ::setenv(ui::gtk_module::kPathVariable, gtkTestModulePath().c_str(), 1);
+    ASSERT_TRUE(hooks.load(gtkTestModulePath())) << ::dlerror();
   }
 
   // Waits until the window of `templateId` is on screen (mapped, so X input reaches it).
