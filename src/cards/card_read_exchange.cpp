@@ -6,6 +6,7 @@
 #include "cards/amount_text.h"
 #include "cards/emoney_exchange.h"
 #include "cards/payload_builder.h"
+#include "link/answer_wait.h"
 
 namespace orveka {
 namespace {
@@ -55,13 +56,7 @@ std::optional<CardAnswer> parseCardAnswer(std::span<const std::uint8_t> payload)
 
 LinkStatus readCardReply(PadLink& link, CardAnswer& answer) {
   answer.data.fill(0);
-  const ReceivedFrame frame = receiveAnswerFrame(link, kCardWaitMs);
-  if (!frame.ok()) return frame.status;
-  if (frame.code() == code::kEot) return LinkStatus::PadEnded;
-  const std::optional<CardAnswer> parsed = parseCardAnswer(frame.payload);
-  if (!parsed.has_value()) return LinkStatus::BadFrame;
-  answer = *parsed;
-  return LinkStatus::Ok;
+  return receiveParsedAnswer(link, kCardWaitMs, parseCardAnswer, answer);
 }
 
 }  // namespace orveka

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cards/emoney_exchange.h"
+#include "link/answer_wait.h"
 
 namespace orveka {
 namespace {
@@ -29,13 +30,7 @@ std::optional<AccountAnswer> parseAccountAnswer(std::span<const std::uint8_t> pa
 }
 
 LinkStatus readAccountReply(PadLink& link, AccountAnswer& answer) {
-  const ReceivedFrame frame = receiveAnswerFrame(link, kAccountWaitMs);
-  if (!frame.ok()) return frame.status;
-  if (frame.code() == code::kEot) return LinkStatus::PadEnded;
-  const std::optional<AccountAnswer> parsed = parseAccountAnswer(frame.payload);
-  if (!parsed.has_value()) return LinkStatus::BadFrame;
-  answer = *parsed;
-  return LinkStatus::Ok;
+  return receiveParsedAnswer(link, kAccountWaitMs, parseAccountAnswer, answer);
 }
 
 }  // namespace orveka

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "keypad/entry_answers.h"
+#include "link/answer_wait.h"
 #include "link/display_line.h"
 #include "reader/bounded_copy.h"
 #include "settings/secure_wipe.h"
@@ -32,11 +33,6 @@ LinkStatus requestEntry(PadLink& link, const char* kind, const DisplayLines& lin
   std::memcpy(&payload[1], kind, 3);
   putLines(&payload[4], lines);
   return link.sendObjectableRequest(payload);
-}
-
-// An answer that is not the awaited one: 0x04 says the pad ended the entry.
-LinkStatus padEndedOrBad(const ReceivedFrame& frame) {
-  return frame.code() == code::kEot ? LinkStatus::PadEnded : LinkStatus::BadFrame;
 }
 
 }  // namespace
@@ -78,13 +74,7 @@ LinkStatus requestPinEntry(PadLink& link, const char* requestText, const char* p
 }
 
 LinkStatus readEntryReply(PadLink& link, EntryAnswer& answer) {
-  if (!link.isOpen()) return LinkStatus::NotOpen;
-  const ReceivedFrame frame = link.receiveWithNak(kAnswerWaitMs);
-  if (!frame.ok()) return frame.status;
-  const std::optional<EntryAnswer> parsed = parseEntryAnswer(frame.payload);
-  if (!parsed.has_value()) return padEndedOrBad(frame);
-  answer = *parsed;
-  return LinkStatus::Ok;
+  return receiveParsedAnswer(link, kAnswerWaitMs, parseEntryAnswer, answer);
 }
 
 LinkStatus readPinReply(PadLink& link, PinAnswer& answer) {
@@ -92,7 +82,9 @@ LinkStatus readPinReply(PadLink& link, PinAnswer& answer) {
   const ReceivedFrame frame = link.receiveWithNak(kAnswerWaitMs);
   if (!frame.ok()) return frame.status;
   std::optional<PinAnswer> parsed = parsePinAnswer(frame.payload);
-  if (!parsed.has_value()) return padEndedOrBad(frame);
+  if (!parsed.has_value()) {
+    return frame.code() == code::kEot ? LinkStatus::PadEnded : LinkStatus::BadFrame;
+  }
   answer = *parsed;
   // The field carries the encrypted PIN: the parser's copy does not outlive the hand-over.
   secureWipe(&*parsed, sizeof(PinAnswer));
