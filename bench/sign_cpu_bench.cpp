@@ -63,9 +63,10 @@ orveka::sim::Signature handwriting() {
 
 // The simulated pad in a child process: it reports its device and serves kRuns signatures, then
 // waits for the parent to close the pipe.
-[[noreturn]] void servePad(int toParent, int fromParent) {
+[[noreturn]] void servePad(bool paced, int toParent, int fromParent) {
   orveka::sim::SimOptions options;
-  options.pacingBaud = 38400;
+  // 0: frames whole, as a USB serial adapter hands them over; 38400: byte by byte, as a cable.
+  options.pacingBaud = paced ? 38400 : 0;
   orveka::sim::PadSimulator pad(options);
   for (int run = 0; run < kRuns; ++run) pad.customer().signs(handwriting(), kSignsAfterMs);
   const std::string path = pad.devicePath() + "\n";
@@ -76,29 +77,28 @@ orveka::sim::Signature handwriting() {
   _exit(0);
 }
 
-}  // namespace
-
-int main() {
+// One round of kRuns signatures; false when a call failed.
+bool measure(bool paced) {
   using namespace orveka;
   test::TempSettings settings;
   settings.setModel("PDX-5000");
   test::storeTestSignKeys(settings);
   int padToUs[2];
   int usToPad[2];
-  if (::pipe(padToUs) != 0 || ::pipe(usToPad) != 0) return 1;
+  if (::pipe(padToUs) != 0 || ::pipe(usToPad) != 0) return false;
   const pid_t child = ::fork();
-  if (child < 0) return 1;
+  if (child < 0) return false;
   if (child == 0) {
     ::close(padToUs[0]);
     ::close(usToPad[1]);
-    servePad(padToUs[1], usToPad[0]);
+    servePad(paced, padToUs[1], usToPad[0]);
   }
   ::close(padToUs[1]);
   ::close(usToPad[0]);
   std::string path;
   char c = 0;
   while (::read(padToUs[0], &c, 1) == 1 && c != '\n') path.push_back(c);
-  if (path.empty()) return 1;
+  if (path.empty()) return false;
   settings.setPort(kPort, path);
   Headless headless;
   ui::installBackend(&headless);
@@ -117,7 +117,7 @@ int main() {
     const double cpu = processCpuMs() - cpuBefore;
     if (rc <= 0) {
       std::fprintf(stderr, "sign_call returned %d\n", rc);
-      return 1;
+      return false;
     }
     cpuMs.push_back(cpu);
     wallMs.push_back(wall);
@@ -130,11 +130,20 @@ int main() {
   std::sort(wallMs.begin(), wallMs.end());
   const double cpu = cpuMs[cpuMs.size() / 2];
   const double wall = wallMs[wallMs.size() / 2];
-  std::printf("sign_call against the simulator in its own process, 384 pen points, %d runs\n",
-              kRuns);
+  std::printf("sign_call against the simulator in its own process, 384 pen points, %d runs, %s\n",
+              kRuns, paced ? "bytes paced at 38400 baud" : "frames whole");
   std::printf("%-48s median %8.3f ms   max %8.3f ms\n", "process CPU per sign_call", cpu,
               cpuMs.back());
   std::printf("%-48s median %8.1f ms\n", "wall time per sign_call", wall);
   std::printf("%-48s %8.3f %%\n", "CPU share of the wall time", 100.0 * cpu / wall);
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  for (const bool paced : {false, true}) {
+    if (!measure(paced)) return 1;
+  }
   return 0;
 }

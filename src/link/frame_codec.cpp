@@ -101,6 +101,19 @@ std::size_t FrameAssembler::bytesStillNeeded() const {
   }
 }
 
+std::size_t FrameAssembler::wellFormedBytesStillNeeded() const {
+  switch (state_) {
+    case 0:
+      return 6;  // a pen frame, or a normal frame of one payload byte
+    case 1:
+      return 5;
+    case 2:
+      return 4;
+    default:
+      return bytesStillNeeded();
+  }
+}
+
 std::span<const std::uint8_t> FrameAssembler::payload() const {
   if (result_ != LinkStatus::Ok) return {};
   if (isPenCode(buffer_[1])) return {buffer_ + 1, 3};

@@ -55,9 +55,14 @@ class PadLink {
     sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
   }
   void sendCode(std::uint8_t code);
+  // How long a receive may sleep between reads: until any frame could be whole, or only until a
+  // well-formed one could be. The second wakes once per pen frame instead of twice; a malformed
+  // short frame then waits out the time-out, so it is for readers that treat such a frame as
+  // they treat silence.
+  enum class WakeFor { AnyFrame, WellFormedFrame };
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
   // or the port failed) or BadFrame. The payload stays valid until the next receive or drain.
-  ReceivedFrame receiveFrame(std::uint32_t timeoutMs);
+  ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // receiveFrame, skipping pen frames.
   ReceivedFrame receiveReply(std::uint32_t timeoutMs);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A

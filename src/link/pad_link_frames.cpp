@@ -15,7 +15,7 @@ void PadLink::sendCode(std::uint8_t code) {
   sendFrame(&code, 1);
 }
 
-ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs) {
+ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
   FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
   for (;;) {
     while (inboxAt_ < inboxEnd_) {
@@ -23,7 +23,8 @@ ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs) {
     }
     // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
     // what the line then holds is taken in one read, and bytes past this frame wait for the next.
-    port_.setWakeThreshold(assembler.bytesStillNeeded());
+    port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
+                                                        : assembler.wellFormedBytesStillNeeded());
     if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
     std::size_t got = 0;
     inboxAt_ = 0;

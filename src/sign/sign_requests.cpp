@@ -78,8 +78,10 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
 }
 
 LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y) {
-  if (modelOf(link).sendsPointsTwice) link.receiveFrame(kPenWaitMs);
-  const ReceivedFrame frame = link.receiveFrame(kPenWaitMs);
+  // A malformed frame carries no point either way: the wait may sleep until a whole pen frame.
+  constexpr auto kWake = PadLink::WakeFor::WellFormedFrame;
+  if (modelOf(link).sendsPointsTwice) link.receiveFrame(kPenWaitMs, kWake);
+  const ReceivedFrame frame = link.receiveFrame(kPenWaitMs, kWake);
   if (!frame.ok()) return frame.status;
   // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
   if (!isPenCode(frame.code())) return LinkStatus::BadFrame;
