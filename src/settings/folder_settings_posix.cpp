@@ -64,7 +64,8 @@ ValueRead FolderSettings::read(const char* name, std::span<std::uint8_t> buffer)
   const std::string folder = keyFolder();
   if (folder.empty()) return {ValueStatus::Missing, 0};
   const std::string path = folder + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Non-blocking, so that a pipe or device put where a value belongs is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     return {errno == ENOENT || errno == ENOTDIR ? ValueStatus::Missing : ValueStatus::Failed, 0};
   }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,12 +96,46 @@ TEST(SettingsStore, SerialNumberIsReadAfreshEachTime) {
   EXPECT_STREQ(store.signSerialNo().data(), "");
 }
 
+TEST(SettingsStore, SignSettingsReadTheModeAfresh) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  settings.setModel("PDX-IMG");
+  settings.set("New-Sign", "1");
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_EQ(store.signMode(), '1');
+  std::filesystem::remove(settings.keyFolder() + "/New-Sign");
+  ASSERT_EQ(store.readSignSettings(), 0);
+  EXPECT_EQ(store.signMode(), '\0');  // not the earlier call's mode
+}
+
+// A pipe where a value belongs has no writer: a blocking open would hold every export for ever.
+// It reads as unreadable, at once, and a write replaces it with a plain value.
+TEST(SettingsStore, AValueThatIsAPipeIsUnreadableAndNeverWaitedOn) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  std::filesystem::create_directories(settings.keyFolder());
+  for (const char* name : {"Sign-Model", "Sign-SerialNo", "New-Sign", "Sign-Key"}) {
+    ASSERT_EQ(::mkfifo((settings.keyFolder() + "/" + name).c_str(), 0600), 0) << name;
+  }
+  EXPECT_EQ(store.checkModel(), -6);
+  EXPECT_EQ(keypad_call(5, 38400, std::array<char, 40>{}.data()), ORVEKA_NOT_CONFIGURED);
+  KeyValue key;
+  EXPECT_FALSE(key.load(platformSettings(), setting::kSignKey));
+  std::array<std::uint8_t, 16> buffer{};
+  EXPECT_EQ(platformSettings().read(setting::kModel, buffer).status, ValueStatus::Failed);
+  ASSERT_EQ(store.writeModel("PDX-5000"), 0);
+  EXPECT_EQ(store.checkModel(), 0);
+  settings.setModel("PDX-5000");
+  EXPECT_EQ(store.readSignSettings(), 0);
+  EXPECT_STREQ(store.signSerialNo().data(), "");
+}
+
 TEST(SettingsStore, MissingFolderReadsEmptyAndCreatesNothing) {
   TempSettings settings;
   SettingsStore store(platformSettings());
   EXPECT_EQ(store.checkModel(), -6);
   EXPECT_EQ(store.readSignSettings(), -6);
-  EXPECT_EQ(store.portPath(5), "");
+  EXPECT_EQ(store.portSetting(5).kind, PortSetting::Absent);
   EXPECT_FALSE(std::filesystem::exists(settings.root() + "/Software"));
 }
 
@@ -154,6 +189,27 @@ TEST(SettingsStore, PortDevices) {
   EXPECT_EQ(portDeviceName(store, 6), "/dev/ttyACM1");
   EXPECT_EQ(portDeviceName(store, 1), "/dev/ttyS0");
   EXPECT_EQ(portDeviceName(store, 12), "/dev/ttyS11");
+  EXPECT_EQ(portDeviceName(store, 255), "/dev/ttyS254");
+}
+
+// A number is never cut to its low bits, and a COM<n> that is there but unreadable never falls
+// back to /dev/ttyS<n-1>: either would send the pad's requests to some other device.
+TEST(SettingsStore, PortsThatNameNoDevice) {
+  TempSettings settings;
+  SettingsStore store(platformSettings());
+  settings.setPort(6, "/dev/ttyUSB0");
+  std::filesystem::create_directories(settings.keyFolder() + "/COM7");
+  settings.setPort(8, std::string(4097, 'x'));
+  ASSERT_EQ(::mkfifo((settings.keyFolder() + "/COM9").c_str(), 0600), 0);
+  settings.setPort(10, "");
+  settings.setPort(11, "\n");
+  std::filesystem::create_symlink("/dev/null", settings.keyFolder() + "/COM12");
+  for (const unsigned port : {0u, 256u, 262u, 0xFFFFFFFFu, 7u, 8u, 9u, 10u, 11u, 12u}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(portDeviceName(store, port), std::nullopt);
+  }
+  EXPECT_EQ(portDeviceName(store, 6), "/dev/ttyUSB0");
+  EXPECT_EQ(portDeviceName(store, 13), "/dev/ttyS12");  // absent: the fallback
 }
 
 TEST(KeyValue, AcceptsOnlySixteenUpperCaseDigits) {
