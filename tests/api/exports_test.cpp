@@ -12,10 +12,12 @@
 
 #include "OrvekaSignPad.h"
 #include "support/pty_pair.h"
+#include "support/sign_keys.h"
 
 namespace {
 
 using orveka::test::PtyPair;
+using orveka::test::storeTestSignKeys;
 using orveka::test::TempSettings;
 
 std::set<std::string> headerExports() {
@@ -324,6 +326,7 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
 TEST(Exports, AModelRecordTooLongForTheCheckStopsEveryExport) {
   TempSettings settings;
   settings.set("Sign-Model", std::string("PDX-5000\0\0X", 11));
+  storeTestSignKeys(settings);
   PtyPair pty;
   settings.setPort(5, pty.devicePath());
   char out[2048] = {};
