@@ -150,20 +150,35 @@ TEST(SettingsStore, WriteWhereNoFolderCanBeMadeFails) {
   EXPECT_EQ(store.writeSignMode("0"), -1);
 }
 
-TEST(SettingsStore, WriteCutOffBeforeItsRenameLeavesTheOldValue) {
+// What a writer killed before its rename leaves: a temporary beside the value. The value is
+// untouched, and the next write (or a removal) takes the leftover away.
+TEST(SettingsStore, ATemporaryLeftByAKilledWriteGoesWithTheNextWrite) {
   TempSettings settings;
   SettingsStore store(platformSettings());
   ASSERT_EQ(store.writeModel("PDX-5000"), 0);
-  const std::string record = "PDX-IMG\0\0\0"s;
-  const auto staged = FolderSettings::stage(
-      setting::kModel, {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()});
-  ASSERT_TRUE(staged.has_value());
-  // The process "dies" here: the staged file is left, the value is untouched.
+  const std::string leftover = settings.keyFolder() + "/.Sign-Key.Ab3xZ9";
+  const std::string other = settings.keyFolder() + "/.Sign-Model.q0Q0q0";
+  std::ofstream(leftover) << "0123456789ABCDEF";
+  std::ofstream(other) << "PDX-IMG";
   EXPECT_EQ(store.checkModel(), 0);
   EXPECT_EQ(store.checkedModel(), "PDX-5000");
-  ASSERT_EQ(FolderSettings::commit(*staged, setting::kModel), 0);
-  EXPECT_EQ(store.checkModel(), 0);
-  EXPECT_EQ(store.checkedModel(), "PDX-IMG");
+  ASSERT_EQ(store.writeSignMode("0"), 0);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_FALSE(std::filesystem::exists(other));
+  std::ofstream(leftover) << "0123456789ABCDEF";
+  FolderSettings folder;
+  EXPECT_EQ(folder.remove("New-Sign"), 0);
+  EXPECT_FALSE(std::filesystem::exists(leftover));
+  EXPECT_FALSE(std::filesystem::exists(settings.keyFolder() + "/New-Sign"));
+  EXPECT_EQ(folder.remove("New-Sign"), 0);  // already gone
+  EXPECT_EQ(store.checkedModel(), "PDX-5000");
+  // Only names of that form are the store's temporaries.
+  const auto& names = FolderSettings::temporaryNames();
+  EXPECT_TRUE(names.ours(".Sign-Key.Ab3xZ9"));
+  for (const char* entry :
+       {"Sign-Key", ".", "..", ".Sign-Key", ".Sign-Key.Ab3xZ", ".Sign-Key.Ab3x-9", "COM5"}) {
+    EXPECT_FALSE(names.ours(entry)) << entry;
+  }
 }
 
 TEST(SettingsStore, RootFollowsTheEnvironment) {
