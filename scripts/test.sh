@@ -8,7 +8,9 @@ cd "$root"
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
-fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-60}"
+# Per fuzz target: with a dozen targets the fuzz step stays under four minutes. The long runs are
+# scripts/fuzz-long.sh.
+fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-15}"
 
 step() { printf '\n==== %s\n' "$*"; }
 

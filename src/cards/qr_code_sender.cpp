@@ -1,25 +1,19 @@
 #include "cards/qr_code_sender.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "cards/picture_file.h"
 #include "link/call_result.h"
 
 namespace orveka {
 namespace {
 
-// The picture's first bytes from the file; false when it cannot be opened. A short read is no
-// error: the rest stays zero.
+// The picture's first bytes from the file; false when it cannot be opened or is no plain file
+// (a folder, a pipe). A short read is no error: the rest stays zero.
 bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   picture.fill(0);
   if (path == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  const std::size_t got = std::fread(picture.data(), 1, picture.size(), file);
-  const bool failed = got < picture.size() && std::ferror(file) != 0;
-  std::fclose(file);
-  // A file that cannot be read (a folder, say) is as good as missing.
-  return !failed;
+  return readPlainFileStart(path, picture);
 }
 
 }  // namespace
@@ -36,6 +30,9 @@ void sendQrCode(PadLink& link, const std::uint8_t* prefix,
 
 int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
                       const char* path) {
+  // The file is read before the port is opened: a file that cannot be read costs the pad nothing.
+  std::array<std::uint8_t, kPictureSize> picture{};
+  if (!readPicture(path, picture)) return ORVEKA_PORT_FAILED;
   link.close();
   if (const LinkStatus opened = link.open(port, baud); opened != LinkStatus::Ok) {
     link.close();
@@ -44,12 +41,6 @@ int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
     return callResult(CallStage::DeviceCheck, checked);
-  }
-  std::array<std::uint8_t, kPictureSize> picture{};
-  if (!readPicture(path, picture)) {
-    link.close();
-    // A picture that cannot be read is reported as the port is: nothing reached the pad.
-    return ORVEKA_PORT_FAILED;
   }
   sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();

@@ -14,7 +14,8 @@ void pauseMs(std::uint32_t ms) {
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
-  if (port_.open(portDeviceName(settings_, port & 0xFF)) != 0) return LinkStatus::PortFailed;
+  const auto device = portDeviceName(settings_, port);
+  if (!device || port_.open(*device) != 0) return LinkStatus::PortFailed;
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
   if (port_.setup(speed) != 0 || port_.setHandshakingOff() != 0 ||
       port_.setEventMaskReceive() != 0 || port_.setNonBlockingReads() != 0) {

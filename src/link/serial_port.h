@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orveka {
@@ -61,7 +62,13 @@ class SerialPort {
 
 class SettingsStore;
 
-// The device that port number `port` (low 8 bits) opens on this platform.
-std::string portDeviceName(const SettingsStore& settings, unsigned port);
+// Port numbers are COM port numbers, 1 to 255; any other number names no port (it is never cut
+// to its low bits, which would open some other port).
+inline constexpr unsigned kFirstPort = 1;
+inline constexpr unsigned kLastPort = 255;
+
+// The device that port number `port` opens on this platform; nothing for a number outside 1 to
+// 255 or a port whose setting cannot be used.
+std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigned port);
 
 }  // namespace orveka

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "settings/port_value.h"
 #include "settings/setting_names.h"
 
 namespace orveka {
@@ -43,6 +44,8 @@ bool SettingsStore::readSignSettings() {
   // The serial copy is cleared too: a removed or shorter value must not leave an earlier pad's
   // serial number (or its tail) to be returned as this one's.
   signSerial_.fill('\0');
+  // And the mode: a removed New-Sign reads as no mode, not as the mode of an earlier call.
+  signMode_.fill('\0');
   queryInto(backend_, setting::kModel, signModel_);
   queryInto(backend_, setting::kSerialNo, signSerial_);
   queryInto(backend_, setting::kSignMode, signMode_);
@@ -77,15 +80,16 @@ std::string_view SettingsStore::signModel() const {
   return boundedText(signModel_);
 }
 
-std::string SettingsStore::portPath(unsigned port) const {
+PortSetting SettingsStore::portSetting(unsigned port) const {
   char name[16];
   std::snprintf(name, sizeof name, "COM%u", port);
-  std::array<char, 4096> path{};
-  const ValueRead read = backend_.read(name, asBytes(path));
-  if (read.status != ValueStatus::Ok) return {};
-  std::string result(path.data(), strnlen(path.data(), read.size));
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
+  std::array<std::uint8_t, kPortValueMax> value{};
+  const ValueRead read = backend_.read(name, value);
+  if (read.status == ValueStatus::Missing) return {PortSetting::Absent, {}};
+  if (read.status != ValueStatus::Ok) return {PortSetting::Unusable, {}};
+  auto path = portDevicePath({value.data(), read.size});
+  if (!path) return {PortSetting::Unusable, {}};
+  return {PortSetting::Device, std::move(*path)};
 }
 
 }  // namespace orveka

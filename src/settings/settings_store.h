@@ -9,6 +9,12 @@
 
 namespace orveka {
 
+struct PortSetting {
+  enum Kind { Absent, Device, Unusable };
+  Kind kind;
+  std::string device;  // the path, for Device
+};
+
 // Reads and writes the values of the settings key. The model check's copy and the signature
 // exchange's copies are process-wide and overwritten at every read.
 class SettingsStore {
@@ -42,8 +48,9 @@ class SettingsStore {
 
   SettingsBackend& backend() const { return backend_; }
 
-  // Device path of a COM<n> value, one trailing newline dropped; empty when not set.
-  std::string portPath(unsigned port) const;
+  // The value COM<n>: absent, a device path, or there but not usable (not a plain file, too
+  // long, empty), which must not be taken for absent.
+  PortSetting portSetting(unsigned port) const;
 
  private:
   bool writeValue(const char* name, const void* bytes, std::size_t size);

@@ -182,5 +182,48 @@ TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {
   EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
 }
 
+// With a model configured: a null text or area, an amount that is not 1 to 10 digits, a port
+// number outside 1 to 255 (264 would be COM8 cut to its low bits) and a QR file that is no plain
+// file are all refused before the watched port sees a byte.
+TEST_F(LoadedDll, BadArgumentsAreRefusedBeforeAnyPortIsTouched) {
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  const int p = static_cast<int>(kUntouchedPort);
+  const unsigned u = kUntouchedPort;
+  char out[2048] = {};
+  unsigned char data[1536] = {};
+  unsigned char trailer[64] = {};
+  EXPECT_EQ(function<&set_signpad>("set_signpad")(nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&SignTest>("SignTest")(p, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&sign_call>("sign_call")(p, 38400, "5000", out, data, trailer, nullptr),
+            ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&pin_call>("pin_call")(nullptr, u, 38400, out), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(u, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&keypadpin_call>("keypadpin_call")(u, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&EbAmtBfCheck>("EbAmtBfCheck")(p, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  for (const char* amount :
+       {static_cast<const char*>(nullptr), "", "-100", "ABCDEFGH10", "12345678901"}) {
+    SCOPED_TRACE(amount != nullptr ? amount : "(null)");
+    EXPECT_EQ(function<&rf_call>("rf_call")(u, 38400, amount, out, out + 8), ORVEKA_NO_ANSWER);
+    EXPECT_EQ(function<&EbTransApp>("EbTransApp")(p, 38400, "F3x", "0123456789ABCDEFGHIJ", "1",
+                                                  amount, "TENBYTES10", "FOURTEENBYTES!", out),
+              ORVEKA_NO_ANSWER);
+  }
+  for (const unsigned port : {256u + kUntouchedPort, 0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(function<&keypad_call>("keypad_call")(port, 38400, out), ORVEKA_PORT_FAILED);
+  }
+  // A folder and a named pipe with nobody writing: read before the port is opened, refused.
+  char folder[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+  const char* pipeName = "\\\\.\\pipe\\orveka-qr-test";
+  const HANDLE pipe =
+      CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", folder), ORVEKA_PORT_FAILED);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", pipeName), ORVEKA_PORT_FAILED);
+  CloseHandle(pipe);
+}
+
 }  // namespace
 }  // namespace orveka

@@ -41,6 +41,10 @@ TEST(Win32PortNames, PlainNamesUpToNineThenTheDeviceNamespace) {
   EXPECT_EQ(portDeviceName(store, 9), "COM9");
   EXPECT_EQ(portDeviceName(store, 10), "\\\\.\\COM10");
   EXPECT_EQ(portDeviceName(store, 255), "\\\\.\\COM255");
+  // Never cut to the low bits: 262 is not COM6, 256 and 0 are no port.
+  for (const unsigned port : {0u, 256u, 262u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(portDeviceName(store, port), std::nullopt) << port;
+  }
 }
 
 // A link on one of the script's pads, with the model the device check looks at.
@@ -167,7 +171,7 @@ TEST_F(WinePadLink, AWaitLeftByAnEndedThreadDoesNotBlockTheNextOne) {
 
 TEST_F(WinePadLink, WriteToALineThatNeverDrainsFailsInBoundedTime) {
   SerialPort port;
-  ASSERT_EQ(port.open(portDeviceName(store_, kDeafPort)), 0);
+  ASSERT_EQ(port.open(*portDeviceName(store_, kDeafPort)), 0);
   ASSERT_EQ(port.setup(38400), 0);
   ASSERT_EQ(port.setNonBlockingReads(), 0);
   const std::vector<std::uint8_t> chunk(4096, 0x55);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -150,11 +151,10 @@ int unset(const std::string& name) {
   bool key = false;
   const std::string stored = valueName(name, &key);
   if (stored.empty()) return usageError(kUsage, "unknown setting \"" + name + "\"");
-  std::error_code error;
-  std::filesystem::remove(FolderSettings::keyFolder() + "/" + stored, error);
-  if (error) {
-    std::fprintf(stderr, "signpad: cannot remove %s: %s\n", stored.c_str(),
-                 error.message().c_str());
+  // Through the store, which also removes what killed writes left beside the value.
+  FolderSettings store;
+  if (store.remove(stored.c_str()) != 0) {
+    std::fprintf(stderr, "signpad: cannot remove %s: %s\n", stored.c_str(), std::strerror(errno));
     return 1;
   }
   return 0;
