@@ -28,6 +28,9 @@ step "the README's first command: a signature from the simulated pad"
 bash scripts/demo.sh
 test "$(stat -c %s out/signature.bmp)" -eq 1086
 
+step "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged"
+bash tests/packaging/debian_packages_test.sh
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
   >/dev/null
