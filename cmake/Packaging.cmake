@@ -31,7 +31,7 @@ set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "liborveka-signpad0")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION "libs")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-nanum")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-nanum | fonts-noto-cjk")
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
   "device library for the customer-facing payment pad on a serial port
  A point-of-sale program loads libOrvekaSignPad.so.0 and calls its flat C functions to work a
