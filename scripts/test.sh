@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting check, the plain build and its tests, the
-# README's demo, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# cross-builds and their tests under Wine, and the fuzz targets for a bounded time.
+# examples and the Python package, the README's demo, the Debian packages, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross-builds and their tests under
+# Wine, and the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -19,6 +20,12 @@ step "plain build and tests"
 cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" --output-on-failure
+
+step "examples and the Python package (bindings/python) against the simulated pad"
+bash tests/examples/run_examples.sh out/plain
+ORVEKA_SIGNPAD_LIBRARY="$root/out/plain/src/libOrvekaSignPad.so.0" \
+  ORVEKA_SIGNPAD="$root/out/plain/tools/signpad" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
 
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
