@@ -33,9 +33,10 @@ for p in "${packages[@]}"; do
 done
 
 libdir="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+version="$(pkg-config --modversion orveka-signpad)"
 [[ -x /usr/bin/signpad && -f "$libdir/libOrvekaSignPadGtk.so" ]] || fail "files missing"
-[[ "$(readlink -f "$(ldd /usr/bin/signpad | sed -n 's/^\s*libOrvekaSignPad\.so\.0 => \(\S*\) .*/\1/p')")" == \
-  "$libdir/libOrvekaSignPad.so.0.2.0" ]] || fail "signpad does not load $libdir/libOrvekaSignPad.so.0"
+[[ "$(readlink -f "$(ldd /usr/bin/signpad | sed -n 's/^\s*libOrvekaSignPad\.so\.[0-9]* => \(\S*\) .*/\1/p')")" == \
+  "$libdir/libOrvekaSignPad.so.$version" ]] || fail "signpad does not load $libdir/libOrvekaSignPad.so.$version"
 
 # A client of the installed development package, and the demo from the installed command.
 cc -Wall -Werror -o "$work/version_check" "$root/tests/install/consumer/version_check.c" \
