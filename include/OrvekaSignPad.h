@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * OrvekaSignPad: device library for the customer-facing payment pad on a serial port.
  *
@@ -25,6 +26,13 @@
  */
 #ifndef ORVEKA_SIGN_PAD_H
 #define ORVEKA_SIGN_PAD_H
+
+/* The version of this header. orveka_version() gives the loaded library's, which may be newer
+ * (the same major version keeps every export and its behaviour). */
+#define ORVEKA_VERSION_MAJOR 0
+#define ORVEKA_VERSION_MINOR 2
+#define ORVEKA_VERSION_PATCH 0
+#define ORVEKA_VERSION_STRING "0.2.0"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEKA_CALL __stdcall
@@ -214,6 +222,10 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 /** Callable from any thread: when a window of the library is open, ends it as its Esc key would
  *  and returns 1; otherwise returns 0. */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
+
+/** The loaded library's version, "MAJOR.MINOR.PATCH" (static storage, never NULL); compare it
+ *  with ORVEKA_VERSION_STRING to see which library a program really runs with. */
+ORVEKA_API const char* ORVEKA_CALL orveka_version(void);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting check, the plain build and its tests, the
-# README's demo, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# cross-builds and their tests under Wine, and the fuzz targets for a bounded time.
+# examples and the Python package, the README's demo, the Debian packages, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross-builds and their tests under
+# Wine, and the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -22,6 +23,12 @@ cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/d
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" --output-on-failure
 
+step "examples and the Python package (bindings/python) against the simulated pad"
+bash tests/examples/run_examples.sh out/plain
+ORVEKA_SIGNPAD_LIBRARY="$root/out/plain/src/libOrvekaSignPad.so.0" \
+  ORVEKA_SIGNPAD="$root/out/plain/tools/signpad" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
+
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }
@@ -29,6 +36,9 @@ run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-op
 step "the README's first command: a signature from the simulated pad"
 bash scripts/demo.sh
 test "$(stat -c %s out/signature.bmp)" -eq 1086
+
+step "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged"
+bash tests/packaging/debian_packages_test.sh
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \

@@ -280,4 +280,8 @@ int ORVEKA_CALL orveka_cancel(void) {
   return orveka::ui::cancelOpenDialog();
 }
 
+const char* ORVEKA_CALL orveka_version(void) {
+  return ORVEKA_VERSION_STRING;
+}
+
 }  // extern "C"

@@ -49,7 +49,9 @@ std::set<std::string> headerExportsTakingPointers() {
   return names;
 }
 
-std::set<std::string> libraryExports() {
+// The library's defined dynamic symbols as nm shows them: "name@@VERSION" for a versioned one,
+// the version node itself as an absolute symbol ("A").
+std::set<std::string> libraryExports(char wantedType = 'T') {
   const std::string command = std::string("nm -D --defined-only ") + ORVEKA_SHARED_LIBRARY;
   FILE* pipe = ::popen(command.c_str(), "r");
   std::set<std::string> names;
@@ -57,16 +59,42 @@ std::set<std::string> libraryExports() {
   while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
     char type = 0;
     char name[400] = {};
-    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2) names.insert(name);
+    if (std::sscanf(line, "%*s %c %399s", &type, name) == 2 && type == wantedType) {
+      names.insert(name);
+    }
   }
   if (pipe != nullptr) ::pclose(pipe);
   return names;
 }
 
-TEST(Exports, LibraryExportsExactlyTheHeadersFunctions) {
+TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderOneVersionNode) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 31u);
-  EXPECT_EQ(libraryExports(), declared);
+  EXPECT_EQ(declared.size(), 32u);
+  std::set<std::string> versioned;
+  for (const std::string& name : declared) versioned.insert(name + "@@ORVEKA_0.2");
+  EXPECT_EQ(libraryExports('T'), versioned);
+  EXPECT_EQ(libraryExports('A'), std::set<std::string>{"ORVEKA_0.2"});
+}
+
+TEST(Exports, TheVersionIsTheHeadersAndTheFileNameSays) {
+  EXPECT_STREQ(orveka_version(), ORVEKA_VERSION_STRING);
+  const std::string expected = std::to_string(ORVEKA_VERSION_MAJOR) + "." +
+                               std::to_string(ORVEKA_VERSION_MINOR) + "." +
+                               std::to_string(ORVEKA_VERSION_PATCH);
+  EXPECT_EQ(expected, ORVEKA_VERSION_STRING);
+  const std::string library = ORVEKA_SHARED_LIBRARY;
+  EXPECT_TRUE(library.ends_with(".so." + expected)) << library;
+  // The SONAME carries the major version only.
+  const std::string command = "objdump -p " + library;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string soname;
+  char line[512];
+  while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
+    char name[400] = {};
+    if (std::sscanf(line, " SONAME %399s", name) == 1) soname = name;
+  }
+  if (pipe != nullptr) ::pclose(pipe);
+  EXPECT_EQ(soname, "libOrvekaSignPad.so." + std::to_string(ORVEKA_VERSION_MAJOR));
 }
 
 TEST(Exports, WithoutAModelEveryCallRefusesAndSendsNothing) {

@@ -91,7 +91,7 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  EXPECT_EQ(kDefNames.size(), 31u);
+  EXPECT_EQ(kDefNames.size(), 32u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
@@ -170,6 +170,10 @@ TEST_F(LoadedDll, WithoutAModelEveryCallRefusesAndTouchesNoPort) {
     EXPECT_EQ(call(), ORVEKA_NOT_CONFIGURED);
   }
   EXPECT_EQ(function<&orveka_cancel>("orveka_cancel")(), 0);
+}
+
+TEST_F(LoadedDll, SaysTheVersionOfTheHeader) {
+  EXPECT_STREQ(function<&orveka_version>("orveka_version")(), ORVEKA_VERSION_STRING);
 }
 
 TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OrvekaSignPad.h"
 #include "subcommands.h"
 
 namespace {
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("signpad %s\n", orveka_version());  // the version of the library it runs with
+    return 0;
   }
   for (const Subcommand& command : kSubcommands) {
     if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);

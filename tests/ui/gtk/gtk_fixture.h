@@ -114,6 +114,7 @@ struct GtkHooks {
   decltype(&orveka_gtk_test_key) key = nullptr;
   decltype(&orveka_gtk_test_close) close = nullptr;
   decltype(&orveka_gtk_test_capture) capture = nullptr;
+  decltype(&orveka_gtk_test_unknown_glyphs) unknownGlyphs = nullptr;
 
   bool load(const std::string& path) {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -126,7 +127,8 @@ struct GtkHooks {
            find(state, "orveka_gtk_test_state") && find(geometry, "orveka_gtk_test_geometry") &&
            find(click, "orveka_gtk_test_click") && find(type, "orveka_gtk_test_type") &&
            find(key, "orveka_gtk_test_key") && find(close, "orveka_gtk_test_close") &&
-           find(capture, "orveka_gtk_test_capture");
+           find(capture, "orveka_gtk_test_capture") &&
+           find(unknownGlyphs, "orveka_gtk_test_unknown_glyphs");
   }
 
   std::string textOf(int controlId) const {
