@@ -8,8 +8,8 @@ The port numbers and what each pad does are shared with tests/win32/wine_pads.h.
   run_under_wine.py --prefix out/wine-i686 build/bin/orveka_win_tests.exe [gtest arguments]
 
 The prefix is created afresh (wineboot -i) unless --keep-prefix is given and it exists.
-Windows are shown on a virtual X server (Xvfb) that the script starts for the run and stops
-afterwards; --no-display runs without one (the window tests then skip).
+Windows are shown on a virtual X server (Xvfb) with a window manager (openbox) that the script
+starts for the run and stops afterwards; --no-display runs without one (the window tests then skip).
 Exit status: the test program's, or 1 when a pad saw something it must not.
 """
 
@@ -22,6 +22,7 @@ import subprocess
 import sys
 import termios
 import threading
+import time
 import tty
 
 STX, ETX = 0x02, 0x03
@@ -244,9 +245,11 @@ def wine_env(prefix, display=None):
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number of its own choosing, for the length of the run."""
+    """An Xvfb server on a display number of its own choosing, with openbox managing its windows,
+    for the length of the run."""
 
     def __init__(self, timeout=30):
+        self.window_manager = None
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
@@ -267,8 +270,40 @@ class VirtualDisplay:
             self.stop()
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number.decode().strip()
+        try:
+            self.start_window_manager(timeout)
+        except Exception:
+            self.stop()
+            raise
+
+    def start_window_manager(self, timeout):
+        # Without a window manager Wine waits 2 s for every window it hides, so every dialog
+        # of the library would end 2 s late. Openbox is up once it has set
+        # _NET_SUPPORTING_WM_CHECK on the root window.
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            if self.window_manager.poll() is not None:
+                raise RuntimeError("openbox ended at once")
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=10)
+            if "window id" in check.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not come up within %d s" % timeout)
 
     def stop(self):
+        if self.window_manager is not None and self.window_manager.poll() is None:
+            self.window_manager.terminate()
+            try:
+                self.window_manager.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.window_manager.kill()
+                self.window_manager.wait()
         if self.process.poll() is None:
             self.process.terminate()
             try:
