@@ -28,6 +28,9 @@ step "the README's first command: a signature from the simulated pad"
 bash scripts/demo.sh
 test "$(stat -c %s out/signature.bmp)" -eq 1086
 
+step "the C# declarations under mono against the library and the simulated pad"
+bash scripts/dotnet-test.sh out/plain
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
   >/dev/null
