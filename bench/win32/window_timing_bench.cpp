@@ -1,8 +1,8 @@
 // How quickly the DLL's windows end under Wine, with the real Win32 windows and the pads of
 // tests/win32/run_under_wine.py behind the COM ports:
 //   last pen-up -> the sign data request 0xA2 (the signature window confirms 1 s after it),
-//   the pad's answer -> keypad_call's return, with the closing device check as its own figure,
-//   Esc in the keypad window -> keypad_call's return.
+//   the pad's answer -> keypad_call's return, and the same beyond the closing device check,
+//   Esc in the keypad window -> keypad_call's return, likewise.
 // The pad's moments come from its log (CLOCK_REALTIME), the program's from
 // GetSystemTimePreciseAsFileTime, which Wine reads from the same clock.
 //
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "OrvekaSignPad.h"
@@ -114,17 +115,22 @@ std::vector<double> penUpToSignDataRequest(const Dll& dll, const char* model, un
   return figures;
 }
 
+// Every request of the link, the device check included, first drains stale input for 100 ms.
+constexpr double kDrainMs = 100;
+constexpr double kPenUpTimerMs = 1000;
+
 struct KeypadFigures {
-  std::vector<double> total;          // the pad's answer (or Esc) -> keypad_call returns
-  std::vector<double> untilCheck;     // ... -> the pad receives the closing device check
-  std::vector<double> checkToReturn;  // the pad receives it -> keypad_call returns
+  std::vector<double> total;        // the pad's answer (or Esc) -> keypad_call returns
+  std::vector<double> beyondCheck;  // the same less the closing device check (its drain and the
+                                    // pad's time to ACK): the library's own time
 };
 
 // keypad_call on `port`; with `esc`, Esc is pressed in the window once the reader runs, else
 // the customer pad answers by itself.
 KeypadFigures keypadEnds(const Dll& dll, unsigned port, const char* padName, bool esc, int runs) {
   KeypadFigures figures;
-  dll.function<&set_signpad>("set_signpad")("PDX-5020");
+  // PDX-5000: its device check has no 200 ms pause after the request.
+  dll.function<&set_signpad>("set_signpad")("PDX-5000");
   const auto keypadCall = dll.function<&keypad_call>("keypad_call");
   const auto cancel = dll.function<&orveka_cancel>("orveka_cancel");
   const PadLog pad(padName);
@@ -156,13 +162,15 @@ KeypadFigures keypadEnds(const Dll& dll, unsigned port, const char* padName, boo
         lastIndex(events, [](const PadEvent& e) { return !e.received && e.code == 0xB3; });
     const int check =
         lastIndex(events, [](const PadEvent& e) { return e.received && e.code == 0xA0; });
+    const int ack =
+        lastIndex(events, [](const PadEvent& e) { return !e.received && e.code == 0x06; });
     const std::int64_t from =
         esc ? escAt : (answer >= 0 ? events[static_cast<std::size_t>(answer)].ns : 0);
-    if (from == 0 || check < 0 || returnedAt == 0) continue;
-    const std::int64_t checkAt = events[static_cast<std::size_t>(check)].ns;
+    if (from == 0 || check < 0 || ack < check || returnedAt == 0) continue;
+    const double padTime =
+        ms(events[static_cast<std::size_t>(ack)].ns - events[static_cast<std::size_t>(check)].ns);
     figures.total.push_back(ms(returnedAt - from));
-    figures.untilCheck.push_back(ms(checkAt - from));
-    figures.checkToReturn.push_back(ms(returnedAt - checkAt));
+    figures.beyondCheck.push_back(ms(returnedAt - from) - kDrainMs - padTime);
   }
   return figures;
 }
@@ -184,23 +192,25 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("OrvekaSignPad.dll %s, Win32 windows under Wine\n",
-              sizeof(void*) == 4 ? "x86" : "x64");
-  printFigure("last pen-up -> 0xA2 (PDX-5020)",
-              penUpToSignDataRequest(dll, "PDX-5020", kSigningPort, kSigningPad, runs),
-              "1000 + under 50");
-  printFigure("last pen-up -> 0xA2 (PDX-5000)",
-              penUpToSignDataRequest(dll, "PDX-5000", kSigning5000Port, kSigning5000Pad, runs),
-              "1000 + under 50");
+  std::printf("OrvekaSignPad.dll %s, Win32 windows under Wine, %d runs each\n",
+              sizeof(void*) == 4 ? "x86" : "x64", runs);
+  for (const auto& [model, port, pad] :
+       {std::tuple{"PDX-5020", kSigningPort, kSigningPad},
+        std::tuple{"PDX-5000", kSigning5000Port, kSigning5000Pad}}) {
+    const std::vector<double> raw = penUpToSignDataRequest(dll, model, port, pad, runs);
+    std::vector<double> own;
+    for (const double figure : raw) own.push_back(figure - kPenUpTimerMs - kDrainMs);
+    printFigure((std::string("last pen-up -> 0xA2, ") + model).c_str(), raw, "1000 + under 50");
+    printFigure("  less the 1 s timer and the 100 ms drain", own, "-");
+  }
 
   const KeypadFigures answered = keypadEnds(dll, kCustomerPort, kCustomerPad, false, runs);
-  printFigure("pad's answer -> keypad_call returns", answered.total, "check + under 20");
-  printFigure("  pad's answer -> closing device check at the pad", answered.untilCheck, "under 20");
-  printFigure("  closing device check at the pad -> return", answered.checkToReturn, "-");
+  printFigure("pad's answer -> keypad_call returns", answered.total, "-");
+  printFigure("  beyond the closing device check", answered.beyondCheck, "under 20");
 
   const KeypadFigures escaped = keypadEnds(dll, kEntryPort, kWaitingPad, true, runs);
   printFigure("Esc -> keypad_call returns", escaped.total, "-");
-  printFigure("  Esc -> closing device check at the pad", escaped.untilCheck, "-");
+  printFigure("  beyond the closing device check", escaped.beyondCheck, "-");
 
   RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath);
   return 0;
