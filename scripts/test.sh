@@ -54,6 +54,12 @@ for arch in i686 x86_64; do
     "out/mingw-$arch/bin/orveka_win_tests.exe"
 done
 
+step "the Windows distribution, and a C client linked with its import libraries under Wine"
+bash scripts/windows-dist.sh out/dist/windows
+for arch in i686 x86_64; do
+  bash scripts/windows-client-test.sh "$arch" out/dist/windows
+done
+
 shopt -s nullglob
 targets=(fuzz/*_fuzz.cpp)
 if ((${#targets[@]} > 0)); then
