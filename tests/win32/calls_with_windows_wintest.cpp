@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 // Test-only stand-ins for the pad's keys (16 upper-case hex digits).
 constexpr const char* kSignKey = "1F2E3D4C5B6A7988";
 constexpr const char* kSignMasterKey = "A1B2C3D4E5F60718";
+constexpr const char* kPinKey = "0F1E2D3C4B5A6978";
 
 constexpr int kDeviceCheck = 0xA0;
 constexpr int kAck = 0x06;
@@ -55,6 +56,7 @@ class CallsWithWindows : public ::testing::Test {
     RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath);
     store(setting::kSignKey, kSignKey);
     store(setting::kSignMasterKey, kSignMasterKey);
+    store(setting::kPinKey, kPinKey);
     module_ = LoadLibraryA("OrvekaSignPad.dll");
     ASSERT_NE(module_, nullptr);
     cancel_ = function<&orveka_cancel>("orveka_cancel");
@@ -90,7 +92,7 @@ class CallsWithWindows : public ::testing::Test {
   std::string bmpPath_;
 };
 
-// ---- keypad, card and payment windows ----
+// ---- keypad, PIN, password, card, payment and account windows ----
 
 // One export with a window, with its output area, what the pad sees of it and what its
 // answer leaves there.
@@ -98,9 +100,10 @@ struct WindowCall {
   const char* name;
   int request;  // the request's command code
   int answer;   // the pad's answer code
-  int closing;  // the frame after a pad answer: the device check, or the payment's ACK
+  int closing;  // the frame after a pad answer: the device check, the payment's ACK, or none (-1)
   std::function<int(CallsWithWindows&, unsigned port, std::vector<char>& out)> call;
   std::function<void(const std::vector<char>& out)> checkAnswer;
+  bool checksFirst = true;  // a device check precedes the request (not for CashIC)
 };
 
 std::vector<WindowCall> windowCalls() {
@@ -130,6 +133,24 @@ std::vector<WindowCall> windowCalls() {
          }
          EXPECT_EQ(out[kPaymentAnswerSize], 'x');  // nothing past the answer's 345 bytes
        }},
+      {"pin_call", 0xA4, 0xB4, kDeviceCheck,
+       [](CallsWithWindows& t, unsigned port, std::vector<char>& out) {
+         return t.function<&pin_call>("pin_call")("PIN", port, 38400, out.data());
+       },
+       [](const std::vector<char>& out) { EXPECT_EQ(std::string(out.data(), 16), kPinField); }},
+      {"keypadpin_call", 0xA3, 0xB3, kDeviceCheck,
+       [](CallsWithWindows& t, unsigned port, std::vector<char>& out) {
+         return t.function<&keypadpin_call>("keypadpin_call")(port, 38400, out.data());
+       },
+       [](const std::vector<char>& out) { EXPECT_STREQ(out.data(), "12345"); }},
+      {"CashIC", 0xC3, 0xD3, -1,
+       [](CallsWithWindows& t, unsigned port, std::vector<char>& out) {
+         return t.function<&CashIC>("CashIC")(static_cast<int>(port), 38400, "1001", "1002", "1003",
+                                              "1004", "1005", "1006", "1007", "1008", "1009",
+                                              "1010", "00", out.data());
+       },
+       [](const std::vector<char>& out) { EXPECT_EQ(std::string(out.data(), 16), kAccount); },
+       false},
   };
 }
 
@@ -148,14 +169,20 @@ TEST_F(CallsWithWindows, ThePadsAnswerClosesTheWindowAndIsReturned) {
     EXPECT_EQ(run.result(), ORVEKA_OK);
     EXPECT_FALSE(IsWindow(window));
     c.checkAnswer(out);
-    EXPECT_EQ(framesSeen(pad, mark, 3), (std::vector<int>{kDeviceCheck, c.request, c.closing}));
-    // The closing frame came after the pad's answer.
+    std::vector<int> frames{c.request};
+    if (c.checksFirst) frames.insert(frames.begin(), kDeviceCheck);
+    if (c.closing >= 0) frames.push_back(c.closing);
+    EXPECT_EQ(framesSeen(pad, mark, frames.size()), frames);
+    // The pad answered after the request; the closing frame, where there is one, came after it.
     const std::vector<PadEvent> events = pad.since(mark);
     const int answer =
         lastIndex(events, [&](const PadEvent& e) { return !e.received && e.code == c.answer; });
-    const int closing = lastIndex(events, [](const PadEvent& e) { return e.received; });
+    const int request =
+        lastIndex(events, [&](const PadEvent& e) { return e.received && e.code == c.request; });
+    const int lastReceived = lastIndex(events, [](const PadEvent& e) { return e.received; });
     ASSERT_GE(answer, 0);
-    EXPECT_LT(answer, closing);
+    EXPECT_LT(request, answer);
+    EXPECT_EQ(answer < lastReceived, c.closing >= 0);
   }
 }
 
@@ -187,8 +214,9 @@ TEST_F(CallsWithWindows, EscOrTheCancelButtonEndsTheCallWithCancelledAndADeviceC
       EXPECT_EQ(run.result(), ORVEKA_CANCELLED);
       EXPECT_FALSE(IsWindow(window));
       EXPECT_EQ(out, std::vector<char>(400, 'x'));  // untouched
-      EXPECT_EQ(framesSeen(pad, mark, 3),
-                (std::vector<int>{kDeviceCheck, c.request, kDeviceCheck}));
+      std::vector<int> frames{c.request, kDeviceCheck};
+      if (c.checksFirst) frames.insert(frames.begin(), kDeviceCheck);
+      EXPECT_EQ(framesSeen(pad, mark, frames.size()), frames);
     }
   }
 }

@@ -181,15 +181,18 @@ def customer_waits(pad, payload):
     return frame([ACK]) if payload == DEVICE_CHECK else None
 
 
+PIN_REQUEST = 0xA4
 CARD_REQUEST = 0xC1
+ACCOUNT_REQUEST = 0xC3
 PAYMENT_REQUEST = 0xE5
-# Keep in step with tests/win32/wine_pads.h.
-CARD_ANSWER = bytes([0xD1]) + b"16" + b"0" + b"9410123456789012"
-PAYMENT_ANSWER = bytes([0xF5]) + bytes(ord("0") + i % 10 for i in range(345))
+# Keep in step with tests/win32/wine_pads.h. The number and the password entry (both 0xA3) get
+# "12345"; the PIN field is a test stand-in.
 CUSTOMER_ANSWERS = {
     ENTRY_REQUEST: bytes([ENTRY_ANSWER]) + b"05" + b"12345",
-    CARD_REQUEST: CARD_ANSWER,
-    PAYMENT_REQUEST: PAYMENT_ANSWER,
+    PIN_REQUEST: bytes([0xB4]) + b"16" + b"00" + b"1234FFFFFFFFFFFF",
+    CARD_REQUEST: bytes([0xD1]) + b"16" + b"0" + b"9410123456789012",
+    ACCOUNT_REQUEST: bytes([0xD3]) + b"1002000011112222",
+    PAYMENT_REQUEST: bytes([0xF5]) + bytes(ord("0") + i % 10 for i in range(345)),
 }
 
 
@@ -200,8 +203,8 @@ def later(seconds, action, *args):
 
 
 def customer_answers(pad, payload):
-    # The customer keys "12345", holds a card or pays a while after the request, once the PC
-    # window is up; the pad takes each request silently, as it does.
+    # The customer keys "12345" or a PIN, holds a card, chooses an account or pays a while after
+    # the request, once the PC window is up; the pad takes each request silently, as it does.
     if payload == DEVICE_CHECK:
         return frame([ACK])
     if payload and payload[0] in CUSTOMER_ANSWERS:

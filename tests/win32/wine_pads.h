@@ -17,8 +17,9 @@ constexpr unsigned kLinePort = 11;      // answers ACK + "<speed> <bits><parity>
 constexpr unsigned kHighAckPort = 12;   // the ACK pad again, reached as \\.\COM12
 constexpr unsigned kDeafPort = 13;      // never reads: the line fills up
 constexpr unsigned kEntryPort = 14;     // ACKs a device check; takes every request silently
-constexpr unsigned kCustomerPort = 15;  // the same, then answers an entry (0xA3: "12345"), a card
-                                        // read (0xC1) or a payment (0xE5) 1.5 s after the request
+constexpr unsigned kCustomerPort = 15;  // the same, then answers an entry (0xA3: "12345"), a PIN
+                                        // entry (0xA4), a card read (0xC1), an account choice
+                                        // (0xC3) or a payment (0xE5) 1.5 s after the request
 constexpr unsigned kSigningPort = 16;   // ACKs a device check; signs two strokes after a sign start
                                         // (each point twice, 0xB7 then 0xB1) and answers 0xA2
 constexpr unsigned kSigning5000Port = 17;  // the same with one 0xB1 frame a point (PDX-5000)
@@ -31,8 +32,11 @@ inline constexpr const char* kCustomerPad = "customer";
 inline constexpr const char* kSigningPad = "signs";
 inline constexpr const char* kSigning5000Pad = "signs-5000";
 
-// What the customer pad answers (its CUSTOMER_ANSWERS): the card answer's data and first length
-// digit, and the payment answer's 345 bytes, byte i being the digit i mod 10.
+// What the customer pad answers (its CUSTOMER_ANSWERS): the PIN field, the card answer's data and
+// first length digit, the chosen account, and the payment answer's 345 bytes, byte i being the
+// digit i mod 10.
+inline constexpr const char* kPinField = "1234FFFFFFFFFFFF";
+inline constexpr const char* kAccount = "1002000011112222";
 inline constexpr const char* kCardData = "9410123456789012";
 constexpr char kCardExtra = '1';
 constexpr std::size_t kPaymentAnswerSize = 345;
