@@ -33,10 +33,11 @@ class PadLog {
     std::ifstream in(path_);
     std::string line;
     while (std::getline(in, line)) {
+      if (in.eof()) break;  // no newline yet: a line still being written
       std::istringstream fields(line);
       PadEvent event;
       std::string direction;
-      if (!(fields >> event.ns >> direction)) continue;  // a line still being written
+      if (!(fields >> event.ns >> direction)) continue;
       event.received = direction == "rx";
       std::getline(fields >> std::ws, event.text);
       if (event.text.size() >= 2 && event.text != "pen-up" && event.text != "bad") {
