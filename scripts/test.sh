@@ -40,6 +40,9 @@ test "$(stat -c %s out/signature.bmp)" -eq 1086
 step "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged"
 bash tests/packaging/debian_packages_test.sh
 
+step "the C# declarations under mono against the library and the simulated pad"
+bash scripts/dotnet-test.sh out/plain
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
   >/dev/null
@@ -61,6 +64,12 @@ for arch in i686 x86_64; do
   step "Windows $arch tests under Wine"
   timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix "out/wine-$arch" \
     "out/mingw-$arch/bin/orveka_win_tests.exe"
+done
+
+step "the Windows distribution, and a C client linked with its import libraries under Wine"
+bash scripts/windows-dist.sh out/dist/windows
+for arch in i686 x86_64; do
+  bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
 
 shopt -s nullglob

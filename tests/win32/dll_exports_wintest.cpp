@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "OrvekaSignPad.h"
 #include "settings/registry_settings_win32.h"
@@ -227,6 +228,44 @@ TEST_F(LoadedDll, BadArgumentsAreRefusedBeforeAnyPortIsTouched) {
   EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", folder), ORVEKA_PORT_FAILED);
   EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", pipeName), ORVEKA_PORT_FAILED);
   CloseHandle(pipe);
+}
+
+TEST_F(LoadedDll, CarriesTheProjectVersionInItsVersionResource) {
+  char path[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameA(module_, path, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  ASSERT_EQ(fixedSize, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, ORVEKA_PROJECT_VERSION);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  for (const char* name : {"FileVersion", "ProductVersion", "ProductName", "OriginalFilename"}) {
+    SCOPED_TRACE(name);
+    char* text = nullptr;
+    UINT length = 0;
+    const std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+    ASSERT_TRUE(
+        VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length));
+    const std::string value(text);
+    if (std::string(name).find("Version") != std::string::npos) {
+      EXPECT_EQ(value, ORVEKA_PROJECT_VERSION);
+    } else {
+      EXPECT_FALSE(value.empty());
+    }
+  }
 }
 
 }  // namespace
