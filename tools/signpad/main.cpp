@@ -1,52 +1,77 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "command_set.h"
+#include "exit_status.h"
 #include "subcommands.h"
+#include "tool_version.h"
+#include "usage_formatter.h"
 
+namespace orveka::signpad {
 namespace {
 
-struct Subcommand {
-  const char* name;
-  const char* summary;
-  int (*run)(int argc, char** argv);
-};
+// signpad help [COMMAND ...]: the help of the command named, as --help gives it.
+void addHelpCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* help = app.add_subcommand("help", "describe signpad or one of its commands");
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("COMMAND", *words, "a command (and subcommand) to describe");
+  commands.add(help, [&app, help, words] {
+    const CLI::App* target = &app;
+    for (const std::string& word : *words) {
+      const auto found = target->get_subcommands(
+          [&word](const CLI::App* sub) { return sub->get_name() == word; });
+      if (found.empty()) return usageError(*help, "no command \"" + word + "\"");
+      target = found.front();
+    }
+    std::fputs(usageOf(*target).c_str(), stdout);
+    return static_cast<int>(kExitOk);
+  });
+}
 
-constexpr Subcommand kSubcommands[] = {
-    {"demo", "capture a signature from a simulated pad, with nothing configured",
-     orveka::signpad::runDemo},
-    {"config", "show and set the settings (keys are never shown)", orveka::signpad::runConfig},
-    {"sign", "capture a signature (sign_call)", orveka::signpad::runSign},
-    {"keypad", "customer number entry (keypad_call)", orveka::signpad::runKeypad},
-    {"pin", "PIN entry (pin_call)", orveka::signpad::runPin},
-    {"password", "password entry (keypadpin_call)", orveka::signpad::runPassword},
-    {"rf", "RF card read (rf_call)", orveka::signpad::runRf},
-    {"qr", "send a QR picture (qrcode_call)", orveka::signpad::runQr},
-    {"eb", "an e-money export (signpad eb --help lists them)", orveka::signpad::runEb},
-    {"cashic", "cash IC card account choice (CashIC)", orveka::signpad::runCashIc},
-    {"test", "store the model and capture a test signature (SignTest)", orveka::signpad::runTest},
-    {"decode", "sign data to a BMP file and a preview", orveka::signpad::runDecode},
-    {"sim", "serve a simulated pad on a pseudo-terminal", orveka::signpad::runSim},
-};
-
-void usage(std::FILE* out) {
-  std::fprintf(out, "usage: signpad <command> [options]\n\ncommands:\n");
-  for (const Subcommand& command : kSubcommands) {
-    std::fprintf(out, "  %-9s %s\n", command.name, command.summary);
+int run(int argc, char** argv) {
+  CLI::App app("Calls the pad library's exports from the shell, shows and sets its settings, "
+               "lists the serial ports and serves a simulated pad.",
+               "signpad");
+  app.formatter(std::make_shared<UsageFormatter>());
+  app.set_version_flag("--version", "signpad " + toolVersion(), "print the version and exit");
+  app.require_subcommand(1);
+  app.footer(std::string("'signpad help COMMAND' or 'signpad COMMAND --help' describes a "
+                         "command.\n\n") +
+             kExitStatusHelp);
+  CommandSet commands;
+  addDemoCommand(app, commands);
+  addConfigCommand(app, commands);
+  addPortsCommand(app, commands);
+  addCallCommands(app, commands);
+  addEbCommand(app, commands);
+  addDecodeCommand(app, commands);
+  addSimCommand(app, commands);
+  addHelpCommand(app, commands);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(usageOf(selectedCommand(app)).c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    return usageError(selectedCommand(app), error.what());
   }
-  std::fprintf(out, "\n'signpad <command> --help' describes a command's options.\n");
+  const CommandSet::Run* chosen = commands.find(&selectedCommand(app));
+  if (chosen == nullptr) return usageError(selectedCommand(app), "which command?");
+  return (*chosen)();
 }
 
 }  // namespace
+}  // namespace orveka::signpad
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
-  }
-  for (const Subcommand& command : kSubcommands) {
-    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
-  }
-  std::fprintf(stderr, "signpad: unknown command \"%s\"\n", argv[1]);
-  usage(stderr);
-  return 2;
+  return orveka::signpad::run(argc, argv);
 }

@@ -1,0 +1,87 @@
+// signpad ports: the serial ports of this machine and the COM<n> settings that lead to them.
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_report.h"
+#include "port_setting.h"
+#include "serial_ports.h"
+#include "settings/settings_backend.h"
+#include "subcommands.h"
+
+namespace orveka::signpad {
+namespace {
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
+}
+
+std::string settingValue(const std::string& name) {
+  std::array<std::uint8_t, 4096> buffer{};
+  const ValueRead read = platformSettings().read(name.c_str(), buffer);
+  if (read.status != ValueStatus::Ok) return {};
+  std::string text(reinterpret_cast<const char*>(buffer.data()), read.size);
+  text.resize(strnlen(text.c_str(), text.size()));
+  return text;
+}
+
+int runPorts(bool json) {
+  const std::vector<SerialPort> ports = listSerialPorts();
+  // Which settings lead to each device.
+  std::map<std::string, std::vector<std::string>> settingsOf;
+  std::vector<std::pair<std::string, std::string>> settings;
+  for (const std::string& name : storedPortSettings()) {
+    const std::string value = settingValue(name);
+    settings.emplace_back(name, value);
+    settingsOf[resolveDevicePath(value)].push_back(name + " = " + value);
+  }
+  CallReport report = CallReport::ofCommand(
+      "ports", "serial ports: " + std::to_string(ports.size()) + " (settings in " +
+                   settingsLocation() + ")");
+  for (const SerialPort& port : ports) {
+    FieldList& item = report.addItem();
+    item.addNote("device", port.device);
+    if (!port.byId.empty()) item.addNote("byId", joined(port.byId));
+    if (!port.driver.empty()) item.addNote("driver", port.driver);
+    if (!port.usbVendorId.empty()) item.addNote("usb", port.usbVendorId + ":" + port.usbProductId);
+    if (!port.serialNumber.empty()) item.addNote("serialNumber", port.serialNumber);
+    if (!port.manufacturer.empty()) item.addNote("manufacturer", port.manufacturer);
+    if (!port.product.empty()) item.addNote("product", port.product);
+    const auto found = settingsOf.find(port.device);
+    item.addNote("settings", found == settingsOf.end() ? "none" : joined(found->second));
+    if (found != settingsOf.end()) settingsOf.erase(found);
+  }
+  // Settings that lead elsewhere: a simulator's pseudo-terminal, or an adapter not plugged in.
+  for (const auto& [device, names] : settingsOf) {
+    FieldList& item = report.addItem();
+    item.addNote("device", device);
+    const std::string server = pseudoTerminalServer(device);
+    if (!server.empty()) {
+      item.addNote("kind", "pseudo-terminal");
+      item.addNote("servedBy", server);
+    } else {
+      item.addNote("kind", devicePresent(device) ? "not a serial port found in sysfs"
+                                                 : "not present");
+    }
+    item.addNote("settings", joined(names));
+  }
+  return finish(report, json);
+}
+
+}  // namespace
+
+void addPortsCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* ports = app.add_subcommand(
+      "ports", "the serial ports of this machine, what identifies them, and the COM<n> "
+               "settings that lead to each");
+  auto json = std::make_shared<bool>(false);
+  ports->add_flag("--json", *json, "print the list as JSON");
+  commands.add(ports, [json] { return runPorts(*json); });
+}
+
+}  // namespace orveka::signpad
