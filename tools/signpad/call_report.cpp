@@ -186,7 +186,9 @@ int finish(const CallReport& report, bool json) {
     std::fprintf(stderr, "signpad: %s returned %d: %s\n", report.function().c_str(),
                  report.result(), error->c_str());
   }
-  const std::string out = json ? report.json(error) : report.text();
+  // A command that could not do its work has nothing for stdout but its JSON.
+  const bool failed = !report.isCall() && report.error();
+  const std::string out = json ? report.json(error) : failed ? "" : report.text();
   std::fputs(out.c_str(), stdout);
   std::fflush(stdout);
   return report.exitStatus();

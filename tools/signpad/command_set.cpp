@@ -15,8 +15,10 @@ std::string fullName(const CLI::App& command) {
 }  // namespace
 
 std::string usageOf(const CLI::App& command) {
-  const CLI::App* parent = command.get_parent();
-  return command.help(parent == nullptr ? "" : fullName(*parent));
+  // Through the formatter: App::help() would describe the subcommand chosen on the command
+  // line instead ("signpad help keypad" chose help).
+  return command.get_formatter()->make_help(&command, fullName(command),
+                                            CLI::AppFormatMode::Normal);
 }
 
 int usageError(const CLI::App& command, const std::string& message) {

@@ -21,8 +21,8 @@ void addHelpCommand(CLI::App& app, CommandSet& commands) {
   commands.add(help, [&app, help, words] {
     const CLI::App* target = &app;
     for (const std::string& word : *words) {
-      const auto found = target->get_subcommands(
-          [&word](const CLI::App* sub) { return sub->get_name() == word; });
+      const auto found =
+          target->get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
       if (found.empty()) return usageError(*help, "no command \"" + word + "\"");
       target = found.front();
     }
@@ -32,9 +32,10 @@ void addHelpCommand(CLI::App& app, CommandSet& commands) {
 }
 
 int run(int argc, char** argv) {
-  CLI::App app("Calls the pad library's exports from the shell, shows and sets its settings, "
-               "lists the serial ports and serves a simulated pad.",
-               "signpad");
+  CLI::App app(
+      "Calls the pad library's exports from the shell, shows and sets its settings, "
+      "lists the serial ports and serves a simulated pad.",
+      "signpad");
   app.formatter(std::make_shared<UsageFormatter>());
   app.set_version_flag("--version", "signpad " + toolVersion(), "print the version and exit");
   app.require_subcommand(1);
@@ -62,7 +63,14 @@ int run(int argc, char** argv) {
     std::printf("%s\n", version.what());
     return kExitOk;
   } catch (const CLI::ParseError& error) {
-    return usageError(selectedCommand(app), error.what());
+    const CLI::App& command = selectedCommand(app);
+    // A word that is no subcommand is left over, and CLI11 reports the missing subcommand.
+    const std::vector<std::string> rest = command.remaining();
+    if (command.get_require_subcommand_min() > 0 && command.get_subcommands().empty() &&
+        !rest.empty() && rest.front().rfind('-', 0) != 0) {
+      return usageError(command, "no command \"" + rest.front() + "\"");
+    }
+    return usageError(command, error.what());
   }
   const CommandSet::Run* chosen = commands.find(&selectedCommand(app));
   if (chosen == nullptr) return usageError(selectedCommand(app), "which command?");

@@ -185,7 +185,7 @@ std::optional<Signature> Signature::load(const std::string& path, std::string* e
   // A folder or a FIFO is refused before it is opened: reading one throws or blocks.
   std::error_code notFile;
   if (!std::filesystem::is_regular_file(path, notFile)) {
-    *error = path + " is not a regular file";
+    *error = "cannot read " + path + " (not a regular file)";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
