@@ -15,14 +15,17 @@
 namespace orveka::signpad {
 
 void addCallOptions(CLI::App* command, CallOptions* options, unsigned extra) {
-  command->add_option("--port", options->port, "the pad's port number, 1 to 255 (the setting "
-                                                "COM<N> names its device)")
+  command
+      ->add_option("--port", options->port,
+                   "the pad's port number, 1 to 255 (the setting "
+                   "COM<N> names its device)")
       ->type_name("N")
       ->check(CLI::Range(1, 255));
   command->add_option("--speed", options->speed, "9600, 19200 or 38400 (the default)")
       ->type_name("BAUD");
-  command->add_option("--timeout", options->timeoutSeconds,
-                      "give up after this many seconds: cancel as Ctrl-C does")
+  command
+      ->add_option("--timeout", options->timeoutSeconds,
+                   "give up after this many seconds: cancel as Ctrl-C does")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.001, 86400.0));
   command->add_flag("--json", options->json, "print the result as JSON");
@@ -81,8 +84,7 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
     if (!timedOut && options.timeoutSeconds > 0 &&
         std::chrono::steady_clock::now() - start >= limit) {
       timedOut = true;
-      std::fprintf(stderr, "signpad: no answer within %g s; cancelling\n",
-                   options.timeoutSeconds);
+      std::fprintf(stderr, "signpad: no answer within %g s; cancelling\n", options.timeoutSeconds);
     }
     // After the time-out, cancelling is retried until a window is open to take it or the call
     // ends by itself.

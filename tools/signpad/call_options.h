@@ -11,8 +11,8 @@ struct CallOptions {
   int port = 0;  // 0: not given
   int speed = 38400;
   bool json = false;
-  bool show = false;     // print PIN fields, passwords, card and account data in the clear
-  bool suffixA = false;  // call the name with the A suffix
+  bool show = false;          // print PIN fields, passwords, card and account data in the clear
+  bool suffixA = false;       // call the name with the A suffix
   double timeoutSeconds = 0;  // 0: wait as long as the library does
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
-#include <deque>
 #include <vector>
 
 namespace orveka::signpad {

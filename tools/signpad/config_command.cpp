@@ -14,9 +14,9 @@
 #include "secret_input.h"
 #include "serial_ports.h"
 #include "settings/key_value.h"
-#include "sim/pad_model.h"
 #include "settings/setting_names.h"
 #include "settings/settings_backend.h"
+#include "sim/pad_model.h"
 #include "subcommands.h"
 
 namespace orveka::signpad {
@@ -85,8 +85,8 @@ std::string keyState(const char* name) {
 }
 
 int show(bool json) {
-  CallReport report = CallReport::ofCommand("config show", "settings folder: " +
-                                                               settingsLocation());
+  CallReport report =
+      CallReport::ofCommand("config show", "settings folder: " + settingsLocation());
   FieldList& out = report.outputs();
   out.addNote("folder", settingsLocation());
   for (const Name& n : kNames) {
@@ -117,8 +117,9 @@ int set(const CLI::App& command, SetState& s) {
     return usageError(command, "give the device or --by-id, not both");
   }
   if (key && s.valueGiven && s.value != "-") {
-    return usageError(command, "a key value is read from standard input, not the command line "
-                               "(where the process list and the shell's history show it)");
+    return usageError(command,
+                      "a key value is read from standard input, not the command line "
+                      "(where the process list and the shell's history show it)");
   }
   std::string value = s.value;
   if (key || value == "-") {
@@ -132,8 +133,9 @@ int set(const CLI::App& command, SetState& s) {
   int status = kExitOk;
   if (stored == setting::kModel) {
     if (!sim::padModelNamed(value)) {
-      status = usageError(command, "\"" + value + "\" is not a pad model: PDX-5000, PDX-5020 or "
-                                                  "PDX-IMG");
+      status = usageError(command, "\"" + value +
+                                       "\" is not a pad model: PDX-5000, PDX-5020 or "
+                                       "PDX-IMG");
     }
   } else if (stored == setting::kSignMode && value != "0" && value != "1") {
     status = usageError(command, "mode is 0 or 1");
@@ -152,9 +154,9 @@ int set(const CLI::App& command, SetState& s) {
   const bool written =
       stored == setting::kModel
           ? set_signpad(value.c_str()) == ORVEKA_OK
-          : platformSettings().write(stored.c_str(),
-                                     {reinterpret_cast<const std::uint8_t*>(value.data()),
-                                      value.size()}) == 0;
+          : platformSettings().write(
+                stored.c_str(),
+                {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) == 0;
   if (!written) {
     wipe(value);
     std::fprintf(stderr, "signpad: cannot write %s in %s\n", stored.c_str(),
@@ -168,10 +170,10 @@ int set(const CLI::App& command, SetState& s) {
   }
   if (port && s.byId.empty()) {
     for (const std::string& link : byIdNamesOf(value)) {
-      std::printf("note: %s is also %s, which keeps its name when the adapter comes back as "
-                  "another device (signpad config set %s --by-id %s)\n",
-                  value.c_str(), link.c_str(), stored.c_str(),
-                  link.substr(link.rfind('/') + 1).c_str());
+      std::printf(
+          "note: %s is also %s, which keeps its name when the adapter comes back as "
+          "another device (signpad config set %s --by-id %s)\n",
+          value.c_str(), link.c_str(), stored.c_str(), link.substr(link.rfind('/') + 1).c_str());
     }
   }
   wipe(value);
@@ -209,9 +211,10 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
   setCommand->add_option("NAME", state->name, "the setting (see below)")->required();
   CLI::Option* value = setCommand->add_option(
       "VALUE", state->value, "its value; - or nothing reads it from standard input (keys)");
-  setCommand->add_option("--by-id", state->byId,
-                         "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
-                         "lists them)")
+  setCommand
+      ->add_option("--by-id", state->byId,
+                   "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
+                   "lists them)")
       ->type_name("NAME");
   commands.add(setCommand, [setCommand, state, value] {
     state->valueGiven = value->count() > 0;

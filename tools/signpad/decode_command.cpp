@@ -78,8 +78,9 @@ struct DecodeState {
 
 int runDecode(const CLI::App& command, DecodeState& s) {
   if (!s.refusedKey.empty()) {
-    return usageError(command, "keys are not taken from the command line (the process list "
-                               "shows it): they come from the settings, or --keys-stdin");
+    return usageError(command,
+                      "keys are not taken from the command line (the process list "
+                      "shows it): they come from the settings, or --keys-stdin");
   }
   if (s.hex.empty() == s.file.empty()) {
     return usageError(command, "give the sign data with --hex or with --file");
@@ -134,8 +135,8 @@ int runDecode(const CLI::App& command, DecodeState& s) {
     report.fail(kExitFailed, "cannot write " + s.out);
     return finish(report, s.json);
   }
-  report = CallReport::ofCommand("decode", "decoded " + std::to_string(data.size()) +
-                                               " bytes of sign data into " + s.out);
+  report = CallReport::ofCommand(
+      "decode", "decoded " + std::to_string(data.size()) + " bytes of sign data into " + s.out);
   report.outputs().addNote("bytes", std::to_string(data.size()));
   report.outputs().addNote("bmp", s.out);
   report.setPreview(previewRowImage(SignBitmapWriter::pagePixels(page)));
@@ -146,8 +147,9 @@ int runDecode(const CLI::App& command, DecodeState& s) {
 
 void addDecodeCommand(CLI::App& app, CommandSet& commands) {
   CLI::App* command = app.add_subcommand(
-      "decode", "decrypt and decode sign data as a signature function returned it: the BMP "
-                "file and a preview");
+      "decode",
+      "decrypt and decode sign data as a signature function returned it: the BMP "
+      "file and a preview");
   auto state = std::make_shared<DecodeState>();
   command->add_option("--hex", state->hex, "the sign data as hexadecimal digits");
   command->add_option("--file", state->file, "the sign data as raw bytes in a file")

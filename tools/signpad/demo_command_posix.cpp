@@ -114,8 +114,7 @@ int runDemo(const DemoState& s) {
   SignRowImage picture{};
   if (result > 0 && readSignatureBmp(out, &picture)) {
     report.outputs().addText("serial", serial, 16);
-    report.outputs().add("signData", data, static_cast<std::size_t>(result),
-                         FieldList::Kind::Hex);
+    report.outputs().add("signData", data, static_cast<std::size_t>(result), FieldList::Kind::Hex);
     report.outputs().addNote("bmp", out);
     report.setPreview(previewRowImage(picture));
   }

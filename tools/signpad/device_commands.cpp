@@ -190,9 +190,9 @@ int runCashIc(CashIcState& s) {
 CLI::Validator exactLength(std::size_t size) {
   return CLI::Validator(
       [size](std::string& text) -> std::string {
-        return text.size() == size ? ""
-                                   : "takes " + std::to_string(size) + " characters, not \"" +
-                                         text + "\"";
+        return text.size() == size
+                   ? ""
+                   : "takes " + std::to_string(size) + " characters, not \"" + text + "\"";
       },
       "TEXT");
 }
@@ -233,9 +233,9 @@ void addCallCommands(CLI::App& app, CommandSet& commands) {
         c->add_option("--text", s.text, "the request text sent to the pad")->required();
       },
       runPin);
-  addCall<EntryState>(app, commands, "password",
-                      "password entry (keypadpin_call); masked unless --show",
-                      kWithShow | kWithSuffixA, [](CLI::App*, EntryState&) {}, runPassword);
+  addCall<EntryState>(
+      app, commands, "password", "password entry (keypadpin_call); masked unless --show",
+      kWithShow | kWithSuffixA, [](CLI::App*, EntryState&) {}, runPassword);
   addCall<RfState>(
       app, commands, "rf", "RF card read (rf_call); card data masked unless --show",
       kWithShow | kWithSuffixA,

@@ -62,7 +62,8 @@ std::string settingsLocation() {
 std::vector<std::string> storedPortSettings() {
   std::vector<std::string> names;
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(FolderSettings::keyFolder(), error)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(FolderSettings::keyFolder(), error)) {
     const std::string name = entry.path().filename().string();
     if (PortSetting::validName(name)) names.push_back(name);
   }

@@ -40,9 +40,9 @@ int runPorts(bool json) {
     settings.emplace_back(name, value);
     settingsOf[resolveDevicePath(value)].push_back(name + " = " + value);
   }
-  CallReport report = CallReport::ofCommand(
-      "ports", "serial ports: " + std::to_string(ports.size()) + " (settings in " +
-                   settingsLocation() + ")");
+  CallReport report =
+      CallReport::ofCommand("ports", "serial ports: " + std::to_string(ports.size()) +
+                                         " (settings in " + settingsLocation() + ")");
   for (const SerialPort& port : ports) {
     FieldList& item = report.addItem();
     item.addNote("device", port.device);
@@ -65,8 +65,8 @@ int runPorts(bool json) {
       item.addNote("kind", "pseudo-terminal");
       item.addNote("servedBy", server);
     } else {
-      item.addNote("kind", devicePresent(device) ? "not a serial port found in sysfs"
-                                                 : "not present");
+      item.addNote("kind",
+                   devicePresent(device) ? "not a serial port found in sysfs" : "not present");
     }
     item.addNote("settings", joined(names));
   }
@@ -76,9 +76,10 @@ int runPorts(bool json) {
 }  // namespace
 
 void addPortsCommand(CLI::App& app, CommandSet& commands) {
-  CLI::App* ports = app.add_subcommand(
-      "ports", "the serial ports of this machine, what identifies them, and the COM<n> "
-               "settings that lead to each");
+  CLI::App* ports =
+      app.add_subcommand("ports",
+                         "the serial ports of this machine, what identifies them, and the COM<n> "
+                         "settings that lead to each");
   auto json = std::make_shared<bool>(false);
   ports->add_flag("--json", *json, "print the list as JSON");
   commands.add(ports, [json] { return runPorts(*json); });

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "call_options.h"
@@ -54,7 +54,6 @@ bool readFile(const std::string& path, std::string* text) {
   text->assign(std::istreambuf_iterator<char>(in), {});
   return true;
 }
-
 
 int runSim(Arguments& args) {
   std::optional<sim::Signature> signature = sim::Signature::builtIn(args.signature);
@@ -139,38 +138,47 @@ CLI::Validator portSettingName() {
 
 void addSimCommand(CLI::App& app, CommandSet& commands) {
   CLI::App* command =
-      app.add_subcommand("sim", "serve a simulated pad on a pseudo-terminal until SIGINT or "
-                                "SIGTERM");
+      app.add_subcommand("sim",
+                         "serve a simulated pad on a pseudo-terminal until SIGINT or "
+                         "SIGTERM");
   command->footer(kScriptHelp);
   auto args = std::make_shared<Arguments>();
-  command->add_option("--model", args->options.model,
-                      "PDX-5000, PDX-5020 or PDX-IMG (default: the Sign-Model setting)")
+  command
+      ->add_option("--model", args->options.model,
+                   "PDX-5000, PDX-5020 or PDX-IMG (default: the Sign-Model setting)")
       ->check(padModelName());
-  command->add_option("--device", args->options.devicePath,
-                      "serve this serial device instead of a new pseudo-terminal")
+  command
+      ->add_option("--device", args->options.devicePath,
+                   "serve this serial device instead of a new pseudo-terminal")
       ->type_name("PATH");
-  command->add_option("--write-setting", args->portSetting,
-                      "point the setting COMn at the device while serving")
+  command
+      ->add_option("--write-setting", args->portSetting,
+                   "point the setting COMn at the device while serving")
       ->check(portSettingName());
-  command->add_option("--pace", args->options.pacingBaud,
-                      "send at the line speed of BAUD (9600, 19200, 38400)")
+  command
+      ->add_option("--pace", args->options.pacingBaud,
+                   "send at the line speed of BAUD (9600, 19200, 38400)")
       ->type_name("BAUD")
       ->check(CLI::IsMember({9600u, 19200u, 38400u}));
   command->add_option("--script", args->script, "pad script (see below)")->type_name("FILE");
-  command->add_option("--signature", args->signature,
-                      "what the customer signs: zigzag, loop, initials (default), a stroke file "
-                      "or a 128x64 BMP")
+  command
+      ->add_option("--signature", args->signature,
+                   "what the customer signs: zigzag, loop, initials (default), a stroke file "
+                   "or a 128x64 BMP")
       ->type_name("NAME|FILE");
-  command->add_option("--entry", args->entry,
-                      "what the customer keys on every entry request (default 1234)")
+  command
+      ->add_option("--entry", args->entry,
+                   "what the customer keys on every entry request (default 1234)")
       ->type_name("TEXT");
   command->add_flag("--idle-customer", args->idleCustomer,
                     "no customer: the pad waits until the PC side gives up");
-  command->add_option("--serial", args->options.serialNumber,
-                      "the pad's serial number (16 characters)")
+  command
+      ->add_option("--serial", args->options.serialNumber,
+                   "the pad's serial number (16 characters)")
       ->type_name("TEXT");
-  command->add_flag("--no-trailer", [args](std::int64_t) { args->options.signTrailer = false; },
-                    "sign data without the 32-byte trailer");
+  command->add_flag(
+      "--no-trailer", [args](std::int64_t) { args->options.signTrailer = false; },
+      "sign data without the 32-byte trailer");
   command->add_flag("--quiet", args->quiet, "no trace");
   commands.add(command, [args] { return runSim(*args); });
 }
