@@ -95,7 +95,9 @@ int show(bool json) {
   for (const std::string& port : storedPortSettings()) {
     const std::string device = readText(port.c_str()).value_or("(empty)");
     const std::string resolved = resolveDevicePath(device);
-    out.addNote(port, resolved == device ? device : device + " (now " + resolved + ")");
+    std::string shown = device;
+    if (resolved != device) shown.append(" (now ").append(resolved).append(")");
+    out.addNote(port, shown);
   }
   return finish(report, json);
 }

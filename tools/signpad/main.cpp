@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,5 +82,14 @@ int run(int argc, char** argv) {
 }  // namespace orveka::signpad
 
 int main(int argc, char** argv) {
-  return orveka::signpad::run(argc, argv);
+  // Nothing the commands use is meant to throw; should something still, the user gets a line
+  // saying what, not an abort.
+  try {
+    return orveka::signpad::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "signpad: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "signpad: unexpected failure\n");
+  }
+  return orveka::signpad::kExitFailed;
 }

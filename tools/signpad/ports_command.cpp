@@ -38,7 +38,9 @@ int runPorts(bool json) {
   for (const std::string& name : storedPortSettings()) {
     const std::string value = settingValue(name);
     settings.emplace_back(name, value);
-    settingsOf[resolveDevicePath(value)].push_back(name + " = " + value);
+    std::string entry = name;
+    entry.append(" = ").append(value);
+    settingsOf[resolveDevicePath(value)].push_back(entry);
   }
   CallReport report =
       CallReport::ofCommand("ports", "serial ports: " + std::to_string(ports.size()) +

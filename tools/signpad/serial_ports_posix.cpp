@@ -100,7 +100,7 @@ std::vector<SerialPort> listSerialPorts() {
   const auto links = byIdLinks();
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(underRoot("/sys/class/tty"), error)) {
-    const fs::path tty = entry.path();
+    const fs::path& tty = entry.path();
     std::error_code missing;
     if (!fs::exists(tty / "device", missing)) continue;  // virtual: consoles, ptys
     // A UART slot the kernel found nothing in reports type 0.
