@@ -237,6 +237,10 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
        "keypad_call: -1 (the port cannot be opened or is in use)",
        "signpad: keypad_call returned -1: the port cannot be opened"},
       {{"config", "show", "--json"}, 0, "{\"command\":\"config show\""},
+      // An unset model reads as such, not as an empty text.
+      {{"config", "unset", "model"}, 0, ""},
+      {{"config", "show"}, 0, "settings folder: ", "  Sign-Model: not set\n"},
+      {{"config", "set", "model", "PDX-5000"}, 0, "Sign-Model = PDX-5000"},
       {{"ports", "--json"}, 0, "{\"command\":\"ports\""},
   };
   // Every call command, and each e-money export, answers --help without a port.
