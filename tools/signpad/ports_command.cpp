@@ -1,4 +1,5 @@
 // signpad ports: the serial ports of this machine and the COM<n> settings that lead to them.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -30,14 +31,26 @@ std::string settingValue(const std::string& name) {
   return text;
 }
 
+// Without a setting, port n opens /dev/ttyS<n-1>: say so for the built-in ports.
+std::string unsetPortNote(const std::string& device, const std::vector<std::string>& names) {
+  const std::string prefix = "/dev/ttyS";
+  if (device.rfind(prefix, 0) != 0 || device.size() == prefix.size() || device.size() > 12 ||
+      device.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
+    return "none";
+  }
+  const int port = std::stoi(device.substr(prefix.size())) + 1;
+  const std::string name = "COM" + std::to_string(port);
+  if (port > 255 || std::find(names.begin(), names.end(), name) != names.end()) return "none";
+  return "none (port " + std::to_string(port) + " opens it while " + name + " is not set)";
+}
+
 int runPorts(bool json) {
   const std::vector<SerialPort> ports = listSerialPorts();
   // Which settings lead to each device.
   std::map<std::string, std::vector<std::string>> settingsOf;
-  std::vector<std::pair<std::string, std::string>> settings;
-  for (const std::string& name : storedPortSettings()) {
+  const std::vector<std::string> names = storedPortSettings();
+  for (const std::string& name : names) {
     const std::string value = settingValue(name);
-    settings.emplace_back(name, value);
     std::string entry = name;
     entry.append(" = ").append(value);
     settingsOf[resolveDevicePath(value)].push_back(entry);
@@ -55,11 +68,12 @@ int runPorts(bool json) {
     if (!port.manufacturer.empty()) item.addNote("manufacturer", port.manufacturer);
     if (!port.product.empty()) item.addNote("product", port.product);
     const auto found = settingsOf.find(port.device);
-    item.addNote("settings", found == settingsOf.end() ? "none" : joined(found->second));
+    item.addNote("settings", found == settingsOf.end() ? unsetPortNote(port.device, names)
+                                                       : joined(found->second));
     if (found != settingsOf.end()) settingsOf.erase(found);
   }
   // Settings that lead elsewhere: a simulator's pseudo-terminal, or an adapter not plugged in.
-  for (const auto& [device, names] : settingsOf) {
+  for (const auto& [device, leading] : settingsOf) {
     FieldList& item = report.addItem();
     item.addNote("device", device);
     const std::string server = pseudoTerminalServer(device);
@@ -70,7 +84,7 @@ int runPorts(bool json) {
       item.addNote("kind",
                    devicePresent(device) ? "not a serial port found in sysfs" : "not present");
     }
-    item.addNote("settings", joined(names));
+    item.addNote("settings", joined(leading));
   }
   return finish(report, json);
 }
