@@ -509,6 +509,8 @@ TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
           {{"keypad", "--port", "5", "--speed", "1200", "--timeout", "0.5"}, nullptr},
           {{"keypad", "--port", "6"}, nullptr},
           {{"config", "show"}, nullptr},
+          {{"config", "set", "COM7", "/dev/ttyUSB7"}, nullptr},
+          {{"config", "unset", "COM7"}, nullptr},
           {{"ports"}, nullptr},
           {{"decode", "--hex", signDataHex(*sim::Signature::builtIn("initials"))}, nullptr},
           {{"decode", "--file", settings_.root() + "/dir"}, nullptr},
@@ -662,9 +664,14 @@ TEST(SignpadPorts, NamesTheSimulatorThatServesAPseudoTerminal) {
 TEST(SignpadDemo, CapturesASignatureWithNothingConfigured) {
   test::TempSettings elsewhere;  // the demo must not touch this folder
   const std::string bmp = elsewhere.root() + "/demo.bmp";
-  const auto demoFolders = [] {
+  // Its temporary folder goes to $TMPDIR: one of the test's own, as other programs on this
+  // machine may run demos in /tmp meanwhile.
+  const std::string temp = elsewhere.root() + "/tmp";
+  std::filesystem::create_directory(temp);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const auto demoFolders = [&temp] {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
       count += entry.path().filename().string().rfind("signpad-demo-", 0) == 0 ? 1 : 0;
     }
     return count;
@@ -682,6 +689,7 @@ TEST(SignpadDemo, CapturesASignatureWithNothingConfigured) {
   }
   EXPECT_EQ(demoFolders(), before);
   EXPECT_FALSE(std::filesystem::exists(elsewhere.keyFolder()));
+  ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ struct SetState {
   std::string value;
   bool valueGiven = false;
   std::string byId;
+  bool json = false;
 };
 
 int set(const CLI::App& command, SetState& s) {
@@ -159,39 +160,36 @@ int set(const CLI::App& command, SetState& s) {
           : platformSettings().write(
                 stored.c_str(),
                 {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) == 0;
+  CallReport report =
+      CallReport::ofCommand("config set", key ? stored + " set" : stored + " = " + value);
   if (!written) {
     wipe(value);
-    std::fprintf(stderr, "signpad: cannot write %s in %s\n", stored.c_str(),
-                 settingsLocation().c_str());
-    return kExitFailed;
+    report.fail(kExitFailed, "cannot write " + stored + " in " + settingsLocation());
+    return finish(report, s.json);
   }
-  if (key) {
-    std::printf("%s set\n", stored.c_str());
-  } else {
-    std::printf("%s = %s\n", stored.c_str(), value.c_str());
-  }
+  // The text form's first line says it already.
+  if (s.json) report.outputs().addNote(stored, key ? "set" : value);
   if (port && s.byId.empty()) {
     for (const std::string& link : byIdNamesOf(value)) {
-      std::printf(
-          "note: %s is also %s, which keeps its name when the adapter comes back as "
-          "another device (signpad config set %s --by-id %s)\n",
-          value.c_str(), link.c_str(), stored.c_str(), link.substr(link.rfind('/') + 1).c_str());
+      report.outputs().addNote(
+          "note", value + " is also " + link +
+                      ", which keeps its name when the adapter comes back as another device "
+                      "(signpad config set " +
+                      stored + " --by-id " + link.substr(link.rfind('/') + 1) + ")");
     }
   }
   wipe(value);
-  return kExitOk;
+  return finish(report, s.json);
 }
 
-int unset(const CLI::App& command, const std::string& name) {
+int unset(const CLI::App& command, const std::string& name, bool json) {
   bool key = false;
   const std::string stored = valueName(name, &key);
   if (stored.empty()) return usageError(command, "unknown setting \"" + name + "\"");
+  CallReport report = CallReport::ofCommand("config unset", stored + " removed");
   std::string error;
-  if (!removeSetting(stored, &error)) {
-    std::fprintf(stderr, "signpad: %s\n", error.c_str());
-    return kExitFailed;
-  }
-  return kExitOk;
+  if (!removeSetting(stored, &error)) report.fail(kExitFailed, error);
+  return finish(report, json);
 }
 
 }  // namespace
@@ -218,6 +216,7 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
                    "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
                    "lists them)")
       ->type_name("NAME");
+  setCommand->add_flag("--json", state->json, "print the result as JSON");
   commands.add(setCommand, [setCommand, state, value] {
     state->valueGiven = value->count() > 0;
     return set(*setCommand, *state);
@@ -225,8 +224,11 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
 
   CLI::App* unsetCommand = config->add_subcommand("unset", "remove a setting");
   auto name = std::make_shared<std::string>();
+  auto unsetJson = std::make_shared<bool>(false);
   unsetCommand->add_option("NAME", *name, "the setting")->required();
-  commands.add(unsetCommand, [unsetCommand, name] { return unset(*unsetCommand, *name); });
+  unsetCommand->add_flag("--json", *unsetJson, "print the result as JSON");
+  commands.add(unsetCommand,
+               [unsetCommand, name, unsetJson] { return unset(*unsetCommand, *name, *unsetJson); });
 }
 
 }  // namespace orveka::signpad

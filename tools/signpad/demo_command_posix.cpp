@@ -28,8 +28,11 @@ constexpr unsigned kDemoPort = 1;
 class DemoSettings {
  public:
   DemoSettings() {
-    char pattern[] = "/tmp/signpad-demo-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
+    // In $TMPDIR when set, else /tmp.
+    std::error_code noTemp;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(noTemp) / "signpad-demo-XXXXXX").string();
+    if (!noTemp && ::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
     const char* previous = std::getenv("ORVEKA_CONFIG_DIR");
     if (previous != nullptr) previous_ = previous;
     hadPrevious_ = previous != nullptr;
