@@ -171,11 +171,17 @@ int set(const CLI::App& command, SetState& s) {
   if (s.json) report.outputs().addNote(stored, key ? "set" : value);
   if (port && s.byId.empty()) {
     for (const std::string& link : byIdNamesOf(value)) {
-      report.outputs().addNote(
-          "note", value + " is also " + link +
-                      ", which keeps its name when the adapter comes back as another device "
-                      "(signpad config set " +
-                      stored + " --by-id " + link.substr(link.rfind('/') + 1) + ")");
+      std::string note = value;
+      note.append(" is also ")
+          .append(link)
+          .append(
+              ", which keeps its name when the adapter comes back as another device "
+              "(signpad config set ")
+          .append(stored)
+          .append(" --by-id ")
+          .append(link.substr(link.rfind('/') + 1))
+          .append(")");
+      report.outputs().addNote("note", note);
     }
   }
   wipe(value);
