@@ -63,6 +63,9 @@ TEST(PadScript, AScriptWithAnErrorIsRefusedWhole) {
       {"on E3 payload", "needs hex bytes"},
       {"customer dances", "unknown customer action"},
       {"customer sign /nonexistent", "cannot read"},
+      {"customer sign /tmp", "cannot read /tmp (not a regular file)"},
+      {"on A0 nak -1", "\"nak\" takes a count of 1 or more, not -1"},
+      {"on A0 nak 0", "\"nak\" takes a count of 1 or more, not 0"},
       {"off A0", "expected \"on\" or \"customer\""},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,9 @@
 #include "port_setting.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -50,10 +53,34 @@ void PortSetting::restore() {
     settings.write(name_.c_str(), bytes);
     return;
   }
-  const std::string folder = FolderSettings::keyFolder();
-  if (folder.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(std::filesystem::path(folder) / name_, ignored);
+  std::string ignored;
+  removeSetting(name_, &ignored);
+}
+
+std::string settingsLocation() {
+  return FolderSettings::keyFolder();
+}
+
+std::vector<std::string> storedPortSettings() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(FolderSettings::keyFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (PortSetting::validName(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  return names;
+}
+
+bool removeSetting(const std::string& name, std::string* error) {
+  // Through the store, which also removes what killed writes left beside the value.
+  FolderSettings store;
+  if (store.remove(name.c_str()) == 0) return true;
+  *error = "cannot remove " + name + ": " + std::strerror(errno);
+  return false;
 }
 
 }  // namespace orveka::signpad

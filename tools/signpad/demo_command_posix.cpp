@@ -3,12 +3,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "OrvekaSignPad.h"
+#include "call_options.h"
 #include "call_report.h"
-#include "command_line.h"
-#include "export_call.h"
+#include "exit_status.h"
 #include "picture_preview.h"
 #include "settings/settings_backend.h"
 #include "sim/pad_simulator.h"
@@ -16,15 +17,6 @@
 
 namespace orveka::signpad {
 namespace {
-
-const char kUsage[] =
-    "usage: signpad demo [--model MODEL] [--amount AMOUNT] [--out FILE] [--signature NAME]\n"
-    "Starts a simulated pad on a pseudo-terminal, points a temporary settings folder at it and\n"
-    "captures a signature with sign_call. Everything temporary is removed afterwards.\n"
-    "  --model MODEL      PDX-5000 (default), PDX-5020 or PDX-IMG\n"
-    "  --amount AMOUNT    the amount the customer signs for (default 5000)\n"
-    "  --out FILE         the signature BMP (default signature.bmp)\n"
-    "  --signature NAME   zigzag, loop or initials (default)\n";
 
 // DEMONSTRATION KEYS, for the simulated pad of this command only. They are not a default of
 // the library (which has none) and must never be configured for a real pad.
@@ -36,8 +28,11 @@ constexpr unsigned kDemoPort = 1;
 class DemoSettings {
  public:
   DemoSettings() {
-    char pattern[] = "/tmp/signpad-demo-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) root_ = pattern;
+    // In $TMPDIR when set, else /tmp.
+    std::error_code noTemp;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(noTemp) / "signpad-demo-XXXXXX").string();
+    if (!noTemp && ::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
     const char* previous = std::getenv("ORVEKA_CONFIG_DIR");
     if (previous != nullptr) previous_ = previous;
     hadPrevious_ = previous != nullptr;
@@ -69,28 +64,22 @@ class DemoSettings {
   bool hadPrevious_ = false;
 };
 
-}  // namespace
+struct DemoState {
+  std::string model = "PDX-5000";
+  std::string amount = "5000";
+  std::string out = "signature.bmp";
+  std::string signature = "initials";
+};
 
-int runDemo(int argc, char** argv) {
-  CommandLine line({"model", "amount", "out", "signature"}, {"help"});
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (line.flag("help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const std::string model = line.valueOr("model", "PDX-5000");
-  const std::string amount = line.valueOr("amount", "5000");
-  const std::string out = line.valueOr("out", "signature.bmp");
-  const auto signature = sim::Signature::builtIn(line.valueOr("signature", "initials"));
-  if (model != "PDX-5000" && model != "PDX-5020" && model != "PDX-IMG") {
-    return usageError(kUsage, "--model is PDX-5000, PDX-5020 or PDX-IMG");
-  }
-  if (!signature) return usageError(kUsage, "--signature is zigzag, loop or initials");
-
+int runDemo(const DemoState& s) {
+  const std::string& model = s.model;
+  const std::string& amount = s.amount;
+  const std::string& out = s.out;
+  const auto signature = sim::Signature::builtIn(s.signature);
   DemoSettings settings;
   if (!settings.ok()) {
     std::fprintf(stderr, "signpad: no temporary folder for the demo settings\n");
-    return 1;
+    return kExitFailed;
   }
   // No window on the PC: the pad's pen-up confirms the signature, as with a real pad.
   ::setenv("ORVEKA_UI", "headless", 1);
@@ -98,7 +87,7 @@ int runDemo(int argc, char** argv) {
   settings.set("Sign-MasterKey", kDemoMasterKey);
   if (set_signpad(model.c_str()) != 0) {
     std::fprintf(stderr, "signpad: cannot store the model\n");
-    return 1;
+    return kExitFailed;
   }
   sim::SimOptions options;
   options.model = model;
@@ -107,7 +96,7 @@ int runDemo(int argc, char** argv) {
   sim::PadSimulator pad(options);
   if (!pad.ok()) {
     std::fprintf(stderr, "signpad: cannot start the simulated pad: %s\n", pad.error().c_str());
-    return 1;
+    return kExitFailed;
   }
   settings.set("COM" + std::to_string(kDemoPort), pad.devicePath());
   pad.customer().signs(*signature);
@@ -117,21 +106,43 @@ int runDemo(int argc, char** argv) {
   char serial[17] = {};
   unsigned char data[1536] = {};
   unsigned char trailer[32] = {};
-  const int result = runWaiting("the signature", kDemoPort, [&] {
+  CallOptions call;
+  call.port = static_cast<int>(kDemoPort);
+  const int result = runCall("the signature", call, [&] {
     return sign_call(static_cast<int>(kDemoPort), 38400, amount.c_str(), serial, data, trailer,
                      out.c_str());
   });
   pad.stop();
-  CallReport report("sign_call", result);
+  CallReport report("demo", "sign_call", result);
   SignRowImage picture{};
   if (result > 0 && readSignatureBmp(out, &picture)) {
-    report.addText("serial", serial, 16);
-    report.add("signData", data, static_cast<std::size_t>(result), CallReport::Kind::Hex);
-    report.addNote("bmp", out);
+    report.outputs().addText("serial", serial, 16);
+    report.outputs().add("signData", data, static_cast<std::size_t>(result), FieldList::Kind::Hex);
+    report.outputs().addNote("bmp", out);
     report.setPreview(previewRowImage(picture));
   }
-  std::fputs(report.text().c_str(), stdout);
-  return result > 0 ? 0 : 1;
+  return finish(report, false);
+}
+
+}  // namespace
+
+void addDemoCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* command = app.add_subcommand(
+      "demo", "capture a signature from a simulated pad, with nothing configured");
+  command->footer(
+      "Starts a simulated pad on a pseudo-terminal, points a temporary settings folder at it "
+      "and captures a signature with sign_call. Everything temporary is removed afterwards.");
+  auto state = std::make_shared<DemoState>();
+  command->add_option("--model", state->model, "PDX-5000 (default), PDX-5020 or PDX-IMG")
+      ->check(padModelName());
+  command->add_option("--amount", state->amount, "the amount signed for (default 5000)")
+      ->check(amountText());
+  command->add_option("--out", state->out, "the signature BMP (default signature.bmp)")
+      ->type_name("FILE");
+  command->add_option("--signature", state->signature, "zigzag, loop or initials (default)")
+      ->check(CLI::IsMember(sim::Signature::builtInNames()))
+      ->type_name("NAME");
+  commands.add(command, [state] { return runDemo(*state); });
 }
 
 }  // namespace orveka::signpad
