@@ -6,7 +6,8 @@
 #   scripts/wine_stress.sh [seconds] [runs per DLL]     (defaults: 150 s, 2 runs)
 #
 # CI runs it for a few minutes; run it for an hour or more by hand (3600 6). Each run has its own
-# Wine prefix and seed; the logs, and every byte the pads saw, are kept under out/stress/.
+# Wine prefix and seed; the logs are kept under out/stress/, what each pad received and sent in
+# out/stress/<run>.wine/drive_c/orveka_pads/.
 # Needs the cross-builds in out/mingw-i686 and out/mingw-x86_64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -24,7 +25,7 @@ for arch in i686 x86_64; do
     name="$folder/$arch-$run"
     ORVEKA_STRESS_CALLS=1000000 ORVEKA_STRESS_SECONDS="$seconds" ORVEKA_STRESS_SEED="$seed" \
       timeout $((seconds + 600)) python3 tests/win32/run_under_wine.py --timeout $((seconds + 480)) \
-      --seed "$seed" --prefix "$name.wine" --pad-log "$name.padlog" \
+      --seed "$seed" --prefix "$name.wine" \
       "out/mingw-$arch/bin/orveka_wine_stress.exe" >"$name.log" 2>&1 &
     pids+=($!)
   done

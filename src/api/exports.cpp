@@ -1,10 +1,13 @@
 // The flat list of exports: each runs its entry sequence and hands its arguments unchanged to the
 // controller that owns it.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "OrvekaSignPad.h"
 #include "api/call_guard.h"
 #include "api/sign_pad_app.h"
+#include "cards/amount_text.h"
 #include "ui/dialog.h"
 
 using orveka::CallGuard;
@@ -14,13 +17,29 @@ namespace {
 
 constexpr int kRefused = ORVEKA_PORT_FAILED;  // another call holds the controllers
 
-// Common entry: the model check, then the controller.
+using Required = std::initializer_list<const void*>;
+
+// One rule for every export: a null where the call needs a text or an area is refused before
+// anything is read, opened or sent.
+bool allGiven(Required required) {
+  return std::none_of(required.begin(), required.end(), [](const void* p) { return p == nullptr; });
+}
+
+// Common entry: the arguments, the model check, then the controller.
 template <typename Call>
-int enter(Call&& call) {
+int enter(Required required, Call&& call) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!allGiven(required)) return ORVEKA_REQUEST_FAILED;
+  if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
   return call();
+}
+
+// The exports that show an amount on the pad refuse one that is not 1 to 10 digits, with the
+// code they give for a refused amount, before the port is opened.
+template <typename Call>
+int enterWithAmount(const char* amount, Required required, Call&& call) {
+  return enter(required, [&] { return orveka::amountValid(amount) ? call() : ORVEKA_NO_ANSWER; });
 }
 
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
@@ -31,8 +50,16 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
-int cardCall(int port, int speed, Call&& call) {
-  return enter([&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
+int cardCall(int port, int speed, Required required, Call&& call) {
+  return enter(required,
+               [&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
+}
+
+template <typename Call>
+int cardCallWithAmount(int port, int speed, const char* amount, Required required, Call&& call) {
+  return enterWithAmount(amount, required, [&] {
+    return call(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
 }
 
 }  // namespace
@@ -43,10 +70,12 @@ int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialO
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
+  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
   auto& settings = theApp().settings;
-  settings.checkModel();
-  if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  // The same model check as every other export: a record the check cannot read stops here too.
+  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.writeSignMode("0")) return ORVEKA_PORT_FAILED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
@@ -54,21 +83,23 @@ int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serial
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
+  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
   auto& settings = theApp().settings;
   settings.writeSignMode("0");
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
 int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
+  if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
   auto& settings = theApp().settings;
   settings.writeModel(modelRecord);
-  if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.writeSignMode("1")) return ORVEKA_PORT_FAILED;
+  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
   // Output areas of its own; the sign data area holds the longest sign data the pad can send.
   char serial[16] = {};
   unsigned char signData[1536] = {};
@@ -81,7 +112,8 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  return theApp().settings.writeModel(modelRecord);
+  if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
+  return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {
@@ -89,7 +121,7 @@ int ORVEKA_CALL set_signpadA(const char* modelRecord) {
 }
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
-  return enter([&] { return theApp().customerNumber.run(port, speed, result); });
+  return enter({result}, [&] { return theApp().customerNumber.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
@@ -98,7 +130,8 @@ int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result
 
 int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                          char* pinField) {
-  return enter([&] { return theApp().pin.run(requestText, port, speed, pinField); });
+  return enter({requestText, pinField},
+               [&] { return theApp().pin.run(requestText, port, speed, pinField); });
 }
 
 int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
@@ -107,7 +140,7 @@ int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned i
 }
 
 int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
-  return enter([&] { return theApp().password.run(port, speed, result); });
+  return enter({result}, [&] { return theApp().password.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
@@ -116,7 +149,9 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
 
 int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                         char* cardData) {
-  return enter([&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
+  return enterWithAmount(amount, {extraOut, cardData}, [&] {
+    return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
+  });
 }
 
 int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
@@ -126,71 +161,71 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
 
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                             const char* path) {
-  return enter([&] { return theApp().qrCode.run(port, speed, prefix, path); });
+  return enter({prefix, path}, [&] { return theApp().qrCode.run(port, speed, prefix, path); });
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.termInstal(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {text, displayLine}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.transCan2(p, b, text, displayLine);
   });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {type, text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall(port, speed, {typeOut, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
   });
 }
@@ -198,28 +233,31 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                            const char* field1, const char* amount, const char* field10,
                            const char* field14, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.transApp(p, b, field3, field20, field1, amount, field10, field14,
-                                    answer);
-  });
+  return cardCallWithAmount(port, speed, amount,
+                            {field3, field20, field1, field10, field14, answer},
+                            [&](unsigned p, unsigned b) {
+                              return theApp().ebCard.transApp(p, b, field3, field20, field1, amount,
+                                                              field10, field14, answer);
+                            });
 }
 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
-  });
+  return cardCallWithAmount(
+      port, speed, amount, {field14, field10, field1, answer}, [&](unsigned p, unsigned b) {
+        return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
+      });
 }
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCallWithAmount(port, speed, amount, {text, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebCard.transCan(p, b, text, amount, answer);
   });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return cardCall(port, speed,
+  return cardCall(port, speed, {answer},
                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
@@ -227,15 +265,23 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
                        const char* entry3, const char* entry4, const char* entry5,
                        const char* entry6, const char* entry7, const char* entry8,
                        const char* entry9, const char* entry10, const char* tail, char* account) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
-    return theApp().cashIc.run(
-        p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
-        tail, account);
-  });
+  return cardCall(
+      port, speed,
+      {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10, tail,
+       account},
+      [&](unsigned p, unsigned b) {
+        return theApp().cashIc.run(
+            p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
+            tail, account);
+      });
 }
 
 int ORVEKA_CALL orveka_cancel(void) {
   return orveka::ui::cancelOpenDialog();
+}
+
+const char* ORVEKA_CALL orveka_version(void) {
+  return ORVEKA_VERSION_STRING;
 }
 
 }  // extern "C"

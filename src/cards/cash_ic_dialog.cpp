@@ -4,6 +4,7 @@
 
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
+#include "link/call_result.h"
 
 namespace orveka {
 namespace {
@@ -24,26 +25,21 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
     payload.putSeparator();
   }
   payload.put(tail, 2);
-  if (payload.overflowed()) return -3;
+  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
 
-  if (!reopenLink(port, baud)) return -1;
-  if (sendAccountRequest(link, payload.bytes()) != LinkStatus::Ok) {
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (const LinkStatus requested = sendAccountRequest(link, payload.bytes());
+      requested != LinkStatus::Ok) {
     closeAfterExchange();
-    return -3;
+    return callResult(CallStage::Request, requested);
   }
-  const std::intptr_t result = runWindowWithReader();
-  if (confirmedOnPc(result)) {
-    link.close();
-    return -4;
-  }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
-  if (accountOut != nullptr) std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
-  link.close();
-  padResultReady.store(0);
-  return 0;
+  return endCardWindow(
+      [&] {
+        if (accountOut != nullptr) {
+          std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
+        }
+      },
+      AfterAnswer::Close);
 }
 
 bool CashIcDialog::OnInitDialog() {

@@ -6,6 +6,7 @@
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
+#include "link/call_result.h"
 #include "link/display_line.h"
 
 namespace orveka {
@@ -50,44 +51,45 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
                                  const CardTransaction& transaction, const BuildRequest& build,
                                  char* answerOut) {
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
-  if (transaction.checksAmount && !amountFits(amount)) return -4;
-  if (!reopenLink(port, baud)) return -1;
-  if (transaction.checksDevice && link.deviceCheck() != LinkStatus::Ok) {
-    link.close();
-    return -2;
+  if (transaction.checksAmount && !amountFits(amount)) return ORVEKA_NO_ANSWER;
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (transaction.checksDevice) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+      link.close();
+      return callResult(CallStage::DeviceCheck, checked);
+    }
   }
   Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
   if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
     link.close();
-    return -4;
+    return ORVEKA_NO_ANSWER;
   }
   PayloadBuilder payload;
   build(payload, texts);
-  EmoneyExchange exchange(link);
-  if (payload.overflowed() ||
-      exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray) != LinkStatus::Ok) {
+  if (payload.overflowed()) {
     link.close();
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
+  }
+  EmoneyExchange exchange(link);
+  if (const LinkStatus requested =
+          exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray);
+      requested != LinkStatus::Ok) {
+    link.close();
+    return callResult(CallStage::Request, requested);
   }
   readerCodes_ = transaction.answerCodes;
   readerTimeoutMs_ = transaction.answerTimeoutMs;
   readerLength_ = transaction.answerLength;
   // Cleared before the reader starts, not when the window opens: the answer may come first.
   padAnswer.fill(0);
-  const std::intptr_t result = runWindowWithReader();
-  if (confirmedOnPc(result)) {
-    link.close();
-    return -4;
-  }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
-  if (answerOut != nullptr) std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
-  if (transaction.acknowledges) link.sendCode(code::kAck);
-  link.close();
-  padResultReady.store(0);
-  return 0;
+  return endCardWindow(
+      [&] {
+        if (answerOut != nullptr) {
+          std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
+        }
+        if (transaction.acknowledges) link.sendCode(code::kAck);
+      },
+      AfterAnswer::Close);
 }
 
 int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,

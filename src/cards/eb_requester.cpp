@@ -4,14 +4,11 @@
 
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
+#include "link/call_result.h"
 #include "link/display_line.h"
 
 namespace orveka {
 namespace {
-
-constexpr int kPortFailed = -1;
-constexpr int kDeviceCheckFailed = -2;
-constexpr int kRequestFailed = -3;
 
 constexpr std::uint8_t kBeforeTransAppRequest = 0xE7;
 constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
@@ -26,8 +23,9 @@ void copyOut(char* out, const void* from, std::size_t count) {
 
 int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
   link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) return fail(kPortFailed);
-  return 0;
+  const LinkStatus opened = link.open(port, baud);
+  if (opened != LinkStatus::Ok) return fail(callResult(CallStage::Open, opened));
+  return ORVEKA_OK;
 }
 
 int EbRequester::fail(int result) {
@@ -38,7 +36,7 @@ int EbRequester::fail(int result) {
 int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
                              const char* field, std::size_t fieldSize, char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   PayloadBuilder payload;
   payload.put(request.code);
   payload.put(field, fieldSize);
@@ -47,18 +45,20 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
           LinkStatus::Ok ||
       exchange.receiveAnswer(request.form, request.answerCode, request.answerTimeoutMs,
                              std::span(answer_.data(), request.answerLength)) != LinkStatus::Ok) {
-    return fail(kRequestFailed);
+    return fail(ORVEKA_REQUEST_FAILED);
   }
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
-  if (link.deviceCheck() != LinkStatus::Ok) return fail(kDeviceCheckFailed);
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+    return fail(callResult(CallStage::DeviceCheck, checked));
+  }
   // The date is read after the device check, as close to the request as it can be.
   const auto date = localDate();
   PayloadBuilder payload;
@@ -69,11 +69,11 @@ int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* 
   if (exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused) != LinkStatus::Ok ||
       exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59)) !=
           LinkStatus::Ok) {
-    return fail(kRequestFailed);
+    return fail(ORVEKA_REQUEST_FAILED);
   }
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,
@@ -101,13 +101,13 @@ int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char*
 int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
                                 char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   EmoneyExchange exchange(link);
   const std::uint8_t request = kBeforeTransAppRequest;
   if (exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted) != LinkStatus::Ok ||
       exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {}) !=
           LinkStatus::Ok) {
-    return fail(kRequestFailed);
+    return fail(ORVEKA_REQUEST_FAILED);
   }
   // Code, two type characters, then the data that type carries.
   const auto answer = exchange.answerPayload();
@@ -134,17 +134,17 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   copyOut(answerOut, answer_.data(), answer_.size());
   link.sendCode(code::kAck);
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
-  if (payload.overflowed()) return kRequestFailed;
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   EmoneyExchange exchange(link);
-  if (exchange.sendText(payload.bytes()) != LinkStatus::Ok) return fail(kRequestFailed);
+  if (exchange.sendText(payload.bytes()) != LinkStatus::Ok) return fail(ORVEKA_REQUEST_FAILED);
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 namespace {
@@ -189,12 +189,12 @@ int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char*
   if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(0x7F);
   if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
   payload.putText(text);
-  if (payload.overflowed()) return kRequestFailed;
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   // Nothing to deliver is not sent as an empty frame the pad could not take.
   if (payload.size() != 0) EmoneyExchange(link).sendText(payload.bytes());
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 }  // namespace orveka

@@ -9,59 +9,41 @@ namespace {
 constexpr std::uint32_t kTextAckWaitMs = 3000;
 constexpr int kReceivesPerAnswer = 3;
 
-std::size_t frameSize(const std::uint8_t* frame) {
-  return framePayloadSize(frame) + 5;
-}
-
 }  // namespace
 
-std::size_t framePayloadSize(const std::uint8_t* frame) {
-  const std::size_t counted = (std::size_t{frame[1]} << 8) | frame[2];
-  return counted == 0 ? 0 : counted - 1;
+ReceivedFrame receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs) {
+  if (!link.isOpen()) return {LinkStatus::NotOpen, {}};
+  return link.receiveWithNak(timeoutMs);
 }
 
-LinkStatus receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs) {
-  if (!link.isOpen()) return LinkStatus::NotOpen;
-  for (int receives = 1;; ++receives) {
-    const LinkStatus status =
-        link.receiveReply(link.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
-    if (status != LinkStatus::BadFrame) return status;
-    link.sendCode(code::kNak);
-    if (receives == kReceivesPerAnswer) return LinkStatus::BadFrame;
-  }
-}
-
-LinkStatus takeAnswer(const std::uint8_t* frame, AnswerCodes codes,
+LinkStatus takeAnswer(std::span<const std::uint8_t> payload, AnswerCodes codes,
                       std::span<std::uint8_t> answer) {
-  const std::uint8_t reply = PadLink::replyCode(frame);
-  if (!codes.accepts(reply))
+  const std::uint8_t reply = payload.empty() ? 0 : payload[0];
+  if (payload.empty() || !codes.accepts(reply)) {
     return reply == code::kEot ? LinkStatus::PadEnded : LinkStatus::BadFrame;
+  }
   // Only the bytes this frame carries: the rest of the buffer belongs to earlier frames.
-  const std::size_t carried = framePayloadSize(frame) - 1;
-  const std::size_t copied = std::min(carried, answer.size());
-  if (copied != 0) std::memcpy(answer.data(), frame + 4, copied);
+  const std::size_t copied = std::min(payload.size() - 1, answer.size());
+  if (copied != 0) std::memcpy(answer.data(), payload.data() + 1, copied);
   std::fill(answer.begin() + static_cast<std::ptrdiff_t>(copied), answer.end(), std::uint8_t{0});
   return LinkStatus::Ok;
 }
 
 LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t timeoutMs,
                                  std::span<std::uint8_t> answer) {
-  const LinkStatus status = receiveAnswerFrame(link, timeoutMs);
-  if (status != LinkStatus::Ok) return status;
-  return takeAnswer(link.frameBuffer(), codes, answer);
+  const ReceivedFrame frame = receiveAnswerFrame(link, timeoutMs);
+  if (!frame.ok()) return frame.status;
+  return takeAnswer(frame.payload, codes, answer);
 }
 
 LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
                                        std::uint32_t quickTimeoutMs, StrayReply stray) {
   link_.drainInput();
-  link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
-  const LinkStatus status =
-      link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, quickTimeoutMs);
-  keepIfIntact(status);
-  if (stray == StrayReply::NotJudged || status == LinkStatus::Timeout) return LinkStatus::Ok;
-  if (status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kEsc) {
-    return LinkStatus::CancelledOnPad;
-  }
+  link_.sendFrame(payload);
+  const ReceivedFrame reply = link_.receiveReply(quickTimeoutMs);
+  keepIfIntact(reply);
+  if (stray == StrayReply::NotJudged || reply.status == LinkStatus::Timeout) return LinkStatus::Ok;
+  if (reply.is(code::kEsc)) return LinkStatus::CancelledOnPad;
   return stray == StrayReply::Accepted ? LinkStatus::Ok : LinkStatus::BadFrame;
 }
 
@@ -70,21 +52,20 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
   if (!link_.isOpen()) return LinkStatus::NotOpen;
   switch (form) {
     case AnswerForm::Standard: {
-      const LinkStatus status = receiveAnswerFrame(link_, timeoutMs);
-      if (status != LinkStatus::Ok) return status;
-      keepIfIntact(status);
-      return takeAnswer(link_.frameBuffer(), codes, answer);
+      const ReceivedFrame frame = link_.receiveWithNak(timeoutMs);
+      if (!frame.ok()) return frame.status;
+      keepIfIntact(frame);
+      return takeAnswer(frame.payload, codes, answer);
     }
     case AnswerForm::Patient:
       for (int receives = 0; receives < kReceivesPerAnswer; ++receives) {
-        const LinkStatus status =
-            link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
-        keepIfIntact(status);
-        if (status == LinkStatus::Ok) break;
+        const ReceivedFrame frame = link_.receiveReply(timeoutMs);
+        keepIfIntact(frame);
+        if (frame.ok()) break;
       }
       return judgeKept(codes, answer);
     case AnswerForm::SingleLook:
-      keepIfIntact(link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs));
+      keepIfIntact(link_.receiveReply(timeoutMs));
       return judgeKept(codes, answer);
   }
   return LinkStatus::BadFrame;
@@ -92,11 +73,10 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
 
 LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   link_.drainInput();
-  link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
-  const LinkStatus status =
-      link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, kTextAckWaitMs);
-  if (status != LinkStatus::Ok) return status;
-  switch (PadLink::replyCode(link_.frameBuffer())) {
+  link_.sendFrame(payload);
+  const ReceivedFrame reply = link_.receiveReply(kTextAckWaitMs);
+  if (!reply.ok()) return reply.status;
+  switch (reply.code()) {
     case code::kAck:
       return LinkStatus::Ok;
     case code::kEsc:
@@ -107,20 +87,18 @@ LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
 }
 
 std::span<const std::uint8_t> EmoneyExchange::answerPayload() const {
-  if (!haveKept_) return {};
-  return {kept_.data() + 3, framePayloadSize(kept_.data())};
+  return {kept_.data(), keptSize_};
 }
 
-void EmoneyExchange::keepIfIntact(LinkStatus status) {
-  if (status != LinkStatus::Ok) return;
-  const std::uint8_t* frame = link_.frameBuffer();
-  std::memcpy(kept_.data(), frame, frameSize(frame));
-  haveKept_ = true;
+void EmoneyExchange::keepIfIntact(const ReceivedFrame& frame) {
+  if (!frame.ok()) return;
+  std::copy(frame.payload.begin(), frame.payload.end(), kept_.begin());
+  keptSize_ = frame.payload.size();
 }
 
 LinkStatus EmoneyExchange::judgeKept(AnswerCodes codes, std::span<std::uint8_t> answer) const {
-  if (!haveKept_) return LinkStatus::BadFrame;
-  return takeAnswer(kept_.data(), codes, answer);
+  if (keptSize_ == 0) return LinkStatus::BadFrame;
+  return takeAnswer(answerPayload(), codes, answer);
 }
 
 }  // namespace orveka

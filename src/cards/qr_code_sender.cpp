@@ -1,23 +1,19 @@
 #include "cards/qr_code_sender.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "cards/picture_file.h"
+#include "link/call_result.h"
 
 namespace orveka {
 namespace {
 
-// The picture's first bytes from the file; false when it cannot be opened. A short read is no
-// error: the rest stays zero.
+// The picture's first bytes from the file; false when it cannot be opened or is no plain file
+// (a folder, a pipe). A short read is no error: the rest stays zero.
 bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   picture.fill(0);
   if (path == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  const std::size_t got = std::fread(picture.data(), 1, picture.size(), file);
-  const bool failed = got < picture.size() && std::ferror(file) != 0;
-  std::fclose(file);
-  // A file that cannot be read (a folder, say) is as good as missing.
-  return !failed;
+  return readPlainFileStart(path, picture);
 }
 
 }  // namespace
@@ -28,30 +24,27 @@ void sendQrCode(PadLink& link, const std::uint8_t* prefix,
   payload[0] = 0xC2;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
-  link.retryCounter = 0;
   link.drainInput();
-  link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  link.sendFrame(payload);
 }
 
 int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
                       const char* path) {
-  link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) {
-    link.close();
-    return -1;
-  }
-  if (link.deviceCheck() != LinkStatus::Ok) {
-    link.close();
-    return -2;
-  }
+  // The file is read before the port is opened: a file that cannot be read costs the pad nothing.
   std::array<std::uint8_t, kPictureSize> picture{};
-  if (!readPicture(path, picture)) {
+  if (!readPicture(path, picture)) return ORVEKA_PORT_FAILED;
+  link.close();
+  if (const LinkStatus opened = link.open(port, baud); opened != LinkStatus::Ok) {
     link.close();
-    return -1;
+    return callResult(CallStage::Open, opened);
+  }
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+    link.close();
+    return callResult(CallStage::DeviceCheck, checked);
   }
   sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 }  // namespace orveka

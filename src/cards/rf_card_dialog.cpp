@@ -4,7 +4,8 @@
 
 #include "cards/amount_text.h"
 #include "cards/card_texts.h"
-#include "keypad/keypad_texts.h"
+#include "link/call_result.h"
+#include "reader/notice_texts.h"
 
 namespace orveka {
 namespace {
@@ -16,34 +17,26 @@ constexpr int kEditBoxB = 4006;
 
 int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
-  if (!amountFits(amount)) return -4;
-  if (!reopenLink(port, baud)) return -1;
+  if (!amountFits(amount)) return ORVEKA_NO_ANSWER;
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   const auto line1 = amountLine(amount);
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return callResult(CallStage::DeviceCheck, checked);
   }
-  if (requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
-                      keypadText::kProcessing, keypadText::kPleaseWait) != LinkStatus::Ok) {
+  if (const LinkStatus requested =
+          requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
+                          noticeText::kProcessing, noticeText::kPleaseWait);
+      requested != LinkStatus::Ok) {
     closeAfterExchange();
-    return -3;
+    return callResult(CallStage::Request, requested);
   }
-  const std::intptr_t result = runWindowWithReader();
-  // Enter on the PC: no card will be taken; the pad is left as it is. A window that could not
-  // be made (-1) ends the call as a cancel does.
-  if (confirmedOnPc(result)) {
-    link.close();
-    return -4;
-  }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
-  if (dataOut != nullptr) std::memcpy(dataOut, padAnswer.data.data(), kDataSize);
-  if (extraOut != nullptr) *extraOut = static_cast<char>(padAnswer.extra);
-  closeAfterExchange();
-  padResultReady.store(0);
-  return 0;
+  return endCardWindow(
+      [&] {
+        if (dataOut != nullptr) std::memcpy(dataOut, padAnswer.data.data(), kDataSize);
+        if (extraOut != nullptr) *extraOut = static_cast<char>(padAnswer.extra);
+      },
+      AfterAnswer::DeviceCheck);
 }
 
 bool RfCardDialog::OnInitDialog() {

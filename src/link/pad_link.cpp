@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "link/pad_model.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
@@ -13,7 +14,8 @@ void pauseMs(std::uint32_t ms) {
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
-  if (port_.open(portDeviceName(settings_, port & 0xFF)) != 0) return LinkStatus::PortFailed;
+  const auto device = portDeviceName(settings_, port);
+  if (!device || port_.open(*device) != 0) return LinkStatus::PortFailed;
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
   if (port_.setup(speed) != 0 || port_.setHandshakingOff() != 0 ||
       port_.setEventMaskReceive() != 0 || port_.setNonBlockingReads() != 0) {
@@ -26,10 +28,15 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
 
 LinkStatus PadLink::close() {
   port_.close();
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
   return LinkStatus::Ok;
 }
 
 void PadLink::drainInput() {
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
+  port_.setWakeThreshold(1);
   port_.waitForEvent(100);
   std::size_t got = 0;
   do {
@@ -39,22 +46,25 @@ void PadLink::drainInput() {
 
 LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
-  retryCounter = 2;
+  constexpr int kAttempts = 3;
   static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
-  for (;;) {
+  const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
+  for (int attempt = 1;; ++attempt) {
     drainInput();
     sendFrame(kPayload, sizeof kPayload);
-    if (!settings_.checkedModelIs("PDX-5000")) pauseMs(200);
-    const LinkStatus status = receiveReply(frameBuffer_.data(), frameBuffer_.size(), 1000);
-    if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
-    if (status == LinkStatus::Ok) {
-      const std::uint8_t reply = replyCode(frameBuffer_.data());
-      if (reply == code::kEsc) return LinkStatus::CancelledOnPad;
-      if (reply != code::kNak) return reply == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+    if (pausesFirst) pauseMs(200);
+    const ReceivedFrame reply = receiveReply(1000);
+    if (reply.status != LinkStatus::Ok && reply.status != LinkStatus::BadFrame) {
+      return reply.status;
+    }
+    if (reply.ok()) {
+      if (reply.code() == code::kEsc) return LinkStatus::CancelledOnPad;
+      if (reply.code() != code::kNak) {
+        return reply.code() == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+      }
     }
     // A bad frame or a NAK: try again while attempts are left.
-    if (retryCounter == 0) return LinkStatus::BadFrame;
-    --retryCounter;
+    if (attempt == kAttempts) return LinkStatus::BadFrame;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "link/frame_codec.h"
 #include "link/link_status.h"
@@ -10,8 +11,19 @@
 
 namespace orveka {
 
-class KeyValue;
 class SettingsStore;
+
+// One frame as the link received it. Its payload (code first) lies in the link's buffer.
+struct ReceivedFrame {
+  LinkStatus status = LinkStatus::Timeout;
+  std::span<const std::uint8_t> payload;
+
+  bool ok() const { return status == LinkStatus::Ok; }
+  // The reply code (the pen code of a pen frame); 0 when nothing usable arrived.
+  std::uint8_t code() const { return payload.empty() ? 0 : payload[0]; }
+  // An intact frame with this code.
+  bool is(std::uint8_t replyCode) const { return ok() && code() == replyCode; }
+};
 
 // The serial connection to the pad: opened on the caller's port for one exported call, closed on
 // every way out. Used by one thread at a time (the controller, or the reader it starts and stops).
@@ -39,27 +51,29 @@ class PadLink {
     return orveka::xorSum(bytes, count);
   }
   void sendFrame(const std::uint8_t* payload, std::uint16_t count);
+  void sendFrame(std::span<const std::uint8_t> payload) {
+    sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  }
   void sendCode(std::uint8_t code);
-  // One frame into buffer; Ok, Timeout (silence longer than timeoutMs before a byte, or the port
-  // failed) or BadFrame.
-  LinkStatus receiveFrame(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
+  // How long a receive may sleep between reads: until any frame could be whole, or only until a
+  // well-formed one could be. The second wakes once per pen frame instead of twice; a malformed
+  // short frame then waits out the time-out, so it is for readers that treat such a frame as
+  // they treat silence.
+  enum class WakeFor { AnyFrame, WellFormedFrame };
+  // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
+  // or the port failed) or BadFrame. The payload stays valid until the next receive or drain.
+  ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // receiveFrame, skipping pen frames.
-  LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
-  static std::uint8_t replyCode(const std::uint8_t* buffer) { return buffer[3]; }
+  ReceivedFrame receiveReply(std::uint32_t timeoutMs);
+  // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
+  // time-out ends the wait at once; after the third bad frame the answer is BadFrame.
+  ReceivedFrame receiveWithNak(std::uint32_t timeoutMs);
 
-  // The signature exchange. Sign start: 0xA7 (PDX-5000) or 0xA1, "00", the 16 digits of the
-  // sign-data key and four display lines; Ok when the pad stays silent for 100 ms (it took the
-  // request), CancelledOnPad on ESC, BadFrame after three sends answered otherwise.
-  LinkStatus requestSignStart(const KeyValue& signKey, const char* line1, const char* line2,
-                              const char* line3, const char* line4);
-  // Sign data: 0xA2 answered by 0xB2 (serial, length, sign data, one byte, the 32-byte trailer
-  // when the pad sends one). `signDataOut` holds kSignDataSize bytes; an answer that states more,
-  // or more than its frame carries, is a bad answer. The trailer stays untouched when absent.
-  LinkStatus requestSignData(std::uint8_t* serialOut, std::uint16_t* lengthOut,
-                             std::uint8_t* signDataOut, std::uint8_t* trailerOut);
-  static constexpr std::size_t kSignDataSize = 1536;
-  static constexpr std::size_t kSerialSize = 16;
-  static constexpr std::size_t kTrailerSize = 32;
+  // A request the pad does not acknowledge but only objects to: silence for 100 ms means it was
+  // taken (Ok); ESC: CancelledOnPad; any other reply or a bad frame sends it again, at most
+  // three sends, then BadFrame.
+  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload);
+
   // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
   // than the PDX-5000 send each point twice; the first frame is read and dropped.
   LinkStatus readPenEvent(char* kind, std::uint8_t* x, std::uint8_t* y);
@@ -70,18 +84,16 @@ class PadLink {
   void interruptWaits() { port_.interrupt(); }
   void clearInterrupt() { port_.clearInterrupt(); }
 
-  std::uint8_t* frameBuffer() { return frameBuffer_.data(); }
   const SettingsStore& settings() const { return settings_; }
-
-  // Request operations set it before their send loop and count it down.
-  std::int32_t retryCounter = 0;
-  // Cleared by some request operations, for their own use.
-  std::int32_t auxCounter = 0;
 
  private:
   const SettingsStore& settings_;
   SerialPort port_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+  // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
+  std::array<std::uint8_t, 256> inbox_{};
+  std::size_t inboxAt_ = 0;
+  std::size_t inboxEnd_ = 0;
 };
 
 // Waits on the calling thread; the protocol's fixed pauses.

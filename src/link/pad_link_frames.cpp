@@ -15,26 +15,51 @@ void PadLink::sendCode(std::uint8_t code) {
   sendFrame(&code, 1);
 }
 
-LinkStatus PadLink::receiveFrame(std::uint8_t* buffer, std::size_t capacity,
-                                 std::uint32_t timeoutMs) {
-  FrameAssembler assembler(buffer, capacity);
+ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
+  FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
   for (;;) {
-    std::uint8_t byte = 0;
-    std::size_t got = 0;
-    if (port_.read(&byte, 1, &got) != 0 || got == 0) {
-      // The time-out limits the silence before each byte, not the whole frame.
-      if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return LinkStatus::Timeout;
-      continue;
+    while (inboxAt_ < inboxEnd_) {
+      if (assembler.push(inbox_[inboxAt_++])) return {assembler.result(), assembler.payload()};
     }
-    if (assembler.push(byte)) return assembler.result();
+    // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
+    // what the line then holds is taken in one read, and bytes past this frame wait for the next.
+    port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
+                                                        : assembler.wellFormedBytesStillNeeded());
+    if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
+    std::size_t got = 0;
+    inboxAt_ = 0;
+    inboxEnd_ = 0;
+    if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
   }
 }
 
-LinkStatus PadLink::receiveReply(std::uint8_t* buffer, std::size_t capacity,
-                                 std::uint32_t timeoutMs) {
+ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
   for (;;) {
-    const LinkStatus status = receiveFrame(buffer, capacity, timeoutMs);
-    if (status != LinkStatus::Ok || !isPenCode(buffer[1])) return status;
+    const ReceivedFrame frame = receiveFrame(timeoutMs);
+    if (!frame.ok() || !isPenCode(frame.code())) return frame;
+  }
+}
+
+ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
+  constexpr int kReceives = 3;
+  for (int receives = 1;; ++receives) {
+    const ReceivedFrame frame = receiveReply(timeoutMs);
+    if (frame.status != LinkStatus::BadFrame) return frame;
+    sendCode(code::kNak);
+    if (receives == kReceives) return frame;
+  }
+}
+
+LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload) {
+  constexpr int kSends = 3;
+  constexpr std::uint32_t kObjectionWaitMs = 100;
+  for (int sends = 1;; ++sends) {
+    drainInput();
+    sendFrame(payload);
+    const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
+    if (reply.status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
+    if (reply.is(code::kEsc)) return LinkStatus::CancelledOnPad;
+    if (sends == kSends) return LinkStatus::BadFrame;
   }
 }
 

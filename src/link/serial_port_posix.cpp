@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -29,6 +30,10 @@ struct SerialPort::Native {
   int wakeRead = -1;
   int wakeWrite = -1;
   std::uint32_t baud = 38400;
+  // The line's settings once set up, and the VMIN they hold: with VTIME 0 a poll reports input
+  // only once VMIN bytes are there, so a frame wakes its reader once rather than per byte.
+  termios settings{};
+  std::size_t wakeThreshold = 1;
   std::atomic<bool> interrupted{false};
 };
 
@@ -107,6 +112,8 @@ int SerialPort::setNonBlockingReads() {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   if (::tcsetattr(native_->fd, TCSANOW, &tio) != 0) return errno;
+  native_->settings = tio;
+  native_->wakeThreshold = 1;
   const int flags = ::fcntl(native_->fd, F_GETFL);
   if (flags < 0 || ::fcntl(native_->fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
   return 0;
@@ -170,6 +177,16 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
     if (errno == EINTR) continue;
     return errno == EAGAIN ? 0 : errno;
   }
+}
+
+void SerialPort::setWakeThreshold(std::size_t bytes) {
+  const std::size_t wanted = std::clamp<std::size_t>(bytes, 1, 255);
+  if (native_->fd < 0 || wanted == native_->wakeThreshold) return;
+  termios tio = native_->settings;
+  tio.c_cc[VMIN] = static_cast<cc_t>(wanted);
+  tio.c_cc[VTIME] = 0;
+  // Reads stay non-blocking (O_NONBLOCK), so VMIN only changes when a poll reports input.
+  if (::tcsetattr(native_->fd, TCSANOW, &tio) == 0) native_->wakeThreshold = wanted;
 }
 
 void SerialPort::interrupt() {

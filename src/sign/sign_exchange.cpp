@@ -2,10 +2,13 @@
 #include <algorithm>
 
 #include "settings/key_value.h"
+
+#include "link/call_result.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/sign_dialog.h"
+#include "sign/sign_requests.h"
 #include "sign/sign_texts.h"
 
 namespace orveka {
@@ -14,7 +17,8 @@ SignDialog::SignDialog(const SettingsStore& settings)
     : BackgroundDialog(kTemplateId),
       link(settings),
       signCipher(settings.backend()),
-      settings_(settings) {}
+      settings_(settings),
+      penReader_(link) {}
 
 SignDialog::~SignDialog() {
   stopReader();
@@ -27,13 +31,13 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
       trailerOut == nullptr || fileName == nullptr) {
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
   }
   std::array<char, 17> amountLine{};
-  if (!buildAmountLine(amountText, amountLine)) return -3;
+  if (!buildAmountLine(amountText, amountLine)) return ORVEKA_REQUEST_FAILED;
   KeyValue signKey;
   if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
-    return -6;
+    return ORVEKA_NOT_CONFIGURED;
   }
 
   drawingStopped.store(0);
@@ -43,15 +47,15 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   signDataLength_ = 0;
 
   link.close();
-  if (link.open(port, speed) != LinkStatus::Ok) {
+  if (const LinkStatus opened = link.open(port, speed); opened != LinkStatus::Ok) {
     detachButtons();
     link.close();
-    return -1;
+    return callResult(CallStage::Open, opened);
   }
   amountLine_ = amountLine;
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return callResult(CallStage::DeviceCheck, checked);
   }
   const auto endAfterExchange = [this](int result) {
     detachButtons();
@@ -61,9 +65,11 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   };
 
   for (;;) {
-    if (link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
-                              signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
-      return endAfterExchange(-3);
+    if (const LinkStatus started =
+            requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
+                             signText::kBlankLine, signText::kBlankLine);
+        started != LinkStatus::Ok) {
+      return endAfterExchange(callResult(CallStage::Request, started));
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
     // window has opened is not lost.
@@ -73,7 +79,7 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
     stopReader();
     if (ended != ui::kIdOk) {
       // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
-      if (retryRequested.load() != 1) return endAfterExchange(-5);
+      if (retryRequested.load() != 1) return endAfterExchange(ORVEKA_CANCELLED);
       resetState();
       retryRequested.store(0);
     } else {
@@ -84,9 +90,9 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
       link.deviceCheck();
     }
     amountLine_ = amountLine;
-    if (link.deviceCheck() != LinkStatus::Ok) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
       link.close();
-      return -2;
+      return callResult(CallStage::DeviceCheck, checked);
     }
   }
 
@@ -103,13 +109,13 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   const char mode = settings_.signMode();
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const int built = buildSignData(&signDataLength_, signData_.data());
-    std::copy_n(settings_.signSerialNo().begin(), PadLink::kSerialSize, serialOut);
-    return built == 0 ? Fetch::Got : Fetch::Failed;
+    const bool built = buildSignData(&signDataLength_, signData_.data());
+    std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
+    return built ? Fetch::Got : Fetch::Failed;
   }
-  const LinkStatus status = link.requestSignData(padSerial_.data(), &signDataLength_,
-                                                 signData_.data(), signTrailer_.data());
-  std::copy_n(padSerial_.begin(), PadLink::kSerialSize, serialOut);
+  const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
+                                            signData_.data(), signTrailer_.data());
+  std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
     return Fetch::Failed;
@@ -117,17 +123,30 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   return Fetch::Got;
 }
 
+void SignDialog::savePadSignature(const char* fileName) {
+  // Three steps: decrypt, decode, write. Sign data that cannot be decrypted leaves no file; a
+  // frame the decoder rejects still leaves a blank picture on disk.
+  std::array<std::uint8_t, kSignDataSize> plain{};
+  decodedImage_.fill(0);
+  decodeResult_ = signCipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
+                                     signData_.data(), signDataLength_);
+  bitmapResult_ = SignBitmapWriter::kPageImageFailed;
+  if (decodeResult_ == 0) return;
+  decoder_.decode(plain.data(), decodeResult_, decodedImage_);
+  bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
+}
+
 void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
   const char mode = settings_.signMode();
   if (buildsOnPc()) {
-    if (drawnImage_.has_value()) SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    if (drawnImage_.has_value()) {
+      bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    }
   } else if (mode == '0' || mode == '1') {
-    decodeResult_ = signCipher.decodePadSignData(decodedImage_.data(),
-                                                 static_cast<std::uint16_t>(decodedImage_.size()),
-                                                 signData_.data(), signDataLength_, fileName);
+    savePadSignature(fileName);
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
-  std::copy_n(signTrailer_.begin(), PadLink::kTrailerSize, trailerOut);
+  std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
   link.deviceCheck();
   link.close();
   resetState();

@@ -105,10 +105,12 @@ TEST_F(LinkOnPty, ReceivesFramesFromTheLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pty_.write(c.stream);
+    ReceivedFrame got;
     for (const LinkStatus expected : c.statuses) {
-      EXPECT_EQ(link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000), expected);
+      got = link_.receiveReply(1000);
+      EXPECT_EQ(got.status, expected);
     }
-    EXPECT_EQ(PadLink::replyCode(link_.frameBuffer()), c.lastCode);
+    EXPECT_EQ(got.code(), c.lastCode);
   }
 }
 
@@ -236,8 +238,7 @@ TEST_F(LinkOnPty, HangUpDuringAWaitFailsWithoutSpinning) {
   });
   const auto start = Clock::now();
   const double cpuBefore = threadCpuMs();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(1000).status, LinkStatus::Timeout);
   const double cpu = threadCpuMs() - cpuBefore;
   hangUp.get();
   // A dead line still takes the whole time-out instead of returning in a tight loop.
@@ -245,8 +246,7 @@ TEST_F(LinkOnPty, HangUpDuringAWaitFailsWithoutSpinning) {
   EXPECT_LT(cpu, 200.0);
   // And the next waits on the dead line behave the same.
   const auto again = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 300),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(300).status, LinkStatus::Timeout);
   EXPECT_GE(msSince(again), 280);
 }
 
@@ -256,14 +256,12 @@ TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {
     link_.interruptWaits();
   });
   const auto start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 10000),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(10000).status, LinkStatus::Timeout);
   EXPECT_LT(msSince(start), 5000);
   stopper.get();
   link_.clearInterrupt();
   pty_.write(frameOf({0x06}));
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000),
-            LinkStatus::Ok);
+  EXPECT_EQ(link_.receiveFrame(1000).status, LinkStatus::Ok);
 }
 
 }  // namespace

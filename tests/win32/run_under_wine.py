@@ -8,8 +8,8 @@ The port numbers and what each pad does are shared with tests/win32/wine_pads.h.
   run_under_wine.py --prefix out/wine-i686 build/bin/orveka_win_tests.exe [gtest arguments]
 
 The prefix is created afresh (wineboot -i) unless --keep-prefix is given and it exists.
-Windows are shown on a virtual X server (Xvfb) that the script starts for the run and stops
-afterwards; --no-display runs without one (the window tests then skip).
+Windows are shown on a virtual X server (Xvfb) with a window manager (openbox) that the script
+starts for the run and stops afterwards; --no-display runs without one (the window tests then skip).
 Exit status: the test program's, or 1 when a pad saw something it must not.
 """
 
@@ -97,8 +97,24 @@ def line_text(fd):
                               parity, stop, "+".join(flow) or "noflow")
 
 
+def hex_text(data):
+    return " ".join("%02X" % b for b in data)
+
+
+def frame_label(data):
+    # What a log line says the pad sent: the payload of a frame, "pen" for pen frames.
+    if len(data) >= 4 and data[0] == STX and ((data[1] << 8) | data[2]) == len(data) - 4:
+        return hex_text(data[3:-2])
+    return "pen"
+
+
 class Pad:
-    """One pseudo-terminal and how it answers each frame (None: it stays silent)."""
+    """One pseudo-terminal and how it answers each frame (None: it stays silent).
+
+    With a log folder, every frame the pad receives and everything it sends is a line of
+    <log>/<name>.log: "<CLOCK_REALTIME ns> rx|tx <payload in hex>" ("tx pen-up" for the end of
+    a stroke, "rx bad" for a malformed frame). The tests read the order from it; the benchmark
+    the times (the same clock as GetSystemTimePreciseAsFileTime under Wine)."""
 
     def __init__(self, name, ports, answer=None, reads=True, must_stay_unused=False, rng=None):
         self.name = name
@@ -109,6 +125,8 @@ class Pad:
         self.must_stay_unused = must_stay_unused
         self.received = 0
         self.frames = 0
+        self.log_path = None
+        self.log_lock = threading.Lock()
         self.master, self.slave = os.openpty()
         # Raw from the start: no echo or line editing before Wine configures the line.
         tty.setraw(self.slave)
@@ -117,41 +135,40 @@ class Pad:
         # (due, order, bytes): what the pad sends later, written by the serving loop.
         self.outgoing = []
         self.sent_order = 0
-        self.lock = threading.Lock()
+        self.outgoing_lock = threading.Lock()
 
-    def write(self, data):
-        self.log("sent", data)
+    def note(self, direction, text, at=None):
+        if not self.log_path:
+            return
+        with self.log_lock, open(self.log_path, "a") as log:
+            log.write("%d %s %s\n" % (at or time.time_ns(), direction, text))
+
+    def write(self, data, label=None):
+        at = time.time_ns()
         try:
             os.write(self.master, data)
         except OSError:
             pass
-
-    # Where the pads note what they received and sent (--pad-log), shared by all pads.
-    log_file = None
-
-    def log(self, what, data):
-        if Pad.log_file and self.name.startswith("chaos"):
-            Pad.log_file.write("%.3f %s %s %s\n" % (time.monotonic(), self.name, what,
-                                                    bytes(data[:48]).hex()))
+        self.note("tx", label or frame_label(data), at)
 
     def send_later(self, delay, data):
-        with self.lock:
+        with self.outgoing_lock:
             self.sent_order += 1
             heapq.heappush(self.outgoing, (time.monotonic() + delay, self.sent_order, data))
 
     def send_due(self):
         """Writes what is due; returns the seconds until the next write (None: nothing left)."""
-        with self.lock:
+        with self.outgoing_lock:
             now = time.monotonic()
             while self.outgoing and self.outgoing[0][0] <= now:
                 self.write(heapq.heappop(self.outgoing)[2])
             return self.outgoing[0][0] - now if self.outgoing else None
 
     def on_bytes(self, data):
-        self.log("got", data)
         self.received += len(data)
         for payload in self.reader.feed(data):
             self.frames += 1
+            self.note("rx", hex_text(payload) if payload is not None else "bad")
             reply = self.answer(self, payload) if self.answer else None
             if reply:
                 self.write(reply)
@@ -179,21 +196,44 @@ ENTRY_REQUEST = 0xA3
 ENTRY_ANSWER = 0xB3
 
 
-def entry_waits(pad, payload):
+def customer_waits(pad, payload):
     # A customer who never finishes: the entry request is taken silently, as the pad does.
     return frame([ACK]) if payload == DEVICE_CHECK else None
 
 
-def entry_answers(pad, payload):
-    # The customer keys "12345" a while after the prompt, once the PC window is up.
+PIN_REQUEST = 0xA4
+CARD_REQUEST = 0xC1
+ACCOUNT_REQUEST = 0xC3
+PAYMENT_REQUEST = 0xE5
+# Keep in step with tests/win32/wine_pads.h. The number and the password entry (both 0xA3) get
+# "12345"; the PIN field is a test stand-in.
+CUSTOMER_ANSWERS = {
+    ENTRY_REQUEST: bytes([ENTRY_ANSWER]) + b"05" + b"12345",
+    PIN_REQUEST: bytes([0xB4]) + b"16" + b"00" + b"1234FFFFFFFFFFFF",
+    CARD_REQUEST: bytes([0xD1]) + b"16" + b"0" + b"9410123456789012",
+    ACCOUNT_REQUEST: bytes([0xD3]) + b"1002000011112222",
+    PAYMENT_REQUEST: bytes([0xF5]) + bytes(ord("0") + i % 10 for i in range(345)),
+}
+
+
+def later(seconds, action, *args):
+    timer = threading.Timer(seconds, action, args=args)
+    timer.daemon = True
+    timer.start()
+
+
+def customer_answers(pad, payload):
+    # The customer keys "12345" or a PIN, holds a card, chooses an account or pays a while after
+    # the request, once the PC window is up; the pad takes each request silently, as it does.
     if payload == DEVICE_CHECK:
         return frame([ACK])
-    if payload and payload[0] == ENTRY_REQUEST:
-        pad.send_later(1.5, frame([ENTRY_ANSWER] + list(b"05") + list(b"12345")))
+    if payload and payload[0] in CUSTOMER_ANSWERS:
+        later(1.5, pad.write, frame(CUSTOMER_ANSWERS[payload[0]]))
     return None
 
 
-SIGN_START = 0xA1
+SIGN_STARTS = (0xA1, 0xA7)
+SIGN_DATA_REQUEST = 0xA2
 PEN, PEN_ALT = 0xB1, 0xB7
 PEN_UP = (0xEF, 0xEF)
 # Two short strokes on the 128 x 64 pad, each closed by a pen-up; tests/win32/sign_call_wintest.cpp
@@ -205,22 +245,37 @@ def pen_frame(code, x, y):
     return bytes([STX, code, x, y, ETX, code ^ x ^ y ^ ETX])
 
 
-def signature_frames():
-    # This pad sends each point twice, first with the alternate code; the library keeps one.
-    data = b""
+# The 0xB2 answer of the signing pads: serial, sign data and trailer as tests/win32/wine_pads.h
+# expects them (the sign data is passed through unread: the library returns it as it came).
+PAD_SERIAL = b"SNWINEPAD0000016"
+PAD_SIGN_DATA = bytes(range(0x10, 0x10 + 24))
+PAD_TRAILER = bytes(range(0x40, 0x40 + 32))
+SIGN_DATA_ANSWER = (bytes([0xB2]) + PAD_SERIAL + bytes([0, len(PAD_SIGN_DATA)]) + PAD_SIGN_DATA +
+                    bytes([0x1C]) + PAD_TRAILER)
+
+
+def sign_strokes(pad, doubled):
+    # Each stroke goes out as one write, its pen-up last; "pen-up" lines mark the stroke ends.
+    # A PDX-5020 or PDX-IMG sends each point twice, first with the alternate code.
     for stroke in SIGNATURE:
+        data = b""
         for x, y in stroke + [PEN_UP]:
-            data += pen_frame(PEN_ALT, x, y) + pen_frame(PEN, x, y)
-    return data
+            data += (pen_frame(PEN_ALT, x, y) if doubled else b"") + pen_frame(PEN, x, y)
+        pad.write(data, "pen-up")
 
 
-def signs(pad, payload):
-    # The sign start is taken silently; the customer signs a moment later, then lifts the pen.
-    if payload == DEVICE_CHECK:
-        return frame([ACK])
-    if payload and payload[0] == SIGN_START:
-        pad.send_later(0.5, signature_frames())
-    return None
+def signer(doubled):
+    def signs(pad, payload):
+        # The sign start is taken silently; the customer signs a moment later, then lifts the
+        # pen; the sign data request is answered with the pad's sign data.
+        if payload == DEVICE_CHECK:
+            return frame([ACK])
+        if payload and payload[0] in SIGN_STARTS:
+            later(0.5, sign_strokes, pad, doubled)
+        if payload == bytes([SIGN_DATA_REQUEST]):
+            return frame(SIGN_DATA_ANSWER)
+        return None
+    return signs
 
 
 # The answer each request of the library awaits: code and the bytes after it (random content of
@@ -241,7 +296,7 @@ CHAOS_ANSWERS = {
     0x6F: lambda rng: [rng.choice([0xF0, 0xF7, ACK])] + random_bytes(rng, 227),
 }
 TEXT_DELIVERIES = {0x1F, 0x2F, 0x3F, 0x4F, 0x7F, 0x0F}
-SIGN_DATA_REQUEST, SIGN_DATA_ANSWER = 0xA2, 0xB2
+SIGN_DATA_ANSWER_CODE = 0xB2
 
 
 def random_bytes(rng, count):
@@ -301,9 +356,9 @@ def chaos(pad, payload):
         elif roll < 0.9:
             deliver(pad, rng.uniform(0, 0.4), frame([NAK]))
         return None
-    if code == SIGN_DATA_REQUEST:
+    if payload == bytes([SIGN_DATA_REQUEST]):
         length = 8 * rng.randrange(0, 40)
-        answer = [SIGN_DATA_ANSWER] + list(b"SN00000000000042") + [length >> 8, length & 0xFF]
+        answer = [SIGN_DATA_ANSWER_CODE] + list(b"SN00000000000042") + [length >> 8, length & 0xFF]
         answer += random_bytes(rng, length) + [0x00] + random_bytes(rng, 32)
         if roll < 0.8:
             deliver(pad, rng.uniform(0, 0.5), frame(answer))
@@ -312,17 +367,18 @@ def chaos(pad, payload):
         else:
             deliver(pad, rng.uniform(0, 0.5), frame(answer, corrupt=True))
         return None
-    if code in (SIGN_START, 0xA7, ENTRY_REQUEST, 0xA4, 0xC1, 0xC3, 0xE5, 0xE6, 0xE8) or \
-            code in CHAOS_ANSWERS:
+    if code in SIGN_STARTS or code in CHAOS_ANSWERS:
         # The quick check: silence (taken), or an objection.
         if roll < 0.05:
             deliver(pad, rng.uniform(0, 0.08), frame([ESC]))
             return None
         if roll < 0.12:
             deliver(pad, rng.uniform(0, 0.08), frame([NAK]))
-        if code in (SIGN_START, 0xA7):
+        if code in SIGN_STARTS:
             if rng.random() < 0.7:
-                pad.send_later(rng.uniform(0.3, 1.5), signature_frames())
+                strokes = b"".join(pen_frame(PEN, x, y) for stroke in SIGNATURE
+                                   for x, y in stroke + [PEN_UP])
+                pad.send_later(rng.uniform(0.3, 1.5), strokes)
             return None
         answer = CHAOS_ANSWERS.get(code)
         outcome = rng.random()
@@ -351,9 +407,10 @@ def make_pads(seed=0):
         Pad("retry", [9], retry_cycle),
         Pad("line", [11], report_line),
         Pad("deaf", [13], reads=False),
-        Pad("entry-waits", [14], entry_waits),
-        Pad("entry-answers", [15], entry_answers),
-        Pad("signs", [16], signs),
+        Pad("waits", [14], customer_waits),
+        Pad("customer", [15], customer_answers),
+        Pad("signs", [16], signer(doubled=True)),
+        Pad("signs-5000", [17], signer(doubled=False)),
     ] + [Pad("chaos-%d" % port, [port], chaos, rng=random.Random(seed * 1000 + port))
          for port in CHAOS_PORTS]
 
@@ -377,22 +434,28 @@ def serve(pads, stop):
                 pad.on_bytes(data)
 
 
+# Under the prefix's drive C, where the test program reads the pads' logs.
+PAD_LOG_FOLDER = "orveka_pads"
+
+
 def wine_env(prefix, display=None):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("XAUTHORITY", None)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               ORVEKA_WINE_PADS="1")
+               ORVEKA_WINE_PADS="1", ORVEKA_WINE_PAD_LOGS="C:\\" + PAD_LOG_FOLDER)
     if display:
         env["DISPLAY"] = display
     return env
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number of its own choosing, for the length of the run."""
+    """An Xvfb server on a display number of its own choosing, with openbox managing its windows,
+    for the length of the run."""
 
     def __init__(self, timeout=30):
+        self.window_manager = None
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
@@ -413,8 +476,40 @@ class VirtualDisplay:
             self.stop()
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number.decode().strip()
+        try:
+            self.start_window_manager(timeout)
+        except Exception:
+            self.stop()
+            raise
+
+    def start_window_manager(self, timeout):
+        # Without a window manager Wine waits 2 s for every window it hides, so every dialog
+        # of the library would end 2 s late. Openbox is up once it has set
+        # _NET_SUPPORTING_WM_CHECK on the root window.
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            if self.window_manager.poll() is not None:
+                raise RuntimeError("openbox ended at once")
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=10)
+            if "window id" in check.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not come up within %d s" % timeout)
 
     def stop(self):
+        if self.window_manager is not None and self.window_manager.poll() is None:
+            self.window_manager.terminate()
+            try:
+                self.window_manager.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.window_manager.kill()
+                self.window_manager.wait()
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -460,7 +555,6 @@ def main():
     parser.add_argument("--timeout", type=int, default=600, help="seconds for the whole run")
     parser.add_argument("--no-display", action="store_true", help="run without an X server")
     parser.add_argument("--seed", type=int, default=0, help="seed of the chaos pads' choices")
-    parser.add_argument("--pad-log", help="file that receives every byte the chaos pads see")
     parser.add_argument("program")
     parser.add_argument("args", nargs=argparse.REMAINDER)
     options = parser.parse_args()
@@ -475,9 +569,12 @@ def main():
     status = 1
     try:
         prepare_prefix(prefix, options.keep_prefix, options.timeout, display)
-        if options.pad_log:
-            Pad.log_file = open(options.pad_log, "w", buffering=1)
         pads = make_pads(options.seed)
+        logs = os.path.join(prefix, "drive_c", PAD_LOG_FOLDER)
+        shutil.rmtree(logs, ignore_errors=True)
+        os.makedirs(logs)
+        for pad in pads:
+            pad.log_path = os.path.join(logs, pad.name + ".log")
         link_ports(prefix, pads)
         server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
         server.start()
