@@ -254,7 +254,7 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
 }
 
 void SerialPort::setWakeThreshold(std::size_t) {
-  // The overlapped wait reports the first byte; COM ports have no byte-count wake-up to set.
+  // The wait polls the input queue and reports the first byte; polling has nothing to batch.
 }
 
 void SerialPort::interrupt() {
