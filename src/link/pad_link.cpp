@@ -17,6 +17,7 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   const auto device = portDeviceName(settings_, port);
   if (!device || port_.open(*device) != 0) return LinkStatus::PortFailed;
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
+  speed_ = speed;
   if (port_.setup(speed) != 0 || port_.setHandshakingOff() != 0 ||
       port_.setEventMaskReceive() != 0 || port_.setNonBlockingReads() != 0) {
     port_.close();
@@ -38,10 +39,29 @@ void PadLink::drainInput() {
   inboxEnd_ = 0;
   port_.setWakeThreshold(1);
   port_.waitForEvent(100);
+  // A line that never stops sending is drained for as long as one full frame takes, not forever.
+  const Deadline deadline = receiveDeadline(0);
   std::size_t got = 0;
   do {
     if (port_.read(frameBuffer_.data(), frameBuffer_.size(), &got) != 0) break;
-  } while (got == frameBuffer_.size());
+  } while (got == frameBuffer_.size() && msUntil(deadline) != 0);
+}
+
+std::uint32_t PadLink::receiveLineTimeMs() const {
+  // Ten bits a byte: the frame buffer's worth of payload and the five framing bytes.
+  constexpr std::uint64_t kBits = (kFrameBufferSize + 5) * 10;
+  return static_cast<std::uint32_t>((kBits * 1000 + speed_ - 1) / speed_);
+}
+
+PadLink::Deadline PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
+  return std::chrono::steady_clock::now() +
+         std::chrono::milliseconds(std::uint64_t{timeoutMs} + receiveLineTimeMs());
+}
+
+std::uint32_t PadLink::msUntil(Deadline deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
 }
 
 LinkStatus PadLink::deviceCheck() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -62,8 +63,10 @@ class PadLink {
   enum class WakeFor { AnyFrame, WellFormedFrame };
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
   // or the port failed) or BadFrame. The payload stays valid until the next receive or drain.
+  // Bounded as a whole: it ends within timeoutMs plus receiveLineTimeMs() (BadFrame when the
+  // line was sending all along without completing a frame).
   ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
-  // receiveFrame, skipping pen frames.
+  // receiveFrame, skipping pen frames, within the same bound for all of them.
   ReceivedFrame receiveReply(std::uint32_t timeoutMs);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
   // time-out ends the wait at once; after the third bad frame the answer is BadFrame.
@@ -86,9 +89,21 @@ class PadLink {
 
   const SettingsStore& settings() const { return settings_; }
 
+  // What a receive may take beyond its time-out: the line time of the longest frame the buffer
+  // holds, at the speed the link was opened with (535 ms at 38400, 2139 ms at 9600).
+  std::uint32_t receiveLineTimeMs() const;
+
  private:
+  using Deadline = std::chrono::steady_clock::time_point;
+  Deadline receiveDeadline(std::uint32_t timeoutMs) const;
+  static std::uint32_t msUntil(Deadline deadline);
+  // receiveFrame within `deadline`; `lineBusy` when the line was already sending (pen frames).
+  ReceivedFrame receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
+                               WakeFor wakeFor);
+
   const SettingsStore& settings_;
   SerialPort port_;
+  std::uint32_t speed_ = 38400;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
   std::array<std::uint8_t, 256> inbox_{};

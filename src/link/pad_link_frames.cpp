@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "link/pad_link.h"
 
 namespace orveka {
@@ -16,16 +18,31 @@ void PadLink::sendCode(std::uint8_t code) {
 }
 
 ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
+  return receiveFrameBy(timeoutMs, receiveDeadline(timeoutMs), false, wakeFor);
+}
+
+ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
+                                      WakeFor wakeFor) {
   FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
   for (;;) {
     while (inboxAt_ < inboxEnd_) {
+      lineBusy = true;
       if (assembler.push(inbox_[inboxAt_++])) return {assembler.result(), assembler.payload()};
     }
+    // A line that keeps sending without completing a frame (noise, a stated length it never
+    // delivers, bytes that trickle in) is a bad frame once the receive has had its time.
+    const std::uint32_t left = msUntil(deadline);
+    if (left == 0) return {lineBusy ? LinkStatus::BadFrame : LinkStatus::Timeout, {}};
+    const std::uint32_t waitMs = std::min(timeoutMs, left);
     // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
     // what the line then holds is taken in one read, and bytes past this frame wait for the next.
     port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
                                                         : assembler.wellFormedBytesStillNeeded());
-    if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
+    const SerialPort::Wait waited = port_.waitForEvent(waitMs);
+    if (waited == SerialPort::Wait::Timeout && waitMs < timeoutMs && lineBusy) {
+      return {LinkStatus::BadFrame, {}};
+    }
+    if (waited != SerialPort::Wait::Received) return {};
     std::size_t got = 0;
     inboxAt_ = 0;
     inboxEnd_ = 0;
@@ -34,8 +51,10 @@ ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
 }
 
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
-  for (;;) {
-    const ReceivedFrame frame = receiveFrame(timeoutMs);
+  // One deadline for the reply and any pen frames before it: a stream of them ends the wait too.
+  const Deadline deadline = receiveDeadline(timeoutMs);
+  for (bool penFrames = false;; penFrames = true) {
+    const ReceivedFrame frame = receiveFrameBy(timeoutMs, deadline, penFrames, WakeFor::AnyFrame);
     if (!frame.ok() || !isPenCode(frame.code())) return frame;
   }
 }
