@@ -8,6 +8,7 @@
 #include "api/call_guard.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
+#include "sign/bitmap/file_remove.h"
 #include "ui/dialog.h"
 
 using orveka::CallGuard;
@@ -42,6 +43,13 @@ int enterWithAmount(const char* amount, Required required, Call&& call) {
   return enter(required, [&] { return orveka::amountValid(amount) ? call() : ORVEKA_NO_ANSWER; });
 }
 
+// A signature call that ends before its exchange writes no picture: none from an earlier call may
+// stay at the path to be taken for this one.
+int endedWithoutPicture(const char* bmpFile, int result) {
+  if (bmpFile != nullptr) orveka::removePlainFile(bmpFile);
+  return result;
+}
+
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                       unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed), amount,
@@ -70,12 +78,14 @@ int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialO
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
+  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
+    return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
+  }
   auto& settings = theApp().settings;
   // The same model check as every other export: a record the check cannot read stops here too.
-  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
-  if (!settings.writeSignMode("0")) return ORVEKA_PORT_FAILED;
-  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+  if (!settings.writeSignMode("0")) return endedWithoutPicture(bmpFile, ORVEKA_PORT_FAILED);
+  if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
@@ -83,11 +93,13 @@ int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serial
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   const CallGuard guard;
   if (!guard.held()) return kRefused;
-  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
+  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
+    return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
+  }
   auto& settings = theApp().settings;
   settings.writeSignMode("0");
-  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
-  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
+  if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+  if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
   return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
 }
 
@@ -97,14 +109,15 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
   if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
   auto& settings = theApp().settings;
   settings.writeModel(modelRecord);
-  if (!settings.writeSignMode("1")) return ORVEKA_PORT_FAILED;
-  if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
-  if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
+  constexpr const char* kTestPicture = "outfile.bmp";
+  if (!settings.writeSignMode("1")) return endedWithoutPicture(kTestPicture, ORVEKA_PORT_FAILED);
+  if (!settings.checkModel()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
+  if (!settings.readSignSettings()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
   // Output areas of its own; the sign data area holds the longest sign data the pad can send.
   char serial[16] = {};
   unsigned char signData[1536] = {};
   unsigned char trailer[1086] = {};
-  const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, "outfile.bmp");
+  const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, kTestPicture);
   if (result > 0) settings.writeSerialNo(serial);
   return result;
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kSerialAt = 1;
 constexpr std::size_t kLengthAt = 17;
 constexpr std::size_t kDataAt = 19;
+constexpr std::size_t kCipherBlockSize = 8;
 
 }  // namespace
 
@@ -19,6 +20,8 @@ std::optional<SignDataAnswer> parseSignDataAnswer(std::span<const std::uint8_t> 
   const std::size_t length = (std::size_t{payload[kLengthAt]} << 8) | payload[kLengthAt + 1];
   // The stated length must fit the caller's area and the frame that carried it.
   if (length > kSignDataSize || kDataAt + length > payload.size()) return std::nullopt;
+  // The pad's cipher works in 8-byte blocks: any other length cannot be its sign data.
+  if (length % kCipherBlockSize != 0) return std::nullopt;
   SignDataAnswer answer;
   std::copy_n(payload.begin() + kSerialAt, kPadSerialSize, answer.serial.begin());
   answer.signData = payload.subspan(kDataAt, length);

@@ -23,8 +23,9 @@ struct SignDataAnswer {
 
 // Reads a 0xB2 payload (code first): serial, big-endian length L, L bytes of sign data, one byte,
 // the trailer. Nothing when the code is another, the payload is too short for its stated
-// length or L exceeds kSignDataSize. A pad without a trailer ends the frame after the sign data
-// and its one extra byte; a trailer whose first byte is ETX counts as absent.
+// length, L exceeds kSignDataSize or is not a multiple of 8 (the cipher's block). A pad without a
+// trailer ends the frame after the sign data and its one extra byte; a trailer whose first byte is
+// ETX counts as absent.
 std::optional<SignDataAnswer> parseSignDataAnswer(std::span<const std::uint8_t> payload);
 
 }  // namespace orveka

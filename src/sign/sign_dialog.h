@@ -46,7 +46,9 @@ class SignDialog : public BackgroundDialog {
   // The whole exchange. Result: the sign data length (0 or more), -1 port, -2 device check,
   // -3 sign start refused (or an amount text longer than 10 characters, or a missing argument,
   // before anything is sent), -5 cancelled on the PC, -6 sign data keys missing or malformed
-  // (before the port is opened).
+  // (before the port is opened). A call that writes no new picture at `fileName` (any failure,
+  // sign data of length 0, a write that fails) removes the file an earlier call left there, so
+  // that it is never taken for this signature; the result stays as it is.
   int run(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
           std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
 
@@ -86,6 +88,8 @@ class SignDialog : public BackgroundDialog {
  private:
   // Getting the sign data after the operator confirmed; false to start the signature over.
   enum class Fetch { Got, Failed, NotAsked };
+  int exchange(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
+               std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
   Fetch fetchSignData(char* serialOut);
   void savePadSignature(const char* fileName);
   void finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
@@ -107,6 +111,7 @@ class SignDialog : public BackgroundDialog {
   std::uint16_t decodeResult_ = 0;  // the decrypted length; kept, not acted on
   // What the BMP writer answered for the last signature; the call's result does not depend on it.
   std::int32_t bitmapResult_ = 0;
+  bool bitmapWritten_ = false;  // this call wrote the picture at its path
   SignImageCodec decoder_;
 
   // Sign data built on the PC; the areas take the longest frame and its encryption.

@@ -6,6 +6,7 @@
 #include "link/call_result.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
+#include "sign/bitmap/file_remove.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
@@ -27,6 +28,17 @@ SignDialog::~SignDialog() {
 int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountText,
                     char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                     const char* fileName) {
+  bitmapWritten_ = false;
+  const int result =
+      exchange(port, speed, amountText, serialOut, signDataOut, trailerOut, fileName);
+  // No new picture from this call: an earlier one at the path would be taken for this signature.
+  if (!bitmapWritten_ && fileName != nullptr) removePlainFile(fileName);
+  return result;
+}
+
+int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* amountText,
+                         char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+                         const char* fileName) {
   // Refused before anything reaches the pad: the customer must never sign for an amount other
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
@@ -134,6 +146,7 @@ void SignDialog::savePadSignature(const char* fileName) {
   if (decodeResult_ == 0) return;
   decoder_.decode(plain.data(), decodeResult_, decodedImage_);
   bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
+  bitmapWritten_ = bitmapResult_ == 0;
 }
 
 void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
@@ -141,6 +154,7 @@ void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, con
   if (buildsOnPc()) {
     if (drawnImage_.has_value()) {
       bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+      bitmapWritten_ = bitmapResult_ == 0;
     }
   } else if (mode == '0' || mode == '1') {
     savePadSignature(fileName);

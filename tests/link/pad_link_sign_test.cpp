@@ -131,8 +131,9 @@ TEST_F(SignRequests, SignDataAnswers) {
     bool trailer;
     bool endCodeSent;
   } cases[] = {
-      {"trailer", {signDataAnswer(300, true)}, LinkStatus::Ok, 300, true, true},
-      {"no trailer", {signDataAnswer(300, false, 0x03)}, LinkStatus::Ok, 300, false, true},
+      {"trailer", {signDataAnswer(304, true)}, LinkStatus::Ok, 304, true, true},
+      {"no trailer", {signDataAnswer(304, false, 0x03)}, LinkStatus::Ok, 304, false, true},
+      {"no sign data", {signDataAnswer(0, false)}, LinkStatus::Ok, 0, false, true},
       {"ETX where the trailer starts",
        {signDataAnswer(40, true, 0x00)},
        LinkStatus::Ok,
@@ -153,7 +154,15 @@ TEST_F(SignRequests, SignDataAnswers) {
        false,
        true},
       {"another code", {frameOf({0xB3, '0', '0'})}, LinkStatus::BadFrame, 0, false, true},
-      {"length beyond 1536", {signDataAnswer(1537, false)}, LinkStatus::BadFrame, 0, false, true},
+      {"length beyond 1536", {signDataAnswer(1544, false)}, LinkStatus::BadFrame, 0, false, true},
+      // The pad's cipher works in 8-byte blocks: no other length is its sign data.
+      {"length not a multiple of 8",
+       {signDataAnswer(13, true)},
+       LinkStatus::BadFrame,
+       0,
+       false,
+       true},
+      {"length 300", {signDataAnswer(300, true)}, LinkStatus::BadFrame, 0, false, true},
   };
   // A stated length longer than the frame that carries it.
   Bytes lying = payloadOf(signDataAnswer(100, false));

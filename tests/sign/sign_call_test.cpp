@@ -245,5 +245,66 @@ TEST_F(SignCall, AModeOtherThanZeroOrOneFetchesNothingAndReturnsZero) {
   EXPECT_TRUE(endedWithDeviceCheck());
 }
 
+// A call that writes no new picture leaves no earlier one at its path to be taken for this
+// signature; its result stays what the exchange gives.
+TEST_F(SignCall, NoNewPictureLeavesNoEarlierFileAtThePath) {
+  const auto signDataOfLength = [](std::size_t length) {
+    Bytes answer = {0xB2};
+    const std::string serial = "SIM0000000000001";
+    answer.insert(answer.end(), serial.begin(), serial.end());
+    answer.push_back(static_cast<std::uint8_t>(length >> 8));
+    answer.push_back(static_cast<std::uint8_t>(length & 0xFF));
+    answer.insert(answer.end(), length, 0x5A);
+    answer.push_back(0x00);
+    return answer;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> script;
+    int windows;  // windows the operator sees before pressing Esc (0: none)
+    int result;
+  } cases[] = {
+      {"sign data of length 0",
+       [&] {
+         pad->customer().signs(*sim::Signature::builtIn("initials"));
+         pad->on(kSignData).withPayload(signDataOfLength(0));
+       },
+       0, 0},
+      {"sign data of length 13: a bad answer, the signature starts over",
+       [&] {
+         pad->customer().signs(*sim::Signature::builtIn("initials"));
+         pad->on(kSignData).withPayload(signDataOfLength(13));
+       },
+       2, ORVEKA_CANCELLED},
+      {"the window cancelled", [] {}, 1, ORVEKA_CANCELLED},
+      {"no sign data key", [&] { std::filesystem::remove(settings.keyFolder() + "/Sign-Key"); }, 0,
+       ORVEKA_NOT_CONFIGURED},
+      {"no pad model", [&] { std::filesystem::remove(settings.keyFolder() + "/Sign-Model"); }, 0,
+       ORVEKA_NOT_CONFIGURED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usePad("PDX-5000");
+    {
+      std::ofstream earlier(bmpPath, std::ios::binary);
+      earlier << "the earlier customer's signature";
+    }
+    c.script();
+    const int shownBefore = op.windowsShown();
+    auto result = start("5000");
+    if (c.windows > 0) {
+      const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      while (op.windowsShown() < shownBefore + c.windows &&
+             std::chrono::steady_clock::now() < waitUntil) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(op.waitForWindow(kWindow));
+      EXPECT_TRUE(op.pressKey(ui::kVkEscape));
+    }
+    EXPECT_EQ(result.get(), c.result);
+    EXPECT_FALSE(std::filesystem::exists(bmpPath));
+  }
+}
+
 }  // namespace
 }  // namespace orveka::test
