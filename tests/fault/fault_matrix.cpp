@@ -278,23 +278,70 @@ FaultTrigger triggerFor(const ExportCase& e, Phase phase) {
   return FaultTrigger::Manual;
 }
 
+// What the header promises for an export: the longest it takes outside its windows (at 38400
+// bits/s, a line that takes what is sent), and the codes it returns.
+struct Promise {
+  long long limitMs;
+  std::set<int> codes;
+  bool judgesNoReply;  // its result does not depend on the pad's reply (qrcode_call's picture)
+};
+
+constexpr int kSuccess = 1;  // stands for the export's own success result in `codes`
+
+const Promise& promiseFor(const std::string& name) {
+  using P = Promise;
+  static const std::vector<std::pair<std::vector<std::string>, Promise>> promises = {
+      {{"sign_call", "sign_callA", "SignTest"}, P{90000, {kSuccess, -1, -2, -3, -5, -6}, false}},
+      {{"keypad_call", "keypad_callA", "keypadpin_call", "keypadpin_callA", "pin_call",
+        "pin_callA"},
+       P{20000, {kSuccess, -1, -2, -3, -5, -6}, false}},
+      {{"rf_call", "rf_callA"}, P{20000, {kSuccess, -1, -2, -3, -4, -5, -6}, false}},
+      {{"qrcode_call"}, P{8000, {kSuccess, -1, -2, -6}, true}},
+      {{"EbTermInstal"}, P{20000, {kSuccess, -1, -2, -3, -6}, false}},
+      {{"EbIssuerInfoBody", "EbIssuerLimit", "EbIssuerCharg"},
+       P{4000, {kSuccess, -1, -3, -6}, false}},
+      {{"EbBeforeTransApp"}, P{3000, {kSuccess, -1, -3, -6}, false}},
+      {{"ResEbTermInstal", "ResEbIssuerInfoBody", "ResEbIssuerLimit", "ResEbIssuerCharg",
+        "EbTransCan2"},
+       P{5000, {kSuccess, -1, -3, -6}, false}},
+      {{"ResEbTransCon"}, P{5000, {kSuccess, -1}, true}},
+      {{"EbTransApp", "EbChargContact", "EbAmtBfCheck"},
+       P{18000, {kSuccess, -1, -2, -3, -4, -5, -6}, false}},
+      {{"EbTransCan"}, P{10000, {kSuccess, -1, -3, -4, -5, -6}, false}},
+      {{"CashIC"}, P{13000, {kSuccess, -1, -3, -4, -5, -6}, false}},
+  };
+  for (const auto& [names, promise] : promises) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) return promise;
+  }
+  static const Promise none{0, {}, false};
+  ADD_FAILURE() << "no promise for " << name;
+  return none;
+}
+
 // What a cell must come to.
 struct Expectation {
-  long long maxMs;        // after the operator's first Esc, where a window waits for one
+  long long maxMs;        // outside the call's windows
   std::set<int> results;  // the codes it may end with
 };
 
 // How long the operator leaves an open window before pressing Esc: long enough for a sound
 // exchange (the signature's pen-up confirms a second after the strokes).
 constexpr int kOperatorWaitsMs = 2500;
+// What the scheduling of the test's own threads may add.
+constexpr long long kSlackMs = 500;
 
-Expectation expectationFor(const ExportCase& e, Phase /*phase*/, LineFault /*fault*/) {
-  // To be narrowed to each export's documented maximum.
+// A defined code of the export. Success only where the fault cannot have touched what the call
+// returns: the closing device check (its result is not used), or a reply the export never
+// judges. A hung-up line gives what silence gives, or -1 once the port reports the hang-up.
+Expectation expectationFor(const ExportCase& e, Phase phase, LineFault /*fault*/) {
+  const Promise& promise = promiseFor(e.name);
   Expectation x;
-  x.maxMs = 120000;
-  x.results = {
-      e.success,        ORVEKA_PORT_FAILED, ORVEKA_DEVICE_CHECK_FAILED, ORVEKA_REQUEST_FAILED,
-      ORVEKA_NO_ANSWER, ORVEKA_CANCELLED};
+  x.maxMs = promise.limitMs + kSlackMs;
+  const bool successPossible = phase == Phase::ClosingCheck || promise.judgesNoReply;
+  for (const int code : promise.codes) {
+    if (code != kSuccess) x.results.insert(code);
+  }
+  if (successPossible) x.results.insert(e.success);
   return x;
 }
 
@@ -328,38 +375,47 @@ std::string cellName(const ::testing::TestParamInfo<Cell>& info) {
 }
 
 // The operator at the PC during one call: presses Esc (again every 250 ms) once a window has
-// been open for `waitMs`, or at once after starting the pad's fault when `faultOnWindow`.
+// been open for `waitMs`, or at once after starting the pad's fault when `faultOnWindow`. Counts
+// how long windows were open: that is the customer's and the operator's time, not the call's.
 class Operator {
  public:
   Operator(ScriptedOperator& op, FaultyPad* pad, int waitMs, bool faultOnWindow)
       : thread_([&op, pad, waitMs, faultOnWindow, this] {
           Clock::time_point shownAt{};
+          Clock::time_point lastEsc{};
           while (!done_.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto now = Clock::now();
             if (op.openTemplate() == 0) {
+              if (shownAt != Clock::time_point{}) windowMs_ += msBetween(shownAt, now);
               shownAt = {};
               continue;
             }
             if (shownAt == Clock::time_point{}) {
-              shownAt = Clock::now();
+              shownAt = now;
               if (faultOnWindow && pad != nullptr) pad->trigger();
             }
             const int wait = faultOnWindow ? 50 : waitMs;
-            if (Clock::now() - shownAt < std::chrono::milliseconds(wait)) continue;
-            if (firstEsc_.load() == Clock::time_point{}) firstEsc_.store(Clock::now());
+            if (now - shownAt < std::chrono::milliseconds(wait)) continue;
+            if (now - lastEsc < std::chrono::milliseconds(250)) continue;
+            lastEsc = now;
             orveka_cancel();
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
           }
         }) {}
   ~Operator() {
     done_.store(true);
     thread_.join();
   }
-  Clock::time_point firstEsc() const { return firstEsc_.load(); }
+  // The time windows were open, up to now (a window still open is not counted).
+  long long windowMs() const { return windowMs_.load(); }
+
+  static long long msBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+  }
 
  private:
   std::atomic<bool> done_{false};
-  std::atomic<Clock::time_point> firstEsc_{Clock::time_point{}};
+  std::atomic<long long> windowMs_{0};
   std::thread thread_;
 };
 
@@ -410,10 +466,9 @@ TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
     const Operator pc(op, &pad, kOperatorWaitsMs, cell.phase == Phase::Window);
     const auto started = Clock::now();
     const int result = e.call(outputs, bmp.c_str());
-    const auto ended = Clock::now();
-    const auto from = std::max(started, pc.firstEsc());
-    const long long took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ended - from).count();
+    // Outside its windows: the time the header's limit is about.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const long long took = Operator::msBetween(started, Clock::now()) - 20 - pc.windowMs();
     report(cell, result, took);
     EXPECT_TRUE(expected.results.count(result) != 0) << "result " << result;
     EXPECT_LE(took, expected.maxMs);

@@ -151,7 +151,8 @@ void FaultyPad::onFrame(const Bytes& payload) {
     return;
   }
   if (exchange_.signs) {
-    schedule(400, Action::Send, penStrokes());
+    // The customer signs on a sound line only.
+    if (!faulting_.load()) schedule(400, Action::Send, penStrokes());
     return;
   }
   if (trigger_ == FaultTrigger::AnswerWait) {
