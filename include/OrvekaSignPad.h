@@ -19,6 +19,13 @@
  * written, no port is opened, nothing is sent. A null amount is a refused amount instead (the
  * functions that show an amount say so).
  *
+ * Time limits: every wait on the pad has a bound. A window on the PC waits for the customer or
+ * the operator (Esc, or orveka_cancel); outside its windows each function returns within the
+ * limit given with it, whatever the line does (silence, noise, frames that never end, bad check
+ * bytes). The limits hold at 38400 bits/s; at 19200 and 9600 each receive on the line may take
+ * up to 0.6 s and 1.7 s longer (as may each drain of stale input). A line that does not take the
+ * bytes sent fails each write within a second plus twice the bytes' line time.
+ *
  * Settings live under HKEY_CURRENT_USER\Software\ORVEKA on Windows and in the folder
  * $ORVEKA_CONFIG_DIR/Software/ORVEKA (else $XDG_CONFIG_HOME/orveka/..., else
  * ~/.config/orveka/...) on Linux: Sign-Model, Sign-SerialNo, New-Sign, and the key values
@@ -91,11 +98,15 @@ enum {
  *         settings are touched), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
  *         missing or malformed; nothing is opened then). The model check is the one of every
  *         other function: a Sign-Model it cannot read (over 10 bytes) gives -6.
+ * Takes at most 90 s outside its window, most of it the pad's own 20 s wait for the sign data,
+ * asked three times. A call that writes no new BMP (any failure, sign data of length 0, a
+ * write that fails) removes an earlier file at bmpFile, so that it is not taken for this one.
  */
 ORVEKA_API int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                                      unsigned char* signData, unsigned char* trailer,
                                      const char* bmpFile);
-/** As sign_call; stores New-Sign before the model check (a null argument: -3, nothing stored). */
+/** As sign_call, with its limit; stores New-Sign before the model check (a null argument: -3,
+ *  nothing stored). */
 ORVEKA_API int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                                       unsigned char* signData, unsigned char* trailer,
                                       const char* bmpFile);
@@ -103,7 +114,7 @@ ORVEKA_API int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, c
  * Stores the model record, sets sign-data mode "1" and captures a test signature at 38400 into
  * "outfile.bmp"; on success stores the pad's serial number as Sign-SerialNo.
  * @param[in] modelRecord 10 bytes: the model name, NUL-padded ("PDX-5000", "PDX-5020", "PDX-IMG").
- * @return as sign_call; -3 for a null record (nothing stored).
+ * @return as sign_call, with its limit; -3 for a null record (nothing stored).
  */
 ORVEKA_API int ORVEKA_CALL SignTest(int port, const char* modelRecord);
 
@@ -119,6 +130,7 @@ ORVEKA_API int ORVEKA_CALL set_signpadA(const char* modelRecord);
 /** Customer number from the pad's keypad or typed on the PC.
  *  @param[out] result 40 bytes; NUL-terminated when shorter than 40.
  *  @return 0, -1, -2, -3 (also: a null result), -5, -6.
+ *  Takes at most 20 s outside its window.
  */
 ORVEKA_API int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result);
 ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result);
@@ -126,14 +138,16 @@ ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, c
 /** PIN keyed on the pad, returned as the pad's 16-byte PIN field.
  *  @param[in]  requestText text sent with the PIN request.
  *  @param[out] pinField    16 bytes, no terminator.
- *  @return 0, -1, -2, -3 (also: a null text or field), -5, -6. */
+ *  @return 0, -1, -2, -3 (also: a null text or field), -5, -6.
+ *  Takes at most 20 s outside its window. No copy of the PIN field stays in the library. */
 ORVEKA_API int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                                     char* pinField);
 ORVEKA_API int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
                                      char* pinField);
 
 /** Password from the pad's keypad or typed (masked) on the PC, returned as plain text.
- *  @param[out] result 40 bytes. @return 0, -1, -2, -3 (also: a null result), -5, -6. */
+ *  @param[out] result 40 bytes. @return 0, -1, -2, -3 (also: a null result), -5, -6.
+ *  Takes at most 20 s outside its window. No copy of the password stays in the library. */
 ORVEKA_API int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result);
 ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result);
 
@@ -145,6 +159,7 @@ ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed
  *                       opened; nothing is sent.
  *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes.
  *  @return 0, -1, -2, -3 (also: a null extraOut or cardData), -4, -5, -6.
+ *  Takes at most 20 s outside its window. No copy of the card data stays in the library.
  */
 ORVEKA_API int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
                                    char* extraOut, char* cardData);
@@ -155,14 +170,16 @@ ORVEKA_API int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const
  *  @param[in] prefix 4-byte area; its first two bytes (in memory order) are sent.
  *  @param[in] path   file to send: a plain file. It is read before the port is opened, without
  *                    waiting; a missing file, a folder, a pipe or a device gives -1 then.
- *  @return 0, -1 (port, or the file cannot be read), -2, -3 (a null prefix or path), -6. */
+ *  @return 0, -1 (port, or the file cannot be read), -2, -3 (a null prefix or path), -6.
+ *  Takes at most 8 s. */
 ORVEKA_API int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                                        const char* path);
 
 /* ---- E-money requests (no window) ----------------------------------------------------------- */
 /* Outputs are written only when the result is 0. Results: 0, -1, -2 (EbTermInstal only), -3, -6.
  * A text that would not fit the 2048-byte frame, or a null text or area, is refused with -3 before
- * anything is sent. */
+ * anything is sent. Limits: EbTermInstal 20 s; EbIssuerInfoBody, EbIssuerLimit and EbIssuerCharg
+ * 4 s; EbBeforeTransApp 3 s; the text deliveries (Res..., EbTransCan2) 5 s. */
 
 /** @param[in] selector 1 byte used. @param[out] answer 400 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer);
@@ -190,7 +207,8 @@ ORVEKA_API int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, 
 /* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. The amount must be 1 to
  * 10 decimal digits ("0" included); anything else (null, empty, a sign, a letter, 11 digits) is
  * refused with -4 before the port is opened, and so is one whose last digit is not 0 (after the
- * device check). Any other null text or area gives -3 before anything is opened. */
+ * device check). Any other null text or area gives -3 before anything is opened. Outside their
+ * window they take at most 18 s (EbTransCan, which runs no device check first: 10 s). */
 
 /** Payment. @param[out] answer 345 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
@@ -210,7 +228,8 @@ ORVEKA_API int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer);
 
 /** Lets the customer choose one of ten accounts on the pad (an entry may be empty, not null).
  *  @param[in] tail 2 bytes. @param[out] account 16 bytes.
- *  @return 0, -1, -3 (also: a null entry, tail or account), -4, -5, -6. */
+ *  @return 0, -1, -3 (also: a null entry, tail or account), -4, -5, -6.
+ *  Takes at most 13 s outside its window. */
 ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
                                   const char* entry3, const char* entry4, const char* entry5,
                                   const char* entry6, const char* entry7, const char* entry8,

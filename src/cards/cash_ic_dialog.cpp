@@ -16,6 +16,7 @@ constexpr int kEditBox = 4005;
 int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
                       const std::array<const char*, kEntryCount>& entries, const char* tail,
                       char* accountOut) {
+  const ForgetAnswerOnReturn forget(*this);
   PayloadBuilder payload;
   payload.put(0xC3);
   payload.put(cardText::kAccountChoiceTitle, 16);

@@ -6,6 +6,7 @@
 
 #include "cards/cash_ic_exchange.h"
 #include "reader/reader_dialog.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -28,6 +29,7 @@ class CashIcDialog : public ReaderDialog {
   AccountAnswer padAnswer;
 
  protected:
+  void forgetAnswer() override { secureWipe(&padAnswer, sizeof padAnswer); }
   LinkStatus readReply() override { return readAccountReply(link, padAnswer); }
   bool OnInitDialog() override;
 };

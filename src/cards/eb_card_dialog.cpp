@@ -50,6 +50,7 @@ constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
 int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
                                  const CardTransaction& transaction, const BuildRequest& build,
                                  char* answerOut) {
+  const ForgetAnswerOnReturn forget(*this);
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
   if (transaction.checksAmount && !amountFits(amount)) return ORVEKA_NO_ANSWER;
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;

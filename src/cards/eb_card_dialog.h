@@ -7,6 +7,7 @@
 
 #include "cards/emoney_exchange.h"
 #include "reader/reader_dialog.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -53,6 +54,7 @@ class EbCardDialog : public ReaderDialog {
 
  protected:
   LinkStatus readReply() override;
+  void forgetAnswer() override { secureWipe(padAnswer.data(), padAnswer.size()); }
   bool OnInitDialog() override;
 
  private:

@@ -6,6 +6,7 @@
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
 #include "link/display_line.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 namespace {
@@ -18,6 +19,19 @@ constexpr std::size_t kChargeDataSize = 221;   // type "02"
 void copyOut(char* out, const void* from, std::size_t count) {
   if (out != nullptr) std::memcpy(out, from, count);
 }
+
+// Clears the answer area when a call returns, whichever way: the card data it held stays nowhere
+// once it is copied out.
+class WipedOnReturn {
+ public:
+  explicit WipedOnReturn(std::span<std::uint8_t> area) : area_(area) {}
+  ~WipedOnReturn() { secureWipe(area_.data(), area_.size()); }
+  WipedOnReturn(const WipedOnReturn&) = delete;
+  WipedOnReturn& operator=(const WipedOnReturn&) = delete;
+
+ private:
+  std::span<std::uint8_t> area_;
+};
 
 }  // namespace
 
@@ -35,6 +49,7 @@ int EbRequester::fail(int result) {
 
 int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
                              const char* field, std::size_t fieldSize, char* answerOut) {
+  const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   PayloadBuilder payload;
@@ -54,6 +69,7 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
 
 int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
+  const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
@@ -100,6 +116,7 @@ int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char*
 
 int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
                                 char* answerOut) {
+  const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   EmoneyExchange exchange(link);

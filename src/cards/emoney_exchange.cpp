@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "settings/secure_wipe.h"
+
 namespace orveka {
 namespace {
 
@@ -34,6 +36,10 @@ LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t
   const ReceivedFrame frame = receiveAnswerFrame(link, timeoutMs);
   if (!frame.ok()) return frame.status;
   return takeAnswer(frame.payload, codes, answer);
+}
+
+EmoneyExchange::~EmoneyExchange() {
+  secureWipe(kept_.data(), kept_.size());
 }
 
 LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,

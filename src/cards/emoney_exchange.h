@@ -58,6 +58,10 @@ LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t
 class EmoneyExchange {
  public:
   explicit EmoneyExchange(PadLink& link) : link_(link) {}
+  // The kept frame may carry card data: it is cleared when the exchange ends.
+  ~EmoneyExchange();
+  EmoneyExchange(const EmoneyExchange&) = delete;
+  EmoneyExchange& operator=(const EmoneyExchange&) = delete;
 
   // Drains, sends the payload once and receives one reply for at most quickTimeoutMs: silence
   // is Ok (the pad took it), ESC is CancelledOnPad, anything else as `stray` says.

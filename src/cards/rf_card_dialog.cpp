@@ -17,6 +17,7 @@ constexpr int kEditBoxB = 4006;
 
 int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
+  const ForgetAnswerOnReturn forget(*this);
   if (!amountFits(amount)) return ORVEKA_NO_ANSWER;
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   const auto line1 = amountLine(amount);

@@ -4,6 +4,7 @@
 
 #include "cards/card_read_exchange.h"
 #include "reader/reader_dialog.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -26,6 +27,7 @@ class RfCardDialog : public ReaderDialog {
   CardAnswer padAnswer;
 
  protected:
+  void forgetAnswer() override { secureWipe(&padAnswer, sizeof padAnswer); }
   LinkStatus readReply() override { return readCardReply(link, padAnswer); }
   bool OnInitDialog() override;
   // Enter confirms and Esc cancels; nothing goes to the standard dialog keys.

@@ -13,6 +13,7 @@
 namespace orveka {
 
 int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
+  const ForgetAnswerOnReturn forget(*this);
   KeyValue pinKey;
   if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return ORVEKA_NOT_CONFIGURED;
   if (std::strlen(requestText) > kMaxPinRequestText) return ORVEKA_REQUEST_FAILED;

@@ -5,6 +5,7 @@
 
 #include "keypad/entry_requests.h"
 #include "reader/reader_dialog.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -27,6 +28,10 @@ class PinDialog : public ReaderDialog {
   std::string typedText;
 
  protected:
+  void forgetAnswer() override {
+    secureWipe(&padAnswer, sizeof padAnswer);
+    secureWipe(typedText);
+  }
   LinkStatus readReply() override { return readPinReply(link, padAnswer); }
   // The field goes into the (masked) edit box before the window is closed.
   void afterPadResult() override;

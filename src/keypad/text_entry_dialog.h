@@ -5,6 +5,7 @@
 
 #include "keypad/entry_requests.h"
 #include "reader/reader_dialog.h"
+#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -28,6 +29,10 @@ class TextEntryDialog : public ReaderDialog {
   std::string typedText;
 
  protected:
+  void forgetAnswer() override {
+    secureWipe(&padAnswer, sizeof padAnswer);
+    secureWipe(typedText);
+  }
   LinkStatus readReply() override { return readEntryReply(link, padAnswer); }
   // Empties the edit box.
   bool OnInitDialog() override;

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "link/pad_model.h"
+#include "settings/secure_wipe.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
@@ -31,6 +32,9 @@ LinkStatus PadLink::close() {
   port_.close();
   inboxAt_ = 0;
   inboxEnd_ = 0;
+  // What the pad sent (a PIN field, card data) stays nowhere once the call is over.
+  secureWipe(frameBuffer_.data(), frameBuffer_.size());
+  secureWipe(inbox_.data(), inbox_.size());
   return LinkStatus::Ok;
 }
 

@@ -72,6 +72,21 @@ class ReaderDialog : public ui::Dialog {
   // A reader that keeps polling on every failure, not only on a time-out.
   virtual bool pollsOnFailure() const { return false; }
 
+  // Clears what this call received, the pad's answer and the operator's text, once the call has
+  // copied it out: no PIN field, password or card data stays in the library after it returns.
+  virtual void forgetAnswer() {}
+  // Calls forgetAnswer when the controller's run returns, whichever way it ends.
+  class ForgetAnswerOnReturn {
+   public:
+    explicit ForgetAnswerOnReturn(ReaderDialog& dialog) : dialog_(dialog) {}
+    ~ForgetAnswerOnReturn() { dialog_.forgetAnswer(); }
+    ForgetAnswerOnReturn(const ForgetAnswerOnReturn&) = delete;
+    ForgetAnswerOnReturn& operator=(const ForgetAnswerOnReturn&) = delete;
+
+   private:
+    ReaderDialog& dialog_;
+  };
+
   std::atomic<std::int32_t> padResultReady{0};
 
  private:
