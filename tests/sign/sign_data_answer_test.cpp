@@ -36,13 +36,16 @@ TEST(SignDataAnswer, TakesWhatTheFrameCarriesAndRefusesTheRest) {
     std::size_t length;
     bool hasTrailer;
   } cases[] = {
-      {"with trailer", answer(300, 300, trailer), true, 300, true},
-      {"without trailer", answer(300, 300), true, 300, false},
+      {"with trailer", answer(304, 304, trailer), true, 304, true},
+      {"without trailer", answer(304, 304), true, 304, false},
       {"trailer starting with ETX", answer(40, 40, etxFirst), true, 40, false},
       {"trailer cut short", answer(40, 40, Bytes(31, 0x5A)), true, 40, false},
       {"empty sign data", answer(0, 0), true, 0, false},
       {"longest sign data", answer(1536, 1536), true, 1536, false},
-      {"longer than the area", answer(1537, 1537), false, 0, false},
+      {"longer than the area", answer(1544, 1544), false, 0, false},
+      // The pad's cipher works in 8-byte blocks: no other length is its sign data.
+      {"not whole blocks", answer(300, 300, trailer), false, 0, false},
+      {"one byte", answer(1, 1), false, 0, false},
       {"stated past the payload", answer(100, 40), false, 0, false},
       {"shorter than its header", Bytes(18, kSignDataAnswerCode), false, 0, false},
       {"another code", wrongCode, false, 0, false},
