@@ -236,14 +236,33 @@ TEST_F(Win32Dialogs, ADialogWithoutAResourceFailsAsDoModalDoes) {
   EXPECT_FALSE(dialog.isOpen());
 }
 
+// A dialog that notes its edit box's text as it ends, as the controllers take it; once the window
+// is gone the dialog keeps no copy of what was typed.
+class EndingDialog : public ui::Dialog {
+ public:
+  static constexpr int kNumberBox = 4006;
+  using ui::Dialog::Dialog;
+  std::string boxAtEnd;
+
+ protected:
+  void OnOK() override {
+    boxAtEnd = itemText(kNumberBox);
+    ui::Dialog::OnOK();
+  }
+  void OnCancel() override {
+    boxAtEnd = itemText(kNumberBox);
+    ui::Dialog::OnCancel();
+  }
+};
+
 TEST_F(Win32Dialogs, OperatorInputReachesTheDialogAndEndsItAsTheDialogDecides) {
-  constexpr int kNumberBox = 4006;
+  constexpr int kNumberBox = EndingDialog::kNumberBox;
   struct Case {
     const char* name;
     int templateId;
     std::function<void(HWND)> operate;
     std::intptr_t result;
-    const char* boxText;  // what the dialog holds for the edit box afterwards
+    const char* boxText;  // what the dialog holds for the edit box as it ends
   } cases[] = {
       {"typed text, then the confirm button", 4009,
        [](HWND w) {
@@ -267,7 +286,7 @@ TEST_F(Win32Dialogs, OperatorInputReachesTheDialogAndEndsItAsTheDialogDecides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ui::Dialog dialog(c.templateId);
+    EndingDialog dialog(c.templateId);
     ModalRun run([&] { return dialog.DoModal(); });
     HWND window = run.window();
     ASSERT_NE(window, nullptr);
@@ -275,8 +294,9 @@ TEST_F(Win32Dialogs, OperatorInputReachesTheDialogAndEndsItAsTheDialogDecides) {
     ASSERT_TRUE(run.finished());
     EXPECT_EQ(run.result(), c.result);
     if (c.templateId == 4009) {
-      EXPECT_EQ(dialog.itemText(kNumberBox), c.boxText);
+      EXPECT_EQ(dialog.boxAtEnd, c.boxText);
     }
+    EXPECT_EQ(dialog.itemText(kNumberBox), "");
   }
 }
 
