@@ -7,7 +7,7 @@
 #
 # CI runs it for a few minutes; run it for an hour or more by hand (3600 6). Each run has its own
 # Wine prefix and seed; the logs are kept under out/stress/, what each pad received and sent in
-# out/stress/<run>.wine/drive_c/orveka_pads/.
+# out/stress/<run>.pads/.
 # Needs the cross-builds in out/mingw-i686 and out/mingw-x86_64.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +33,11 @@ done
 
 failed=0
 for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+# What each pad received and sent is kept beside the run's log; the prefixes (over a GB each) go.
+for prefix in "$folder"/*.wine; do
+  mv "$prefix/drive_c/orveka_pads" "${prefix%.wine}.pads" 2>/dev/null || true
+  rm -rf "$prefix"
+done
 
 calls=0
 for log in "$folder"/*.log; do
