@@ -22,7 +22,11 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 step "plain build and tests"
 cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
 cmake --build out/plain -j "$jobs"
-ctest --test-dir out/plain -j "$jobs" --output-on-failure
+ctest --test-dir out/plain -j "$jobs" -LE fault-matrix --output-on-failure
+
+step "the fault matrix: every export x every phase x every line fault, on pseudo-terminals"
+# Its cells mostly wait on the line: twice as many side by side as there are cores.
+ctest --test-dir out/plain -j "$((jobs * 2))" -L fault-matrix --output-on-failure
 
 step "examples and the Python package (bindings/python) against the simulated pad"
 bash tests/examples/run_examples.sh out/plain
@@ -49,7 +53,9 @@ cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BU
   >/dev/null
 cmake --build out/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir out/asan -j "$jobs" --output-on-failure
+  ctest --test-dir out/asan -j "$jobs" -LE fault-matrix --output-on-failure
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir out/asan -j "$((jobs * 2))" -L fault-matrix --output-on-failure
 
 for arch in i686 x86_64; do
   step "Windows $arch cross-build"
