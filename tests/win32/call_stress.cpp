@@ -4,8 +4,11 @@
 //
 // Settings (environment): ORVEKA_STRESS_CALLS (calls, default 300), ORVEKA_STRESS_SECONDS (stop
 // after this long, 0: no limit), ORVEKA_STRESS_SEED (the choices), ORVEKA_STRESS_BOUND_MS (how
-// long a call may run once the operator has begun to cancel, default 15000) and
-// ORVEKA_STRESS_GIVE_UP_MS (a call still running then ends the program, default 120000).
+// long a call may run once the operator has begun to cancel, default 15000),
+// ORVEKA_STRESS_GIVE_UP_MS (a call still running then ends the program, default 120000),
+// ORVEKA_STRESS_RELOAD_EVERY (the DLL is freed and loaded again before about one call in this
+// many, default 10; 0: never), ORVEKA_STRESS_ONLY (one export's name: only that one) and
+// ORVEKA_STRESS_VERBOSE (1: each call's case before it is made).
 #include <windows.h>
 
 #include <gtest/gtest.h>
