@@ -7,9 +7,9 @@ namespace {
 
 // The pad starts sending points a moment after it took the sign start.
 constexpr std::uint32_t kSettleMs = 300;
-// While the pen moves, the points that came in this time are drawn together: about 40 redraws
+// While the pen moves, the points that came in this time are drawn together: about 33 redraws
 // a second, and one wake-up of the reader for each instead of one per point.
-constexpr std::uint32_t kGatherMs = 25;
+constexpr std::uint32_t kGatherMs = 30;
 // Between strokes the reader sleeps until a point comes; stopping it interrupts the wait, so
 // the wait's length only sets how often an idle reader wakes.
 constexpr std::uint32_t kIdleWaitMs = 1000;
