@@ -1,5 +1,6 @@
 // Process CPU of whole sign_call exchanges against the pad simulator running in a process of its
 // own, so that only the library's work (its threads, its waits, its window's loop) is counted.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,6 +23,14 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kPort = 5;
 constexpr int kRuns = 5;
 constexpr int kSignsAfterMs = 2000;  // the customer takes the pen a while after the prompt
+
+// The times the process's threads gave up the CPU to wait (each one a wake-up later) and were
+// made to give it up.
+long contextSwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 double processCpuMs() {
   timespec t{};
@@ -106,15 +115,18 @@ bool measure(bool paced) {
 
   std::vector<double> cpuMs;
   std::vector<double> wallMs;
+  std::vector<long> switches;
   for (int run = 0; run < kRuns; ++run) {
     char serial[16];
     unsigned char signData[1536];
     unsigned char trailer[32];
+    const long switchesBefore = contextSwitches();
     const double cpuBefore = processCpuMs();
     const auto called = Clock::now();
     const int rc = sign_call(kPort, 38400, "12000", serial, signData, trailer, bmp.c_str());
     const double wall = std::chrono::duration<double, std::milli>(Clock::now() - called).count();
     const double cpu = processCpuMs() - cpuBefore;
+    switches.push_back(contextSwitches() - switchesBefore);
     if (rc <= 0) {
       std::fprintf(stderr, "sign_call returned %d\n", rc);
       return false;
@@ -128,6 +140,7 @@ bool measure(bool paced) {
 
   std::sort(cpuMs.begin(), cpuMs.end());
   std::sort(wallMs.begin(), wallMs.end());
+  std::sort(switches.begin(), switches.end());
   const double cpu = cpuMs[cpuMs.size() / 2];
   const double wall = wallMs[wallMs.size() / 2];
   std::printf("sign_call against the simulator in its own process, 384 pen points, %d runs, %s\n",
@@ -135,6 +148,8 @@ bool measure(bool paced) {
   std::printf("%-48s median %8.3f ms   max %8.3f ms\n", "process CPU per sign_call", cpu,
               cpuMs.back());
   std::printf("%-48s median %8.1f ms\n", "wall time per sign_call", wall);
+  std::printf("%-48s median %8ld\n", "context switches per sign_call",
+              switches[switches.size() / 2]);
   std::printf("%-48s %8.3f %%\n", "CPU share of the wall time", 100.0 * cpu / wall);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_image_codec.h"
+#include "sim/sign_data_answer.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 #include "support/sign_pictures.h"
@@ -56,7 +57,7 @@ int main() {
   const Picture pictures[] = {{"signature", test::strokePicture(random, 8)},
                               {"longest frame", stripes}};
 
-  SignDataCipher cipher;
+  SignDataCipher cipher = sim::signDataCipher(platformSettings());
   SignImageCodec codec;
   std::printf("%-14s %6s %12s %12s %12s %12s\n", "picture", "bytes", "receive(us)", "decrypt(us)",
               "decode(us)", "bmp(us)");

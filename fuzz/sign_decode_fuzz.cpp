@@ -17,21 +17,9 @@ namespace {
 
 using namespace orveka;
 
-// Stand-in key values, held in memory for the fuzzer only.
-class FixedKeys final : public SettingsBackend {
- public:
-  ValueRead read(const char* name, std::span<std::uint8_t> buffer) const override {
-    const char* value = nullptr;
-    if (std::strcmp(name, "Sign-Key") == 0) value = "0F1E2D3C4B5A6978";
-    if (std::strcmp(name, "Sign-MasterKey") == 0) value = "8899AABBCCDDEEFF";
-    if (value == nullptr) return {ValueStatus::Missing, 0};
-    const std::size_t size = std::strlen(value);
-    if (buffer.size() < size) return {ValueStatus::TooSmall, size};
-    std::memcpy(buffer.data(), value, size);
-    return {ValueStatus::Ok, size};
-  }
-  int write(const char*, std::span<const std::uint8_t>) override { return -1; }
-};
+// Stand-in key material, for the fuzzer only.
+constexpr std::uint8_t kValueKey[8] = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78};
+constexpr std::uint8_t kMasterKey[8] = {0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 const std::string& bitmapPath() {
   static const std::string path = [] {
@@ -60,8 +48,7 @@ void unpackIntoExactBuffer(const std::uint8_t* data, std::size_t size) {
 // The received path: the bytes are taken as the decrypted frame, encrypted as the pad would,
 // then decrypted, decoded and written as the signature controller does it.
 void decodeAsPadSignData(const std::uint8_t* data, std::size_t size) {
-  static FixedKeys keys;
-  static SignDataCipher cipher(keys);
+  static SignDataCipher cipher(kValueKey, kMasterKey);
   if (size == 0 || size > SignDataCipher::kBufferSize) return;
   std::vector<std::uint8_t> signData((size + 7) / 8 * 8, 0);
   std::memcpy(signData.data(), data, size);

@@ -66,6 +66,13 @@ class PadLink {
   // Bounded as a whole: it ends within timeoutMs plus receiveLineTimeMs() (BadFrame when the
   // line was sending all along without completing a frame).
   ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
+  // Sits out `ms` without watching the line, then takes what came meanwhile, so that a reader
+  // of frames that stream in (pen points) wakes once per gather rather than once per frame. At
+  // once when unassembled bytes already wait or the wait is interrupted. Nothing is lost: bytes
+  // the inbox cannot take stay with the port for the next receive.
+  void gatherInput(std::uint32_t ms);
+  // Waits `ms` without watching the line; false when the wait was interrupted.
+  bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
   // receiveFrame, skipping pen frames, within the same bound for all of them.
   ReceivedFrame receiveReply(std::uint32_t timeoutMs);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A

@@ -50,6 +50,15 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline
   }
 }
 
+void PadLink::gatherInput(std::uint32_t ms) {
+  if (inboxAt_ < inboxEnd_) return;
+  if (port_.sitOut(ms) == SerialPort::Wait::Interrupted) return;
+  std::size_t got = 0;
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
+  if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
+}
+
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
   // One deadline for the reply and any pen frames before it: a stream of them ends the wait too.
   const Deadline deadline = receiveDeadline(timeoutMs);

@@ -27,6 +27,9 @@ namespace orveka {
 //  - setWakeThreshold: a hint that nothing useful can happen before `bytes` bytes are there, so
 //    a wait may sleep until then (or its time-out) instead of waking for each byte. A port that
 //    cannot batch its wake-ups ignores it.
+//  - sitOut: waits timeoutMs without watching the line, so bytes that arrive meanwhile wake
+//    nothing (they wait in the driver for the next read). Returns Timeout, or Interrupted after
+//    interrupt().
 //  - interrupt: callable from any thread; the wait under way, and every later wait until
 //    clearInterrupt, returns Interrupted at once.
 class SerialPort {
@@ -48,6 +51,7 @@ class SerialPort {
   int setNonBlockingReads();
 
   Wait waitForEvent(std::uint32_t timeoutMs);
+  Wait sitOut(std::uint32_t timeoutMs);
   int write(const std::uint8_t* bytes, std::size_t count);
   int read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got);
   void setWakeThreshold(std::size_t bytes);

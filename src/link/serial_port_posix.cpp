@@ -143,6 +143,20 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
   }
 }
 
+SerialPort::Wait SerialPort::sitOut(std::uint32_t timeoutMs) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (native_->interrupted.load(std::memory_order_acquire)) return Wait::Interrupted;
+    pollfd wake{native_->wakeRead, POLLIN, 0};
+    const int ready = ::poll(&wake, 1, remainingMs(deadline));
+    if (ready > 0) return Wait::Interrupted;
+    if (ready == 0 || errno != EINTR) break;
+  }
+  // Without poll there is nothing to wait on but the clock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
+  return native_->interrupted.load(std::memory_order_acquire) ? Wait::Interrupted : Wait::Timeout;
+}
+
 int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
   if (native_->fd < 0) return EBADF;
   // Allow the line twice the time the bytes need, plus a second.

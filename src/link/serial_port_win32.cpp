@@ -201,6 +201,11 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
   }
 }
 
+SerialPort::Wait SerialPort::sitOut(std::uint32_t timeoutMs) {
+  if (native_->interrupted()) return Wait::Interrupted;
+  return native_->sitOut(timeoutMs, Wait::Timeout);
+}
+
 int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
   Native& n = *native_;
   if (n.handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;

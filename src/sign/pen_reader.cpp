@@ -1,6 +1,4 @@
 // The pen reader: a thread that reads the pad's pen frames while the signature window is up.
-#include <chrono>
-
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
 
@@ -8,8 +6,13 @@ namespace orveka {
 namespace {
 
 // The pad starts sending points a moment after it took the sign start.
-constexpr std::chrono::milliseconds kSettleTime(300);
-constexpr std::chrono::milliseconds kStopPoll(10);
+constexpr std::uint32_t kSettleMs = 300;
+// While the pen moves, the points that came in this time are drawn together: about 33 redraws
+// a second, and one wake-up of the reader for each instead of one per point.
+constexpr std::uint32_t kGatherMs = 30;
+// Between strokes the reader sleeps until a point comes; stopping it interrupts the wait, so
+// the wait's length only sets how often an idle reader wakes.
+constexpr std::uint32_t kIdleWaitMs = 1000;
 
 }  // namespace
 
@@ -26,16 +29,16 @@ void SignDialog::stopReader() {
 }
 
 void SignDialog::penReaderMain() {
-  const auto settled = std::chrono::steady_clock::now() + kSettleTime;
-  while (!penReader_.stopRequested() && std::chrono::steady_clock::now() < settled) {
-    std::this_thread::sleep_for(kStopPoll);
-  }
+  // Stopping the reader interrupts the port, which ends this wait at once.
+  link.sitOut(kSettleMs);
   while (!penReader_.stopRequested()) {
     char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    if (readPenEvent(link, &kind, &x, &y) != LinkStatus::Ok || kind != '1') continue;
+    if (readPenEvent(link, &kind, &x, &y, kIdleWaitMs) != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
+    // Once the points read so far are drawn, the next ones are left to come in together.
+    link.gatherInput(kGatherMs);
   }
 }
 

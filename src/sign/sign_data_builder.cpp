@@ -6,7 +6,8 @@
 
 namespace orveka {
 
-bool SignDialog::buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut) {
+bool SignDialog::buildSignData(SignDataCipher& cipher, std::uint16_t* lengthOut,
+                               std::uint8_t* signDataOut) {
   frameBuffer_.fill(0);
   cipherBuffer_.fill(0);
   if (!drawnImage_.has_value()) return false;
@@ -16,8 +17,8 @@ bool SignDialog::buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataO
   if (frameLength_ <= 0) return false;
   // The frame buffer was cleared, so the last block is completed with zero bytes.
   const std::uint16_t length =
-      signCipher.encrypt(cipherBuffer_.data(), static_cast<std::uint16_t>(cipherBuffer_.size()),
-                         frameBuffer_.data(), static_cast<std::uint16_t>(frameLength_));
+      cipher.encrypt(cipherBuffer_.data(), static_cast<std::uint16_t>(cipherBuffer_.size()),
+                     frameBuffer_.data(), static_cast<std::uint16_t>(frameLength_));
   if (length == 0) return false;
   std::copy_n(cipherBuffer_.begin(), length, signDataOut);
   *lengthOut = length;

@@ -52,10 +52,10 @@ class SignDialog : public BackgroundDialog {
   int run(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
           std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
 
-  // Sign data made on the PC from drawnImage: the picture framed, compressed and encrypted.
-  // True with the data and its length stored; false (nothing stored) without a picture or when
-  // the encryption keys are missing. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
-  bool buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut);
+  // Sign data made on the PC from drawnImage: the picture framed, compressed and encrypted by
+  // `cipher`. True with the data and its length stored; false (nothing stored) without a picture
+  // or when the cipher has no keys. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
+  bool buildSignData(SignDataCipher& cipher, std::uint16_t* lengthOut, std::uint8_t* signDataOut);
 
   // Clears the first-point, ink, pen-up, retry and drawing-stopped flags before a new signature.
   void resetState();
@@ -71,7 +71,6 @@ class SignDialog : public BackgroundDialog {
   const std::optional<SignRowImage>& drawnImage() const { return drawnImage_; }
 
   PadLink link;
-  SignDataCipher signCipher;
 
   std::atomic<std::int32_t> retryRequested{0};
   std::atomic<std::int32_t> drawingStopped{0};
@@ -90,9 +89,10 @@ class SignDialog : public BackgroundDialog {
   enum class Fetch { Got, Failed, NotAsked };
   int exchange(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
                std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
-  Fetch fetchSignData(char* serialOut);
-  void savePadSignature(const char* fileName);
-  void finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
+  Fetch fetchSignData(SignDataCipher& cipher, char* serialOut);
+  void savePadSignature(SignDataCipher& cipher, const char* fileName);
+  void finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+              const char* fileName);
   bool buildsOnPc() const;
   void penReaderMain();
   void takePenPoint(std::uint8_t x, std::uint8_t y);

@@ -1,5 +1,6 @@
 // The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
 #include <algorithm>
+#include <optional>
 
 #include "settings/key_value.h"
 
@@ -15,11 +16,7 @@
 namespace orveka {
 
 SignDialog::SignDialog(const SettingsStore& settings)
-    : BackgroundDialog(kTemplateId),
-      link(settings),
-      signCipher(settings.backend()),
-      settings_(settings),
-      penReader_(link) {}
+    : BackgroundDialog(kTemplateId), link(settings), settings_(settings), penReader_(link) {}
 
 SignDialog::~SignDialog() {
   stopReader();
@@ -47,9 +44,18 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
   }
   std::array<char, 17> amountLine{};
   if (!buildAmountLine(amountText, amountLine)) return ORVEKA_REQUEST_FAILED;
+  // Both keys are checked before the port is opened; the master key is needed only to derive
+  // the cipher's working keys, so its text goes at once. Sign-Key is also sent with each sign
+  // start. Both are wiped when the call ends.
   KeyValue signKey;
-  if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
-    return ORVEKA_NOT_CONFIGURED;
+  std::optional<SignDataCipher> cipher;
+  {
+    KeyValue masterKey;
+    if (!signKey.load(settings_.backend(), setting::kSignKey) ||
+        !masterKey.load(settings_.backend(), setting::kSignMasterKey)) {
+      return ORVEKA_NOT_CONFIGURED;
+    }
+    cipher.emplace(signKey, masterKey);
   }
 
   drawingStopped.store(0);
@@ -95,7 +101,7 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
       resetState();
       retryRequested.store(0);
     } else {
-      const Fetch fetched = fetchSignData(serialOut);
+      const Fetch fetched = fetchSignData(*cipher, serialOut);
       if (fetched != Fetch::Failed) break;
       detachButtons();
       resetState();
@@ -108,11 +114,11 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
     }
   }
 
-  finish(signDataOut, trailerOut, fileName);
+  finish(*cipher, signDataOut, trailerOut, fileName);
   return signDataLength_;
 }
 
-SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
+SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serialOut) {
   drawingStopped.store(0);
   signData_.fill(0);
   signTrailer_.fill(0);
@@ -121,7 +127,7 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   const char mode = settings_.signMode();
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const bool built = buildSignData(&signDataLength_, signData_.data());
+    const bool built = buildSignData(cipher, &signDataLength_, signData_.data());
     std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
     return built ? Fetch::Got : Fetch::Failed;
   }
@@ -135,13 +141,13 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   return Fetch::Got;
 }
 
-void SignDialog::savePadSignature(const char* fileName) {
+void SignDialog::savePadSignature(SignDataCipher& cipher, const char* fileName) {
   // Three steps: decrypt, decode, write. Sign data that cannot be decrypted leaves no file; a
   // frame the decoder rejects still leaves a blank picture on disk.
   std::array<std::uint8_t, kSignDataSize> plain{};
   decodedImage_.fill(0);
-  decodeResult_ = signCipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
-                                     signData_.data(), signDataLength_);
+  decodeResult_ = cipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
+                                 signData_.data(), signDataLength_);
   bitmapResult_ = SignBitmapWriter::kPageImageFailed;
   if (decodeResult_ == 0) return;
   decoder_.decode(plain.data(), decodeResult_, decodedImage_);
@@ -149,7 +155,8 @@ void SignDialog::savePadSignature(const char* fileName) {
   bitmapWritten_ = bitmapResult_ == 0;
 }
 
-void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
+void SignDialog::finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+                        const char* fileName) {
   const char mode = settings_.signMode();
   if (buildsOnPc()) {
     if (drawnImage_.has_value()) {
@@ -157,7 +164,7 @@ void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, con
       bitmapWritten_ = bitmapResult_ == 0;
     }
   } else if (mode == '0' || mode == '1') {
-    savePadSignature(fileName);
+    savePadSignature(cipher, fileName);
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);

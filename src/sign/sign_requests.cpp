@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint8_t kSignDataRequest = 0xA2;
 constexpr std::uint32_t kSignDataWaitMs = 20000;
-constexpr std::uint32_t kPenWaitMs = 100;
 
 const PadModelFacts& modelOf(const PadLink& link) {
   return padModelFacts(link.settings().checkedModel());
@@ -77,11 +76,12 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   return LinkStatus::Ok;
 }
 
-LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y) {
+LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y,
+                        std::uint32_t waitMs) {
   // A malformed frame carries no point either way: the wait may sleep until a whole pen frame.
   constexpr auto kWake = PadLink::WakeFor::WellFormedFrame;
-  if (modelOf(link).sendsPointsTwice) link.receiveFrame(kPenWaitMs, kWake);
-  const ReceivedFrame frame = link.receiveFrame(kPenWaitMs, kWake);
+  if (modelOf(link).sendsPointsTwice) link.receiveFrame(waitMs, kWake);
+  const ReceivedFrame frame = link.receiveFrame(waitMs, kWake);
   if (!frame.ok()) return frame.status;
   // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
   if (!isPenCode(frame.code())) return LinkStatus::BadFrame;

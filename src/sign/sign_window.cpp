@@ -59,9 +59,9 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
     penIsUp_.store(1);
     SetTimer(kPenUpTimer, kPenUpMs);
   } else if (x != kPenUp) {
-    penIsUp_.store(0);
+    // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
+    if (penIsUp_.exchange(0) != 0) KillTimer(kPenUpTimer);
     inkPresent_.store(1);
-    KillTimer(kPenUpTimer);
     // Every point restarts the no-signature time: a line that dies in the middle of a stroke
     // (no pen-up follows) still ends the window.
     SetTimer(kNoSignatureTimer, kNoSignatureMs);

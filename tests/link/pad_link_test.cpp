@@ -264,5 +264,37 @@ TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {
   EXPECT_EQ(link_.receiveFrame(1000).status, LinkStatus::Ok);
 }
 
+TEST_F(LinkOnPty, GatheredPenFramesAreAllReceivedAndAnInterruptEndsTheGather) {
+  // Two whole pen frames and the start of a third come while the link gathers.
+  const auto first = encodePenFrame(code::kPen, 1, 2);
+  const auto second = encodePenFrame(code::kPen, 3, 4);
+  const auto third = encodePenFrame(code::kPen, 5, 6);
+  Bytes stream(first.begin(), first.end());
+  stream.insert(stream.end(), second.begin(), second.end());
+  stream.insert(stream.end(), third.begin(), third.begin() + 3);
+  auto writer = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pty_.write(stream);
+  });
+  link_.gatherInput(200);
+  writer.get();
+  pty_.write(Bytes(third.begin() + 3, third.end()));
+  for (const int x : {1, 3, 5}) {
+    const ReceivedFrame got = link_.receiveFrame(1000);
+    ASSERT_EQ(got.status, LinkStatus::Ok);
+    EXPECT_EQ(got.payload[1], x);
+  }
+
+  auto stopper = std::async(std::launch::async, [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    link_.interruptWaits();
+  });
+  const auto start = Clock::now();
+  link_.gatherInput(10000);
+  EXPECT_LT(msSince(start), 5000);
+  stopper.get();
+  link_.clearInterrupt();
+}
+
 }  // namespace
 }  // namespace orveka

@@ -6,6 +6,8 @@
 #include "sign/codec/sign_image_codec.h"
 #include "sign/sign_call_fixture.h"
 #include "sign/sign_dialog.h"
+#include "sim/sign_data_answer.h"
+#include "support/sign_keys.h"
 
 namespace orveka::test {
 namespace {
@@ -196,7 +198,9 @@ TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
   std::uint16_t length = 77;
   std::array<std::uint8_t, 1536> data{};
   data.fill(0x5A);
-  EXPECT_FALSE(dialog.buildSignData(&length, data.data()));
+  SignDataCipher cipher =
+      sim::signDataCipher(sim::SignKeySettings(test::kTestSignKey, test::kTestSignMasterKey));
+  EXPECT_FALSE(dialog.buildSignData(cipher, &length, data.data()));
   EXPECT_EQ(length, 77);
   EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }

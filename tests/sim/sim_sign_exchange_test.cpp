@@ -52,7 +52,7 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
 
 // The sign data as the library's pipeline decrypts and decodes it.
 SignPageImage decodedByTheLibrary(const Captured& got) {
-  SignDataCipher cipher(platformSettings());
+  SignDataCipher cipher = sim::signDataCipher(platformSettings());
   std::array<std::uint8_t, kSignDataSize> plain{};
   const std::uint16_t length =
       cipher.decrypt(plain.data(), kSignDataSize, got.signData.data(), got.length);
@@ -134,7 +134,6 @@ TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
   const sim::Signature initials = *sim::Signature::builtIn("initials");
   test::TempSettings folder;
   const std::string path = folder.root() + "/initials.bmp";
-  SignDataCipher cipher(platformSettings());
   SignImageCodec codec;
   std::array<std::uint8_t, 1100> frame{};
   const auto length = codec.encode(frame.data(), frame.size(), initials.picture());

@@ -114,7 +114,8 @@ int runDecode(const CLI::App& command, DecodeState& s) {
   const sim::SignKeySettings keys(key, master);
   wipe(key);
   wipe(master);
-  SignDataCipher cipher = s.keysStdin ? SignDataCipher(keys) : SignDataCipher();
+  SignDataCipher cipher = sim::signDataCipher(
+      s.keysStdin ? static_cast<const SettingsBackend&>(keys) : platformSettings());
   if (!cipher.keysAvailable()) {
     report.fail(kExitFailed, "the sign-data key and master key are missing or malformed");
     return finish(report, s.json);

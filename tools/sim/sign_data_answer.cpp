@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "settings/key_value.h"
 #include "settings/secure_wipe.h"
 #include "settings/setting_names.h"
-#include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
 
@@ -18,7 +18,7 @@ constexpr std::uint8_t kSeparator = 0x1C;  // the byte between sign data and tra
 // restores the frame (the library's own encrypt uses the other direction's key).
 Bytes encryptForLibrary(const std::uint8_t* frame, std::size_t length,
                         const SettingsBackend& keys) {
-  const SignDataCipher cipher(keys);
+  const SignDataCipher cipher = signDataCipher(keys);
   std::array<std::uint8_t, 8> key{};
   if (!cipher.deriveWorkingKey(CipherDirection::Decryption, key.data())) return {};
   Bytes out((length + 7) / 8 * 8, 0);
@@ -31,6 +31,14 @@ Bytes encryptForLibrary(const std::uint8_t* frame, std::size_t length,
 }
 
 }  // namespace
+
+SignDataCipher signDataCipher(const SettingsBackend& keys) {
+  KeyValue value;
+  KeyValue master;
+  value.load(keys, setting::kSignKey);
+  master.load(keys, setting::kSignMasterKey);
+  return SignDataCipher(value, master);
+}
 
 Bytes signTrailer() {
   Bytes trailer(32);

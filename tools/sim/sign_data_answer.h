@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/settings_backend.h"
+#include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_images.h"
 
 namespace orveka::sim {
@@ -18,6 +19,10 @@ using Bytes = std::vector<std::uint8_t>;
 // Sign-MasterKey; without usable keys the sign data is empty (L = 0).
 Bytes signDataAnswer(const SignPageImage& picture, const std::string& serialNumber,
                      bool withTrailer, const SettingsBackend& keys);
+
+// The sign data cipher under the Sign-Key and Sign-MasterKey that `keys` holds (without keys when
+// either is missing or malformed), loaded as the signature controller loads them.
+SignDataCipher signDataCipher(const SettingsBackend& keys);
 
 // The trailer the simulated pad sends: 32 bytes, not starting with ETX.
 Bytes signTrailer();

@@ -2,23 +2,19 @@
 
 #include <cstring>
 
-#include "settings/key_value.h"
 #include "settings/secure_wipe.h"
-#include "settings/setting_names.h"
 #include "sign/cipher/des_block.h"
 
 namespace orveka {
 namespace {
 
-constexpr std::uint16_t kKeyDigits = 16;
-
-// Wipes a working key however the call that derived it ends.
-class WorkingKey {
+// Wipes key bytes however the step that needed them ends.
+class KeyBytes {
  public:
-  WorkingKey() = default;
-  WorkingKey(const WorkingKey&) = delete;
-  WorkingKey& operator=(const WorkingKey&) = delete;
-  ~WorkingKey() { secureWipe(bytes.data(), bytes.size()); }
+  KeyBytes() = default;
+  KeyBytes(const KeyBytes&) = delete;
+  KeyBytes& operator=(const KeyBytes&) = delete;
+  ~KeyBytes() { secureWipe(bytes.data(), bytes.size()); }
   std::array<std::uint8_t, 8> bytes{};
 };
 
@@ -31,31 +27,43 @@ std::uint8_t hexValue(char c) {
 
 }  // namespace
 
-SignDataCipher::SignDataCipher() : SignDataCipher(platformSettings()) {}
+SignDataCipher::SignDataCipher(const KeyValue& value, const KeyValue& master) {
+  if (!value.valid() || !master.valid()) return;
+  KeyBytes valueBytes;
+  KeyBytes masterBytes;
+  hexToBytes(valueBytes.bytes.data(), value.text(), KeyValue::kDigits);
+  hexToBytes(masterBytes.bytes.data(), master.text(), KeyValue::kDigits);
+  takeKeys(valueBytes.bytes.data(), masterBytes.bytes.data());
+}
 
-SignDataCipher::SignDataCipher(const SettingsBackend& settings) : settings_(settings) {}
+SignDataCipher::SignDataCipher(const std::uint8_t* value, const std::uint8_t* master) {
+  takeKeys(value, master);
+}
 
-bool SignDataCipher::keysAvailable() const {
-  KeyValue master;
-  KeyValue value;
-  return master.load(settings_, setting::kSignMasterKey) &&
-         value.load(settings_, setting::kSignKey);
+void SignDataCipher::takeKeys(const std::uint8_t* value, const std::uint8_t* master) {
+  const DesKeySchedule schedule(master);
+  schedule.decryptBlock(value, decryptionKey_.data());
+  schedule.encryptBlock(value, encryptionKey_.data());
+  keysAvailable_ = true;
+}
+
+SignDataCipher::~SignDataCipher() {
+  wipeKeys();
+}
+
+void SignDataCipher::wipeKeys() {
+  secureWipe(decryptionKey_.data(), decryptionKey_.size());
+  secureWipe(encryptionKey_.data(), encryptionKey_.size());
+  keysAvailable_ = false;
 }
 
 bool SignDataCipher::deriveWorkingKey(CipherDirection direction, std::uint8_t* key) const {
-  KeyValue masterText;
-  KeyValue valueText;
-  if (!masterText.load(settings_, setting::kSignMasterKey) ||
-      !valueText.load(settings_, setting::kSignKey)) {
-    secureWipe(key, 8);
+  if (!keysAvailable_) {
+    secureWipe(key, kKeySize);
     return false;
   }
-  WorkingKey master;
-  WorkingKey value;
-  hexToBytes(master.bytes.data(), masterText.text(), kKeyDigits);
-  hexToBytes(value.bytes.data(), valueText.text(), kKeyDigits);
-  desBlock(direction == CipherDirection::Decryption ? 1 : 0, value.bytes.data(),
-           master.bytes.data(), key);
+  const auto& working = direction == CipherDirection::Decryption ? decryptionKey_ : encryptionKey_;
+  std::memcpy(key, working.data(), kKeySize);
   return true;
 }
 
@@ -63,13 +71,12 @@ std::uint16_t SignDataCipher::decrypt(std::uint8_t* out, std::uint16_t outCapaci
                                       const std::uint8_t* in, std::uint16_t length) {
   lastStatus_ = CipherStatus::Refused;
   if (length % kBlockSize != 0 || outCapacity < length) return 0;
-  WorkingKey key;
-  if (!deriveWorkingKey(CipherDirection::Decryption, key.bytes.data())) {
+  if (!keysAvailable_) {
     lastStatus_ = CipherStatus::KeysMissing;
     return 0;
   }
   if (length == 0) return 0;
-  const DesKeySchedule schedule(key.bytes.data());
+  const DesKeySchedule schedule(decryptionKey_.data());
   for (std::size_t offset = 0; offset < length; offset += kBlockSize) {
     schedule.decryptBlock(in + offset, out + offset);
   }
@@ -80,14 +87,13 @@ std::uint16_t SignDataCipher::decrypt(std::uint8_t* out, std::uint16_t outCapaci
 std::uint16_t SignDataCipher::encrypt(std::uint8_t* out, std::uint16_t outCapacity,
                                       const std::uint8_t* in, std::uint16_t length) {
   lastStatus_ = CipherStatus::Refused;
-  WorkingKey key;
-  if (!deriveWorkingKey(CipherDirection::Encryption, key.bytes.data())) {
+  if (!keysAvailable_) {
     lastStatus_ = CipherStatus::KeysMissing;
     return 0;
   }
   const std::size_t rounded = (std::size_t{length} + kBlockSize - 1) / kBlockSize * kBlockSize;
   if (length == 0 || rounded > outCapacity) return 0;
-  const DesKeySchedule schedule(key.bytes.data());
+  const DesKeySchedule schedule(encryptionKey_.data());
   for (std::size_t offset = 0; offset < rounded; offset += kBlockSize) {
     // The last block is completed with zero bytes rather than whatever follows the input.
     std::array<std::uint8_t, kBlockSize> block{};

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/settings_backend.h"
+#include "settings/key_value.h"
 
 namespace orveka {
 
@@ -15,25 +15,29 @@ enum class CipherDirection : std::uint8_t { Decryption, Encryption };
 enum class CipherStatus : std::uint8_t {
   Ok,
   Refused,      // a length or capacity the operation does not take, or nothing to do
-  KeysMissing,  // Sign-Key or Sign-MasterKey missing or not 16 upper-case hex digits
+  KeysMissing,  // the cipher was given no usable key value (Sign-Key or Sign-MasterKey)
 };
 
-// Sign data is a sign frame encrypted with DES in ECB mode under a working key derived at every
-// call from the settings Sign-Key (value V) and Sign-MasterKey (M): D_M(V) to decrypt what the
-// pad sends, E_M(V) to encrypt what the library builds itself. The working key and the key texts
-// live only for the call and are wiped before it returns.
+// Sign data is a sign frame encrypted with DES in ECB mode under a working key derived from the
+// key value V (Sign-Key) and the master key M (Sign-MasterKey): D_M(V) to decrypt what the pad
+// sends, E_M(V) to encrypt what the library builds itself. The cipher is given its keys by whoever
+// loaded them and holds only the two working keys, wiped when it goes; it reads nothing itself.
 class SignDataCipher {
  public:
   static constexpr std::uint16_t kBufferSize = 1536;
   static constexpr std::size_t kBlockSize = 8;
+  static constexpr std::size_t kKeySize = 8;
 
-  // Keys come from the process's settings store.
-  SignDataCipher();
-  // Keys come from `settings`, which must outlive the cipher.
-  explicit SignDataCipher(const SettingsBackend& settings);
+  // From the two key values as loaded; a value that did not load leaves the cipher without keys.
+  SignDataCipher(const KeyValue& value, const KeyValue& master);
+  // From the key material itself: kKeySize bytes each of V and M.
+  SignDataCipher(const std::uint8_t* value, const std::uint8_t* master);
+  ~SignDataCipher();
+  SignDataCipher(const SignDataCipher&) = delete;
+  SignDataCipher& operator=(const SignDataCipher&) = delete;
 
-  // True when both key values are present and well formed. Checks and forgets them.
-  bool keysAvailable() const;
+  // True when the cipher was given both keys.
+  bool keysAvailable() const { return keysAvailable_; }
 
   CipherStatus lastStatus() const { return lastStatus_; }
 
@@ -48,8 +52,8 @@ class SignDataCipher {
   std::uint16_t encrypt(std::uint8_t* out, std::uint16_t outCapacity, const std::uint8_t* in,
                         std::uint16_t length);
 
-  // Derives the working key of one direction into `key` (8 bytes). False (key cleared) when the
-  // key values are missing or malformed.
+  // Copies the working key of one direction into `key` (8 bytes). False (key cleared) when the
+  // cipher has no keys.
   bool deriveWorkingKey(CipherDirection direction, std::uint8_t* key) const;
 
   // One DES block (FIPS 46): mode 0 encrypts, mode 1 decrypts; bit 1 is the MSB of byte 0,
@@ -67,7 +71,12 @@ class SignDataCipher {
                                    const std::uint8_t* src, std::uint32_t length);
 
  private:
-  const SettingsBackend& settings_;
+  void takeKeys(const std::uint8_t* value, const std::uint8_t* master);
+  void wipeKeys();
+
+  std::array<std::uint8_t, kKeySize> decryptionKey_{};  // D_M(V)
+  std::array<std::uint8_t, kKeySize> encryptionKey_{};  // E_M(V)
+  bool keysAvailable_ = false;
   CipherStatus lastStatus_ = CipherStatus::Ok;
 };
 

@@ -16,6 +16,7 @@
 #include "settings/setting_names.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/codec/sign_image_codec.h"
+#include "sim/sign_data_answer.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 #include "support/sign_pictures.h"
@@ -62,7 +63,8 @@ class SignDataCipherTest : public ::testing::Test {
  protected:
   void SetUp() override { test::storeTestSignKeys(settings); }
   test::TempSettings settings;
-  SignDataCipher cipher;
+  SignDataCipher cipher =
+      sim::signDataCipher(sim::SignKeySettings(test::kTestSignKey, test::kTestSignMasterKey));
 };
 
 TEST(SignDataCipherBytes, HexToBytes) {
@@ -174,7 +176,7 @@ TEST(SignDataCipherKeys, MissingOrMalformedKeysAreReported) {
     settings.set("Sign-Model", "");  // the key folder exists either way
     if (c.value != nullptr) settings.set(setting::kSignKey, c.value);
     if (c.master != nullptr) settings.set(setting::kSignMasterKey, c.master);
-    SignDataCipher cipher;
+    SignDataCipher cipher = sim::signDataCipher(platformSettings());
     EXPECT_EQ(cipher.keysAvailable(), c.usable);
     Bytes data(16, 0x5A);
     Bytes out(16, 0xEE);
@@ -188,6 +190,23 @@ TEST(SignDataCipherKeys, MissingOrMalformedKeysAreReported) {
     if (!c.usable) {
       EXPECT_EQ(key, (std::array<std::uint8_t, 8>{}));
     }
+  }
+}
+
+TEST_F(SignDataCipherTest, KeyMaterialGivesTheWorkingKeysOfItsKeyValues) {
+  std::array<std::uint8_t, 8> value{};
+  std::array<std::uint8_t, 8> master{};
+  SignDataCipher::hexToBytes(value.data(), test::kTestSignKey, 16);
+  SignDataCipher::hexToBytes(master.data(), test::kTestSignMasterKey, 16);
+  const SignDataCipher fromBytes(value.data(), master.data());
+  EXPECT_TRUE(fromBytes.keysAvailable());
+  for (const CipherDirection direction :
+       {CipherDirection::Decryption, CipherDirection::Encryption}) {
+    std::array<std::uint8_t, 8> expected{};
+    std::array<std::uint8_t, 8> got{};
+    ASSERT_TRUE(cipher.deriveWorkingKey(direction, expected.data()));
+    ASSERT_TRUE(fromBytes.deriveWorkingKey(direction, got.data()));
+    EXPECT_EQ(got, expected);
   }
 }
 
