@@ -194,6 +194,23 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
  *  and returns 1; otherwise returns 0. */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
 
+/**
+ * Why the last failing call made on this thread failed, as one English line in UTF-8 that names
+ * what failed: the port and its device, the setting, the pad's answer. For example
+ * "COM5 (/dev/ttyUSB0): cannot open: Permission denied: the user needs access to the device,
+ * usually the dialout group", "Pin-Key is not set", "another call is running". A setting's value,
+ * a key or an entry is never part of it. After a call that succeeded the line is empty, except
+ * where a part of a successful call failed (sign_call returns its sign data even when the BMP
+ * file cannot be written; the line then says so). orveka_cancel and orveka_last_error do not
+ * change it.
+ * @param[out] text receives the line, NUL-terminated: at most size - 1 bytes, cut at a character
+ *                  boundary. May be NULL (with size 0) to ask for the length only.
+ * @param[in]  size size of text in bytes.
+ * @return the length of the whole line in bytes, without the terminator (0 when it is empty);
+ *         a result of size or more means the copy was cut.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_last_error(char* text, int size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,26 +1,41 @@
 // The flat list of exports: each runs its entry sequence and hands its arguments unchanged to the
 // controller that owns it.
 #include <cstring>
+#include <string>
 
 #include "OrvekaSignPad.h"
-#include "api/call_guard.h"
+#include "api/call_scope.h"
+#include "api/last_error.h"
 #include "api/sign_pad_app.h"
 #include "ui/dialog.h"
 
-using orveka::CallGuard;
+using orveka::CallScope;
 using orveka::theApp;
 
 namespace {
 
 constexpr int kRefused = ORVEKA_PORT_FAILED;  // another call holds the controllers
 
+// The call's name and its port and speed, as the trace names it.
+std::string title(const char* name, long long port, long long speed) {
+  return std::string(name) + " port " + std::to_string(port) + " speed " + std::to_string(speed);
+}
+
+// One call: refused while another runs, else the body, its result reported.
+template <typename Body>
+int runCall(const std::string& callTitle, Body&& body) {
+  CallScope scope(theApp().settings.backend(), callTitle);
+  if (!scope.held()) return scope.refuse(kRefused);
+  return scope.finish(body());
+}
+
 // Common entry: the model check, then the controller.
 template <typename Call>
-int enter(Call&& call) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  return call();
+int enter(const std::string& callTitle, Call&& call) {
+  return runCall(callTitle, [&]() -> int {
+    if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+    return call();
+  });
 }
 
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
@@ -31,8 +46,9 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
-int cardCall(int port, int speed, Call&& call) {
-  return enter([&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
+int cardCall(const char* name, int port, int speed, Call&& call) {
+  return enter(title(name, port, speed),
+               [&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
 }
 
 }  // namespace
@@ -41,47 +57,46 @@ extern "C" {
 
 int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  auto& settings = theApp().settings;
-  settings.checkModel();
-  if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
-  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  return runCall(title("sign_call", port, speed), [&]() -> int {
+    auto& settings = theApp().settings;
+    settings.checkModel();
+    if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
+    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  });
 }
 
 int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  auto& settings = theApp().settings;
-  settings.writeSignMode("0");
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
-  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  return runCall(title("sign_callA", port, speed), [&]() -> int {
+    auto& settings = theApp().settings;
+    settings.writeSignMode("0");
+    if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  });
 }
 
 int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  auto& settings = theApp().settings;
-  settings.writeModel(modelRecord);
-  if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
-  if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-  if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
-  // Output areas of its own; the sign data area holds the longest sign data the pad can send.
-  char serial[16] = {};
-  unsigned char signData[1536] = {};
-  unsigned char trailer[1086] = {};
-  const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, "outfile.bmp");
-  if (result > 0) settings.writeSerialNo(serial);
-  return result;
+  return runCall(title("SignTest", port, 38400), [&]() -> int {
+    auto& settings = theApp().settings;
+    settings.writeModel(modelRecord);
+    if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
+    if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    // Output areas of its own; the sign data area holds the longest sign data the pad can send.
+    char serial[16] = {};
+    unsigned char signData[1536] = {};
+    unsigned char trailer[1086] = {};
+    const int result =
+        signatureExchange(port, 38400, "0", serial, signData, trailer, "outfile.bmp");
+    if (result > 0) settings.writeSerialNo(serial);
+    return result;
+  });
 }
 
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  return theApp().settings.writeModel(modelRecord);
+  return runCall("set_signpad", [&] { return theApp().settings.writeModel(modelRecord); });
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {
@@ -89,7 +104,8 @@ int ORVEKA_CALL set_signpadA(const char* modelRecord) {
 }
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
-  return enter([&] { return theApp().customerNumber.run(port, speed, result); });
+  return enter(title("keypad_call", port, speed),
+               [&] { return theApp().customerNumber.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
@@ -98,7 +114,8 @@ int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result
 
 int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                          char* pinField) {
-  return enter([&] { return theApp().pin.run(requestText, port, speed, pinField); });
+  return enter(title("pin_call", port, speed),
+               [&] { return theApp().pin.run(requestText, port, speed, pinField); });
 }
 
 int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
@@ -107,7 +124,8 @@ int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned i
 }
 
 int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
-  return enter([&] { return theApp().password.run(port, speed, result); });
+  return enter(title("keypadpin_call", port, speed),
+               [&] { return theApp().password.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
@@ -116,7 +134,8 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
 
 int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                         char* cardData) {
-  return enter([&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
+  return enter(title("rf_call", port, speed),
+               [&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
 }
 
 int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
@@ -126,71 +145,72 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
 
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                             const char* path) {
-  return enter([&] { return theApp().qrCode.run(port, speed, prefix, path); });
+  return enter(title("qrcode_call", port, speed),
+               [&] { return theApp().qrCode.run(port, speed, prefix, path); });
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTermInstal", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.termInstal(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTermInstal", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerInfoBody", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerInfoBody", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerLimit", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerLimit", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerCharg", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerCharg", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTransCan2", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.transCan2(p, b, text, displayLine);
   });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTransCon", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbBeforeTransApp", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
   });
 }
@@ -198,7 +218,7 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                            const char* field1, const char* amount, const char* field10,
                            const char* field14, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTransApp", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.transApp(p, b, field3, field20, field1, amount, field10, field14,
                                     answer);
   });
@@ -206,20 +226,20 @@ int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* 
 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbChargContact", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
   });
 }
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTransCan", port, speed, [&](unsigned p, unsigned b) {
     return theApp().ebCard.transCan(p, b, text, amount, answer);
   });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return cardCall(port, speed,
+  return cardCall("EbAmtBfCheck", port, speed,
                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
@@ -227,7 +247,7 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
                        const char* entry3, const char* entry4, const char* entry5,
                        const char* entry6, const char* entry7, const char* entry8,
                        const char* entry9, const char* entry10, const char* tail, char* account) {
-  return cardCall(port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("CashIC", port, speed, [&](unsigned p, unsigned b) {
     return theApp().cashIc.run(
         p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
         tail, account);
@@ -236,6 +256,10 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 
 int ORVEKA_CALL orveka_cancel(void) {
   return orveka::ui::cancelOpenDialog();
+}
+
+int ORVEKA_CALL orveka_last_error(char* text, int size) {
+  return orveka::copyLastError(text, size);
 }
 
 }  // extern "C"

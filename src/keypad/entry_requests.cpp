@@ -43,7 +43,7 @@ LinkStatus receiveWithNak(PadLink& link) {
   link.retryCounter = 2;
   LinkStatus status = link.receiveReply(buffer, PadLink::kFrameBufferSize, kAnswerWaitMs);
   while (status != LinkStatus::Ok) {
-    if (status == LinkStatus::Timeout) return status;
+    if (status == LinkStatus::Timeout || status == LinkStatus::PortFailed) return status;
     link.sendCode(code::kNak);
     if (link.retryCounter == 0) return LinkStatus::BadFrame;
     --link.retryCounter;

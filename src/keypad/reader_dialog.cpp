@@ -44,8 +44,8 @@ void ReaderDialog::readerMain() {
       postMessage(ui::kWmClose);
       break;
     }
-    // A link that is not open answers at once: polling it would spin.
-    if (status == LinkStatus::NotOpen) break;
+    // A link that is not open, or whose port failed, answers at once: polling it would spin.
+    if (status == LinkStatus::NotOpen || status == LinkStatus::PortFailed) break;
     if (status != LinkStatus::Timeout && !pollsOnFailure()) break;
     if (stopRequested.load() != 0) break;
   }

@@ -1,11 +1,31 @@
 #include "link/pad_link.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
+#include "report/failure_note.h"
+#include "report/trace.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
+namespace {
+
+// How one device check attempt went, for the failure note.
+std::string attemptText(LinkStatus status, std::uint8_t reply) {
+  if (status == LinkStatus::BadFrame) return "bad frame";
+  if (reply == code::kNak) return "NAK";
+  char text[16];
+  std::snprintf(text, sizeof text, "reply 0x%02X", reply);
+  return text;
+}
+
+std::string tries(int count) {
+  return std::to_string(count) + (count == 1 ? " try: " : " tries: ");
+}
+
+}  // namespace
 
 void pauseMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -13,11 +33,20 @@ void pauseMs(std::uint32_t ms) {
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
-  if (port_.open(portDeviceName(settings_, port & 0xFF)) != 0) return LinkStatus::PortFailed;
+  const unsigned number = port & 0xFF;
+  portLabel_ = portLabel(settings_, number);
+  if (const int error = port_.open(portDeviceName(settings_, number)); error != 0) {
+    report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
+    return LinkStatus::PortFailed;
+  }
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
-  if (port_.setup(speed) != 0 || port_.setHandshakingOff() != 0 ||
-      port_.setEventMaskReceive() != 0 || port_.setNonBlockingReads() != 0) {
+  int error = port_.setup(speed);
+  if (error == 0) error = port_.setHandshakingOff();
+  if (error == 0) error = port_.setEventMaskReceive();
+  if (error == 0) error = port_.setNonBlockingReads();
+  if (error != 0) {
     port_.close();
+    report::noteFailure(portLabel_ + ": cannot set up the line: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
   port_.clearInterrupt();
@@ -27,6 +56,14 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
 LinkStatus PadLink::close() {
   port_.close();
   return LinkStatus::Ok;
+}
+
+LinkStatus PadLink::portFailed(const char* doing, int error) {
+  const std::string text =
+      portLabel_ + ": the line failed while " + doing + ": " + portErrorText(error);
+  report::noteFailure(text);
+  report::traceEvent(text);
+  return LinkStatus::PortFailed;
 }
 
 void PadLink::drainInput() {
@@ -41,19 +78,36 @@ LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
   retryCounter = 2;
   static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
-  for (;;) {
+  std::string attempts;
+  for (int attempt = 1;; ++attempt) {
     drainInput();
-    sendFrame(kPayload, sizeof kPayload);
+    if (const LinkStatus sent = sendFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
+      return sent;
+    }
     if (!settings_.checkedModelIs("PDX-5000")) pauseMs(200);
     const LinkStatus status = receiveReply(frameBuffer_.data(), frameBuffer_.size(), 1000);
-    if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
-    if (status == LinkStatus::Ok) {
-      const std::uint8_t reply = replyCode(frameBuffer_.data());
-      if (reply == code::kEsc) return LinkStatus::CancelledOnPad;
-      if (reply != code::kNak) return reply == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+    if (status == LinkStatus::Timeout) {
+      report::noteFailure(portLabel_ + ": the pad did not answer the device check (" +
+                          tries(attempt) + (attempts.empty() ? "" : attempts + ", then ") +
+                          "no answer within 1 s)");
     }
-    // A bad frame or a NAK: try again while attempts are left.
-    if (retryCounter == 0) return LinkStatus::BadFrame;
+    if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
+    std::uint8_t reply = 0;
+    if (status == LinkStatus::Ok) {
+      reply = replyCode(frameBuffer_.data());
+      if (reply == code::kEsc) {
+        report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
+        return LinkStatus::CancelledOnPad;
+      }
+      if (reply == code::kAck) return LinkStatus::Ok;
+    }
+    attempts += (attempts.empty() ? "" : ", ") + attemptText(status, reply);
+    // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.
+    if ((status == LinkStatus::Ok && reply != code::kNak) || retryCounter == 0) {
+      report::noteFailure(portLabel_ + ": the pad did not pass the device check (" +
+                          tries(attempt) + attempts + ")");
+      return LinkStatus::BadFrame;
+    }
     --retryCounter;
   }
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "link/frame_codec.h"
 #include "link/link_status.h"
@@ -38,10 +39,11 @@ class PadLink {
   static std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count) {
     return orveka::xorSum(bytes, count);
   }
-  void sendFrame(const std::uint8_t* payload, std::uint16_t count);
-  void sendCode(std::uint8_t code);
-  // One frame into buffer; Ok, Timeout (silence longer than timeoutMs before a byte, or the port
-  // failed) or BadFrame.
+  // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
+  LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
+  LinkStatus sendCode(std::uint8_t code);
+  // One frame into buffer; Ok, Timeout (silence longer than timeoutMs before a byte, or the wait
+  // was interrupted), BadFrame, or PortFailed at once when the port failed (noted).
   LinkStatus receiveFrame(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
   // receiveFrame, skipping pen frames.
   LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
@@ -79,8 +81,12 @@ class PadLink {
   std::int32_t auxCounter = 0;
 
  private:
+  // The port failed under an exchange: the failure is noted, naming the port.
+  LinkStatus portFailed(const char* doing, int error);
+
   const SettingsStore& settings_;
   SerialPort port_;
+  std::string portLabel_;  // the open port as messages name it
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
 };
 

@@ -12,4 +12,8 @@ std::string portDeviceName(const SettingsStore& settings, unsigned port) {
   return "/dev/ttyS" + std::to_string(port == 0 ? 0 : port - 1);
 }
 
+std::string portLabel(const SettingsStore& settings, unsigned port) {
+  return "COM" + std::to_string(port) + " (" + portDeviceName(settings, port) + ")";
+}
+
 }  // namespace orveka

@@ -18,11 +18,14 @@ namespace orveka {
 //  success.
 //  - setHandshakingOff, setEventMaskReceive, setNonBlockingReads: 0 on success.
 //  - waitForEvent: waits at most timeoutMs for received bytes. Returns Received when bytes can be
-//    read, Timeout when none came, Interrupted after interrupt(), Failed when the device failed;
-//    a failed device still takes the whole time-out (or until interrupt()), so no caller spins.
-//  - write: returns when the device has taken all bytes; 0 on success. Bounded in time: a peer
-//    that never drains the line makes it fail instead of hanging.
-//  - read: returns at once with what is there (possibly 0 bytes); 0 on success.
+//    read, Timeout when none came, Interrupted after interrupt(), Failed at once when the device
+//    failed (hung up, removed, an I/O error, or the port is not open); lastError() then tells why.
+//    A failed device stays failed: callers end their exchange instead of waiting again.
+//  - write: returns when the device has taken all bytes; 0 on success, else the platform error
+//    (a hung-up line fails at once). Bounded in time: a peer that never drains the line makes it
+//    fail instead of hanging.
+//  - read: returns at once with what is there (possibly 0 bytes); 0 on success, else the platform
+//    error.
 //  - interrupt: callable from any thread; the wait under way, and every later wait until
 //    clearInterrupt, returns Interrupted at once.
 class SerialPort {
@@ -50,6 +53,9 @@ class SerialPort {
   void interrupt();
   void clearInterrupt();
 
+  // The platform error (errno, or a Win32 error code) behind the last Failed wait.
+  int lastError() const;
+
  private:
   struct Native;
   std::unique_ptr<Native> native_;
@@ -59,5 +65,11 @@ class SettingsStore;
 
 // The device that port number `port` (low 8 bits) opens on this platform.
 std::string portDeviceName(const SettingsStore& settings, unsigned port);
+// The port as a person names it in a message: "COM5 (/dev/ttyUSB0)", or "COM5" on Windows.
+std::string portLabel(const SettingsStore& settings, unsigned port);
+
+// A platform error of the port in English, with what usually helps where that is known
+// ("Permission denied: the user needs access to the device, usually the dialout group").
+std::string portErrorText(int error);
 
 }  // namespace orveka

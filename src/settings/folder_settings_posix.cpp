@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "report/failure_note.h"
+
 namespace orveka {
 namespace {
 
@@ -117,9 +119,19 @@ int FolderSettings::commit(const std::string& stagedPath, const char* name) {
 }
 
 int FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
+  const std::string folder = keyFolder();
+  if (folder.empty()) {
+    report::noteFailure(std::string(name) +
+                        " cannot be written: no settings folder (neither ORVEKA_CONFIG_DIR, "
+                        "XDG_CONFIG_HOME nor HOME is set)");
+    return -1;
+  }
   const auto staged = stage(name, bytes);
-  if (!staged) return -1;
-  return commit(*staged, name);
+  if (staged && commit(*staged, name) == 0) return 0;
+  // The failing call's errno: a successful clean-up after it leaves errno as it was.
+  report::noteFailure(std::string(name) + " cannot be written in " + folder + ": " +
+                      report::systemErrorText(errno));
+  return -1;
 }
 
 SettingsBackend& platformSettings() {

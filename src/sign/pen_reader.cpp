@@ -52,7 +52,10 @@ void SignDialog::penReaderMain() {
     char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    if (link.readPenEvent(&kind, &x, &y) != LinkStatus::Ok || kind != '1') continue;
+    const LinkStatus status = link.readPenEvent(&kind, &x, &y);
+    // A failed port answers at once: polling it would spin.
+    if (status == LinkStatus::PortFailed) break;
+    if (status != LinkStatus::Ok || kind != '1') continue;
     // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
     if (!isPenFrame(link.frameBuffer())) continue;
     takePenPoint(x, y);

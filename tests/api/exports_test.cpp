@@ -46,7 +46,7 @@ std::set<std::string> libraryExports() {
 
 TEST(Exports, LibraryExportsExactlyTheHeadersFunctions) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 31u);
+  EXPECT_EQ(declared.size(), 32u);
   EXPECT_EQ(libraryExports(), declared);
 }
 
