@@ -34,6 +34,9 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   ResultArea second(40);
   EXPECT_EQ(start([&] { return keypadpin_call(kPort, 38400, second.data()); }).get(), -1);
   EXPECT_EQ(pin_call("T", kPort, 38400, second.data()), -1);
+  char reason[64] = {};
+  orveka_last_error(reason, sizeof reason);
+  EXPECT_STREQ(reason, "another call is running");
   EXPECT_TRUE(second.untouched());
   EXPECT_EQ(pad->received().size(), framesBefore);
   EXPECT_EQ(op.openTemplate(), CustomerNumberDialog::kTemplateId);
