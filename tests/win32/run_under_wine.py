@@ -16,7 +16,6 @@ Exit status: the test program's, or 1 when a pad saw something it must not.
 import argparse
 import os
 import select
-import selectors
 import shutil
 import subprocess
 import sys
@@ -105,11 +104,28 @@ class Pad:
         self.must_stay_unused = must_stay_unused
         self.received = 0
         self.frames = 0
+        self.lock = threading.Lock()
+        self.links = []  # the dosdevices links that point at this pad's line
+        self.open_line()
+
+    def open_line(self):
         self.master, self.slave = os.openpty()
         # Raw from the start: no echo or line editing before Wine configures the line.
         tty.setraw(self.slave)
         os.set_blocking(self.master, False)
         self.reader = FrameReader()
+
+    def replace_line(self):
+        # Both ends of the old pseudo-terminal are closed (the library's side hangs up), then a
+        # new one is linked behind the same ports.
+        with self.lock:
+            old_master, old_slave = self.master, self.slave
+            os.close(old_slave)
+            os.close(old_master)
+            self.open_line()
+            for link in self.links:
+                os.unlink(link)
+                os.symlink(os.ttyname(self.slave), link)
 
     def write(self, data):
         try:
@@ -197,6 +213,20 @@ def signs(pad, payload):
     return None
 
 
+HANG_UP_DELAY = 0.1
+
+
+def hangs_up(pad, payload):
+    # ACKs a device check; any other frame is followed, a moment later, by the line hanging up
+    # (the adapter pulled out); a fresh line then stands behind the same COM port.
+    if payload == DEVICE_CHECK:
+        return frame([ACK])
+    timer = threading.Timer(HANG_UP_DELAY, pad.replace_line)
+    timer.daemon = True
+    timer.start()
+    return None
+
+
 def make_pads():
     # Keep in step with tests/win32/wine_pads.h.
     return [
@@ -210,23 +240,33 @@ def make_pads():
         Pad("entry-waits", [14], entry_waits),
         Pad("entry-answers", [15], entry_answers),
         Pad("signs", [16], signs),
+        Pad("hangs-up", [17], hangs_up),
     ]
 
 
 def serve(pads, stop):
-    selector = selectors.DefaultSelector()
-    for pad in pads:
-        if pad.reads:
-            selector.register(pad.master, selectors.EVENT_READ, pad)
+    readers = [pad for pad in pads if pad.reads]
     while not stop.is_set():
-        for key, _ in selector.select(timeout=0.1):
-            pad = key.data
-            try:
-                data = os.read(pad.master, 65536)
-            except BlockingIOError:
-                continue
-            except OSError:
-                data = b""
+        # The masters are looked up afresh each round: a pad may have replaced its line.
+        by_fd = {}
+        for pad in readers:
+            with pad.lock:
+                by_fd[pad.master] = pad
+        try:
+            ready, _, _ = select.select(list(by_fd), [], [], 0.1)
+        except (OSError, ValueError):
+            continue
+        for fd in ready:
+            pad = by_fd[fd]
+            with pad.lock:
+                if pad.master != fd:
+                    continue
+                try:
+                    data = os.read(fd, 65536)
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    data = b""
             if data:
                 pad.on_bytes(data)
 
@@ -297,6 +337,7 @@ def link_ports(prefix, pads):
             if os.path.lexists(link):
                 os.unlink(link)
             os.symlink(os.ttyname(pad.slave), link)
+            pad.links.append(link)
 
 
 def unlink_ports(prefix, pads):

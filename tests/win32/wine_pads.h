@@ -17,6 +17,8 @@ constexpr unsigned kDeafPort = 13;      // never reads: the line fills up
 constexpr unsigned kEntryPort = 14;     // ACKs a device check; takes an entry request silently
 constexpr unsigned kKeyedPort = 15;     // the same, then keys "12345" 1.5 s after the request
 constexpr unsigned kSigningPort = 16;   // ACKs a device check; signs two strokes after a sign start
+constexpr unsigned kHangUpPort = 17;    // ACKs a device check; hangs up 0.1 s after any other
+                                        // frame, then a fresh line stands behind the port
 constexpr unsigned kAbsentPort = 20;    // no device behind it
 
 // Set by the script; without it the pads are not there and the tests that need them skip.
