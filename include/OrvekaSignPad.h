@@ -190,8 +190,15 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 
 /* ---- Beyond the flat list ------------------------------------------------------------------- */
 
-/** Callable from any thread: when a window of the library is open, ends it as its Esc key would
- *  and returns 1; otherwise returns 0. */
+/**
+ * Callable from any thread. When a window of the library is open, ends it as its Esc key would
+ * and returns 1. Otherwise, when the call under way waits on the pad where it may be given up
+ * (its device check, a signature's start or its sign data, the pad's answer to a keypad or card
+ * request before the window opens), ends that wait within a few milliseconds, the call returns
+ * ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and while
+ * an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on the
+ * pad: the pad's answer may report that money moved, so that exchange runs to its end.
+ */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
 
 /**

@@ -7,6 +7,7 @@
 #include "api/call_scope.h"
 #include "api/last_error.h"
 #include "api/sign_pad_app.h"
+#include "link/call_cancel.h"
 #include "ui/dialog.h"
 
 using orveka::CallScope;
@@ -255,7 +256,9 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 }
 
 int ORVEKA_CALL orveka_cancel(void) {
-  return orveka::ui::cancelOpenDialog();
+  // An open window ends as its Esc key would; else the wait under way, where it may be given up.
+  if (orveka::ui::cancelOpenDialog() != 0) return 1;
+  return orveka::callCancel::cancelWaits() ? 1 : 0;
 }
 
 int ORVEKA_CALL orveka_last_error(char* text, int size) {

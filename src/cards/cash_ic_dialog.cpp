@@ -5,6 +5,9 @@
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
 
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
+
 namespace orveka {
 namespace {
 
@@ -24,22 +27,24 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
     payload.putSeparator();
   }
   payload.put(tail, 2);
-  if (payload.overflowed()) return -3;
+  if (payload.overflowed()) {
+    report::noteFailure("the account texts do not fit one frame");
+    return ORVEKA_REQUEST_FAILED;
+  }
 
-  if (!reopenLink(port, baud)) return -1;
-  if (sendAccountRequest(link, payload.bytes()) != LinkStatus::Ok) {
-    closeAfterExchange();
-    return -3;
+  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  if (const LinkStatus requested = sendAccountRequest(link, payload.bytes());
+      requested != LinkStatus::Ok) {
+    return endAfterRequest(requested);
   }
   const std::intptr_t result = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
   if (confirmedOnPc(result)) {
+    report::noteFailure("the operator confirmed the window before an account was chosen");
     link.close();
-    return -4;
+    return ORVEKA_NO_ANSWER;
   }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
+  if (padResultReady.load() != 1) return cancelledOnPc();
   if (accountOut != nullptr) std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
   link.close();
   padResultReady.store(0);

@@ -8,6 +8,9 @@
 #include "cards/payload_builder.h"
 #include "link/display_line.h"
 
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
+
 namespace orveka {
 namespace {
 
@@ -50,24 +53,36 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
                                  const CardTransaction& transaction, const BuildRequest& build,
                                  char* answerOut) {
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
-  if (transaction.checksAmount && !amountFits(amount)) return -4;
-  if (!reopenLink(port, baud)) return -1;
-  if (transaction.checksDevice && link.deviceCheck() != LinkStatus::Ok) {
-    link.close();
-    return -2;
+  if (transaction.checksAmount && !amountFits(amount)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return ORVEKA_NO_ANSWER;
+  }
+  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  if (transaction.checksDevice) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+      link.close();
+      return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+    }
   }
   Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
   if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
+    report::noteFailure("the amount is refused: its last digit must be 0");
     link.close();
-    return -4;
+    return ORVEKA_NO_ANSWER;
   }
   PayloadBuilder payload;
   build(payload, texts);
-  EmoneyExchange exchange(link);
-  if (payload.overflowed() ||
-      exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray) != LinkStatus::Ok) {
+  if (payload.overflowed()) {
+    report::noteFailure("the texts do not fit one frame");
     link.close();
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
+  }
+  EmoneyExchange exchange(link);
+  if (const LinkStatus requested =
+          exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray);
+      requested != LinkStatus::Ok) {
+    link.close();
+    return stageResult(requested, ORVEKA_REQUEST_FAILED);
   }
   readerCodes_ = transaction.answerCodes;
   readerTimeoutMs_ = transaction.answerTimeoutMs;
@@ -75,14 +90,13 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
   // Cleared before the reader starts, not when the window opens: the answer may come first.
   padAnswer.fill(0);
   const std::intptr_t result = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
   if (confirmedOnPc(result)) {
+    report::noteFailure("the operator confirmed the window before the card was read");
     link.close();
-    return -4;
+    return ORVEKA_NO_ANSWER;
   }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
+  if (padResultReady.load() != 1) return cancelledOnPc();
   if (answerOut != nullptr) std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
   if (transaction.acknowledges) link.sendCode(code::kAck);
   link.close();

@@ -1,7 +1,12 @@
 #include "cards/emoney_exchange.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -54,15 +59,26 @@ LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t
 LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
                                        std::uint32_t quickTimeoutMs, StrayReply stray) {
   link_.drainInput();
-  link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  if (const LinkStatus sent =
+          link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+      sent != LinkStatus::Ok) {
+    return sent;
+  }
   const LinkStatus status =
       link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, quickTimeoutMs);
+  // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+  if (endsTheCall(status)) return status;
   keepIfIntact(status);
   if (stray == StrayReply::NotJudged || status == LinkStatus::Timeout) return LinkStatus::Ok;
   if (status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kEsc) {
+    PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
     return LinkStatus::CancelledOnPad;
   }
-  return stray == StrayReply::Accepted ? LinkStatus::Ok : LinkStatus::BadFrame;
+  if (stray == StrayReply::Accepted) return LinkStatus::Ok;
+  PadLink::noteRequestFailure(payload[0], "answered at once (" +
+                                              PadLink::replyText(status, link_.frameBuffer()) +
+                                              "), before the pad could have taken it");
+  return LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
@@ -71,39 +87,62 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
   switch (form) {
     case AnswerForm::Standard: {
       const LinkStatus status = receiveAnswerFrame(link_, timeoutMs);
-      if (status != LinkStatus::Ok) return status;
+      if (status != LinkStatus::Ok) return noteAnswerFailure(codes, status, timeoutMs);
       keepIfIntact(status);
-      return takeAnswer(link_.frameBuffer(), codes, answer);
+      return noteAnswerFailure(codes, takeAnswer(link_.frameBuffer(), codes, answer), timeoutMs);
     }
     case AnswerForm::Patient:
       for (int receives = 0; receives < kReceivesPerAnswer; ++receives) {
         const LinkStatus status =
             link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
+        if (endsTheCall(status)) return status;
         keepIfIntact(status);
         if (status == LinkStatus::Ok) break;
       }
-      return judgeKept(codes, answer);
-    case AnswerForm::SingleLook:
-      keepIfIntact(link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs));
-      return judgeKept(codes, answer);
+      return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs * kReceivesPerAnswer);
+    case AnswerForm::SingleLook: {
+      const LinkStatus status =
+          link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
+      if (endsTheCall(status)) return status;
+      keepIfIntact(status);
+      return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs);
+    }
   }
   return LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   link_.drainInput();
-  link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  if (const LinkStatus sent =
+          link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+      sent != LinkStatus::Ok) {
+    return sent;
+  }
   const LinkStatus status =
       link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, kTextAckWaitMs);
+  if (endsTheCall(status)) return status;
+  const bool acked = status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kAck;
+  if (acked) return LinkStatus::Ok;
+  const std::string reply = status == LinkStatus::Timeout
+                                ? "no answer within 3 s"
+                                : PadLink::replyText(status, link_.frameBuffer());
+  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + reply + ")");
   if (status != LinkStatus::Ok) return status;
-  switch (PadLink::replyCode(link_.frameBuffer())) {
-    case code::kAck:
-      return LinkStatus::Ok;
-    case code::kEsc:
-      return LinkStatus::CancelledOnPad;
-    default:
-      return LinkStatus::BadFrame;
-  }
+  return PadLink::replyCode(link_.frameBuffer()) == code::kEsc ? LinkStatus::CancelledOnPad
+                                                                : LinkStatus::BadFrame;
+}
+
+LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus status,
+                                             std::uint32_t waitedMs) const {
+  if (status == LinkStatus::Ok || endsTheCall(status)) return status;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "0x%02X", codes.code);
+  const std::string how = status == LinkStatus::Timeout
+                              ? "did not come within " + std::to_string(waitedMs) + " ms"
+                          : status == LinkStatus::PadEnded ? "was refused by the pad (EOT)"
+                                                           : "was bad or another answer came";
+  report::noteFailure(std::string("the pad's answer (") + expected + ") " + how);
+  return status;
 }
 
 std::span<const std::uint8_t> EmoneyExchange::answerPayload() const {

@@ -3,26 +3,44 @@
 #include <cstdio>
 #include <cstring>
 
+#include <cerrno>
+#include <string>
+
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
+
 namespace orveka {
 namespace {
 
-// The picture's first bytes from the file; false when it cannot be opened. A short read is no
-// error: the rest stays zero.
+// The picture's first bytes from the file; false (the reason noted) when it cannot be opened.
+// A short read is no error: the rest stays zero.
 bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   picture.fill(0);
-  if (path == nullptr) return false;
+  if (path == nullptr) {
+    report::noteFailure("no QR picture file was given");
+    return false;
+  }
   std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) {
+    report::noteFailure(std::string("the QR picture cannot be read: ") + path + ": " +
+                        report::systemErrorText(errno));
+    return false;
+  }
   const std::size_t got = std::fread(picture.data(), 1, picture.size(), file);
   const bool failed = got < picture.size() && std::ferror(file) != 0;
+  const int error = errno;
   std::fclose(file);
   // A file that cannot be read (a folder, say) is as good as missing.
+  if (failed) {
+    report::noteFailure(std::string("the QR picture cannot be read: ") + path + ": " +
+                        report::systemErrorText(error));
+  }
   return !failed;
 }
 
 }  // namespace
 
-void sendQrCode(PadLink& link, const std::uint8_t* prefix,
+LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
                 const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   std::array<std::uint8_t, 1 + QrCodeSender::kPrefixSize + QrCodeSender::kPictureSize> payload{};
   payload[0] = 0xC2;
@@ -30,7 +48,7 @@ void sendQrCode(PadLink& link, const std::uint8_t* prefix,
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
   link.retryCounter = 0;
   link.drainInput();
-  link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  return link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
 }
 
 int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
@@ -40,18 +58,19 @@ int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix
     link.close();
     return -1;
   }
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
   }
   std::array<std::uint8_t, kPictureSize> picture{};
   if (!readPicture(path, picture)) {
     link.close();
     return -1;
   }
-  sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
+  // The pad takes the picture without a word; only a port that failed says it did not.
+  const LinkStatus sent = sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();
-  return 0;
+  return sent == LinkStatus::Ok ? ORVEKA_OK : ORVEKA_PORT_FAILED;
 }
 
 }  // namespace orveka

@@ -6,6 +6,9 @@
 #include "cards/card_texts.h"
 #include "keypad/keypad_texts.h"
 
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
+
 namespace orveka {
 namespace {
 
@@ -16,29 +19,32 @@ constexpr int kEditBoxB = 4006;
 
 int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
-  if (!amountFits(amount)) return -4;
-  if (!reopenLink(port, baud)) return -1;
-  const auto line1 = amountLine(amount);
-  if (link.deviceCheck() != LinkStatus::Ok) {
-    link.close();
-    return -2;
+  if (!amountFits(amount)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return ORVEKA_NO_ANSWER;
   }
-  if (requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
-                      keypadText::kProcessing, keypadText::kPleaseWait) != LinkStatus::Ok) {
-    closeAfterExchange();
-    return -3;
+  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  const auto line1 = amountLine(amount);
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+    link.close();
+    return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+  }
+  if (const LinkStatus requested =
+          requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
+                          keypadText::kProcessing, keypadText::kPleaseWait);
+      requested != LinkStatus::Ok) {
+    return endAfterRequest(requested);
   }
   const std::intptr_t result = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
   // Enter on the PC: no card will be taken; the pad is left as it is. A window that could not
   // be made (-1) ends the call as a cancel does.
   if (confirmedOnPc(result)) {
+    report::noteFailure("the operator confirmed the window before a card was read");
     link.close();
-    return -4;
+    return ORVEKA_NO_ANSWER;
   }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return -5;
-  }
+  if (padResultReady.load() != 1) return cancelledOnPc();
   if (dataOut != nullptr) std::memcpy(dataOut, padAnswer.data.data(), kDataSize);
   if (extraOut != nullptr) *extraOut = static_cast<char>(padAnswer.extra);
   closeAfterExchange();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "keypad/bounded_copy.h"
 #include "link/display_line.h"
+#include "link/link_outcome.h"
 #include "settings/secure_wipe.h"
 
 namespace orveka {
@@ -43,7 +45,7 @@ LinkStatus receiveWithNak(PadLink& link) {
   link.retryCounter = 2;
   LinkStatus status = link.receiveReply(buffer, PadLink::kFrameBufferSize, kAnswerWaitMs);
   while (status != LinkStatus::Ok) {
-    if (status == LinkStatus::Timeout || status == LinkStatus::PortFailed) return status;
+    if (status == LinkStatus::Timeout || endsTheCall(status)) return status;
     link.sendCode(code::kNak);
     if (link.retryCounter == 0) return LinkStatus::BadFrame;
     --link.retryCounter;
@@ -71,16 +73,28 @@ void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer) {
 
 LinkStatus sendObjectableRequest(PadLink& link, std::span<const std::uint8_t> payload) {
   link.retryCounter = 2;
-  for (;;) {
+  std::string replies;
+  for (int sends = 1;; ++sends) {
     link.drainInput();
-    link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+    if (const LinkStatus sent =
+            link.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+        sent != LinkStatus::Ok) {
+      return sent;
+    }
     const LinkStatus status =
         link.receiveReply(link.frameBuffer(), PadLink::kFrameBufferSize, kObjectionWaitMs);
     if (status == LinkStatus::Timeout) return LinkStatus::Ok;
+    // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+    if (endsTheCall(status)) return status;
     if (status == LinkStatus::Ok && PadLink::replyCode(link.frameBuffer()) == code::kEsc) {
+      PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
       return LinkStatus::CancelledOnPad;
     }
-    if (link.retryCounter == 0) return LinkStatus::BadFrame;
+    replies += (replies.empty() ? "" : ", ") + PadLink::replyText(status, link.frameBuffer());
+    if (link.retryCounter == 0) {
+      PadLink::noteRequestFailure(payload[0], "not taken (" + PadLink::triesText(sends, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
     --link.retryCounter;
   }
 }

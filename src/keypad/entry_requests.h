@@ -40,7 +40,8 @@ struct PinAnswer {
 
 // Sends a request that the pad does not acknowledge but only objects to: silence for 100 ms
 // means accepted (Ok); ESC: CancelledOnPad; anything else resends, at most three sends, then
-// BadFrame.
+// BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) ends it at once.
+// Failures are noted with the request's name.
 LinkStatus sendObjectableRequest(PadLink& link, std::span<const std::uint8_t> payload);
 
 // 0xA3 kind "114": the pad prompts for a customer number.

@@ -4,6 +4,7 @@
 
 #include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
+#include "report/failure_note.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
@@ -13,7 +14,10 @@ namespace orveka {
 int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
   KeyValue pinKey;
   if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return -6;
-  if (std::strlen(requestText) > kMaxPinRequestText) return -3;
+  if (std::strlen(requestText) > kMaxPinRequestText) {
+    report::noteFailure("the PIN request text is longer than 255 bytes");
+    return -3;
+  }
   const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,
                               keypadText::kProcessing, keypadText::kPleaseWait};
   Outcome outcome;

@@ -2,6 +2,10 @@
 
 #include <exception>
 
+#include "OrvekaSignPad.h"
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
+
 namespace orveka {
 
 ReaderDialog::ReaderDialog(int templateId, const SettingsStore& settings)
@@ -44,8 +48,15 @@ void ReaderDialog::readerMain() {
       postMessage(ui::kWmClose);
       break;
     }
-    // A link that is not open, or whose port failed, answers at once: polling it would spin.
-    if (status == LinkStatus::NotOpen || status == LinkStatus::PortFailed) break;
+    // A failed port or a cancel on the PC ends the call: the window closes as cancelled and
+    // the controller learns why from readerEndedBy.
+    if (endsTheCall(status)) {
+      readerEndedBy.store(status);
+      postMessage(ui::kWmClose);
+      break;
+    }
+    // A link that is not open answers at once: polling it would spin.
+    if (status == LinkStatus::NotOpen) break;
     if (status != LinkStatus::Timeout && !pollsOnFailure()) break;
     if (stopRequested.load() != 0) break;
   }
@@ -54,6 +65,7 @@ void ReaderDialog::readerMain() {
 
 std::intptr_t ReaderDialog::runWindowWithReader() {
   padResultReady.store(0);
+  readerEndedBy.store(LinkStatus::Ok);
   acceptMessages();
   startReader();
   const std::intptr_t result = DoModal();
@@ -70,33 +82,58 @@ bool ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
 }
 
 void ReaderDialog::closeAfterExchange() {
+  // Its outcome decides nothing: the call's failure, if any, was noted before it.
+  const report::FailureNoteKept kept;
   link.deviceCheck();
   link.close();
 }
 
-int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
-  if (!reopenLink(port, baud)) return -1;
-  if (link.deviceCheck() != LinkStatus::Ok) {
+int ReaderDialog::endAfterRequest(LinkStatus status) {
+  // A dead port takes no closing device check.
+  if (status == LinkStatus::PortFailed) {
     link.close();
-    return -2;
-  }
-  if (outcome.request() != LinkStatus::Ok) {
+  } else {
     closeAfterExchange();
-    return -3;
   }
-  if (confirmedOnPc(runWindowWithReader())) {
+  return stageResult(status, ORVEKA_REQUEST_FAILED);
+}
+
+int ReaderDialog::endIfReaderEndedTheCall() {
+  const LinkStatus ended = readerEndedBy.load();
+  if (!endsTheCall(ended)) return 0;
+  padResultReady.store(0);
+  return endAfterRequest(ended);
+}
+
+int ReaderDialog::cancelledOnPc() {
+  report::noteFailure("cancelled on the PC before the pad answered");
+  closeAfterExchange();
+  return ORVEKA_CANCELLED;
+}
+
+int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
+  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+    link.close();
+    return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+  }
+  if (const LinkStatus requested = outcome.request(); requested != LinkStatus::Ok) {
+    return endAfterRequest(requested);
+  }
+  const std::intptr_t ended = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
+  if (confirmedOnPc(ended)) {
     outcome.copyTypedText();
     closeAfterExchange();
-    return 0;
+    return ORVEKA_OK;
   }
   if (padResultReady.load() == 1) {
     outcome.copyPadAnswer();
     closeAfterExchange();
     padResultReady.store(0);
-    return 0;
+    return ORVEKA_OK;
   }
-  closeAfterExchange();
-  return -5;
+  return cancelledOnPc();
 }
 
 }  // namespace orveka

@@ -58,6 +58,16 @@ class ReaderDialog : public ui::Dialog {
   static bool confirmedOnPc(std::intptr_t result) {
     return result != ui::kIdCancel && result != -1;
   }
+  // After the window: the call's result when the reader's wait ended the call (the port failed:
+  // -1, with the link closed; orveka_cancel: -5, after the closing device check); 0 otherwise.
+  int endIfReaderEndedTheCall();
+  // The end of a call whose request (or a later wait) failed: the closing device check unless
+  // the port is dead, then the stage's result (-3 for `status` other than a port failure or a
+  // cancel on the PC).
+  int endAfterRequest(LinkStatus status);
+  // The window ended as cancelled on the PC, the pad's answer not stored: -5 after the closing
+  // device check.
+  int cancelledOnPc();
 
   // One wait of the controller's reply reader; Ok once the answer is stored.
   virtual LinkStatus readReply() = 0;
@@ -68,6 +78,8 @@ class ReaderDialog : public ui::Dialog {
 
   std::atomic<std::int32_t> padResultReady{0};
   std::atomic<std::int32_t> stopRequested{0};
+  // The outcome that ended the reader and the call with it: PortFailed or CancelledOnPc.
+  std::atomic<LinkStatus> readerEndedBy{LinkStatus::Ok};
   std::thread readerThread;
   std::unique_ptr<AutoResetEvent> readerFinished;
 

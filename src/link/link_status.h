@@ -14,6 +14,7 @@ enum class LinkStatus : std::uint32_t {
   PortFailed = 6,      // the port cannot be opened or configured, or it failed once open
   Timeout = 7,         // no byte in time
   BadFrame = 8,        // malformed frame, wrong check byte, unexpected reply, retries exhausted
+  CancelledOnPc = 9,   // orveka_cancel ended the wait
 };
 
 }  // namespace orveka

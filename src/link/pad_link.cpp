@@ -5,34 +5,79 @@
 #include <string>
 #include <thread>
 
+#include "link/call_cancel.h"
 #include "report/failure_note.h"
+#include "report/frame_text.h"
 #include "report/trace.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
 namespace {
 
-// How one device check attempt went, for the failure note.
-std::string attemptText(LinkStatus status, std::uint8_t reply) {
-  if (status == LinkStatus::BadFrame) return "bad frame";
+}  // namespace
+
+std::string PadLink::replyText(LinkStatus status, const std::uint8_t* buffer) {
+  switch (status) {
+    case LinkStatus::Timeout:
+      return "no answer";
+    case LinkStatus::BadFrame:
+      return "bad frame";
+    case LinkStatus::Ok:
+      break;
+    default:
+      return "failed";
+  }
+  const std::uint8_t reply = replyCode(buffer);
   if (reply == code::kNak) return "NAK";
+  if (reply == code::kAck) return "ACK";
+  if (reply == code::kEsc) return "ESC";
+  if (reply == code::kEot) return "EOT";
   char text[16];
   std::snprintf(text, sizeof text, "reply 0x%02X", reply);
   return text;
 }
 
-std::string tries(int count) {
-  return std::to_string(count) + (count == 1 ? " try: " : " tries: ");
+void PadLink::noteRequestFailure(std::uint8_t command, const std::string& what) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", command);
+  report::noteFailure(std::string("the pad's ") + report::codeName(command) + " (" + hex +
+                      ") was " + what);
 }
 
-}  // namespace
+std::string PadLink::triesText(int count, const std::string& replies) {
+  return std::to_string(count) + (count == 1 ? " try: " : " tries: ") + replies;
+}
 
 void pauseMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+PadLink::~PadLink() {
+  close();
+}
+
+bool PadLink::cancelWaits() {
+  if (!isOpen() || !cancellable_.load(std::memory_order_acquire)) return false;
+  {
+    const std::lock_guard lock(pauseMutex_);
+    cancelRequested_.store(true, std::memory_order_release);
+  }
+  pauseWake_.notify_all();
+  port_.interrupt();
+  return true;
+}
+
+bool PadLink::pause(std::uint32_t ms) {
+  std::unique_lock lock(pauseMutex_);
+  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
+    return cancelRequested_.load(std::memory_order_acquire);
+  });
+}
+
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
+  cancellable_.store(true, std::memory_order_release);
+  cancelRequested_.store(false, std::memory_order_release);
   const unsigned number = port & 0xFF;
   portLabel_ = portLabel(settings_, number);
   if (const int error = port_.open(portDeviceName(settings_, number)); error != 0) {
@@ -50,10 +95,12 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
     return LinkStatus::PortFailed;
   }
   port_.clearInterrupt();
+  callCancel::attach(*this);
   return LinkStatus::Ok;
 }
 
 LinkStatus PadLink::close() {
+  callCancel::detach(*this);
   port_.close();
   return LinkStatus::Ok;
 }
@@ -64,6 +111,12 @@ LinkStatus PadLink::portFailed(const char* doing, int error) {
   report::noteFailure(text);
   report::traceEvent(text);
   return LinkStatus::PortFailed;
+}
+
+LinkStatus PadLink::cancelledOnPc() {
+  report::noteFailure("cancelled on the PC (orveka_cancel)");
+  report::traceEvent("cancelled on the PC");
+  return LinkStatus::CancelledOnPc;
 }
 
 void PadLink::drainInput() {
@@ -84,12 +137,13 @@ LinkStatus PadLink::deviceCheck() {
     if (const LinkStatus sent = sendFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
       return sent;
     }
-    if (!settings_.checkedModelIs("PDX-5000")) pauseMs(200);
+    if (!settings_.checkedModelIs("PDX-5000") && !pause(200)) return cancelledOnPc();
     const LinkStatus status = receiveReply(frameBuffer_.data(), frameBuffer_.size(), 1000);
     if (status == LinkStatus::Timeout) {
       report::noteFailure(portLabel_ + ": the pad did not answer the device check (" +
-                          tries(attempt) + (attempts.empty() ? "" : attempts + ", then ") +
-                          "no answer within 1 s)");
+                          triesText(attempt, (attempts.empty() ? "" : attempts + ", then ") +
+                                                 "no answer within 1 s") +
+                          ")");
     }
     if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
     std::uint8_t reply = 0;
@@ -101,11 +155,11 @@ LinkStatus PadLink::deviceCheck() {
       }
       if (reply == code::kAck) return LinkStatus::Ok;
     }
-    attempts += (attempts.empty() ? "" : ", ") + attemptText(status, reply);
+    attempts += (attempts.empty() ? "" : ", ") + replyText(status, frameBuffer_.data());
     // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.
     if ((status == LinkStatus::Ok && reply != code::kNak) || retryCounter == 0) {
       report::noteFailure(portLabel_ + ": the pad did not pass the device check (" +
-                          tries(attempt) + attempts + ")");
+                          triesText(attempt, attempts) + ")");
       return LinkStatus::BadFrame;
     }
     --retryCounter;

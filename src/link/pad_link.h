@@ -1,8 +1,11 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "link/frame_codec.h"
@@ -21,7 +24,7 @@ class PadLink {
   static constexpr std::size_t kFrameBufferSize = 2048;
 
   explicit PadLink(const SettingsStore& settings) : settings_(settings) {}
-  ~PadLink() { close(); }
+  ~PadLink();
   PadLink(const PadLink&) = delete;
   PadLink& operator=(const PadLink&) = delete;
 
@@ -48,6 +51,12 @@ class PadLink {
   // receiveFrame, skipping pen frames.
   LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
   static std::uint8_t replyCode(const std::uint8_t* buffer) { return buffer[3]; }
+  // How a receive ended, for a failure note: "no answer", "bad frame", "NAK", "reply 0x41".
+  static std::string replyText(LinkStatus status, const std::uint8_t* buffer);
+  // "3 tries: NAK, NAK, NAK" from the count and the replies of each.
+  static std::string triesText(int count, const std::string& replies);
+  // Notes "the <request's name> (0x..) was <what>" as the call's failure.
+  static void noteRequestFailure(std::uint8_t command, const std::string& what);
 
   // The signature exchange. Sign start: 0xA7 (PDX-5000) or 0xA1, "00", the 16 digits of the
   // sign-data key and four display lines; Ok when the pad stays silent for 100 ms (it took the
@@ -72,6 +81,17 @@ class PadLink {
   void interruptWaits() { port_.interrupt(); }
   void clearInterrupt() { port_.clearInterrupt(); }
 
+  // orveka_cancel (any thread): the wait under way, every later wait and pause until the link is
+  // opened again end at once with CancelledOnPc. False, and nothing done, while the exchange may
+  // not be given up.
+  bool cancelWaits();
+  bool cancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
+  // An exchange whose request is on the pad and whose answer must be taken (an e-money request
+  // may move money) is not given up: cancelWaits refuses until the link is opened again.
+  void refuseCancel() { cancellable_.store(false, std::memory_order_release); }
+  // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
+  bool pause(std::uint32_t ms);
+
   std::uint8_t* frameBuffer() { return frameBuffer_.data(); }
   const SettingsStore& settings() const { return settings_; }
 
@@ -83,10 +103,16 @@ class PadLink {
  private:
   // The port failed under an exchange: the failure is noted, naming the port.
   LinkStatus portFailed(const char* doing, int error);
+  // A wait that orveka_cancel ended (noted).
+  LinkStatus cancelledOnPc();
 
   const SettingsStore& settings_;
   SerialPort port_;
   std::string portLabel_;  // the open port as messages name it
+  std::atomic<bool> cancellable_{true};
+  std::atomic<bool> cancelRequested_{false};
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
 };
 

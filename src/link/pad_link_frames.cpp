@@ -36,6 +36,7 @@ LinkStatus PadLink::sendCode(std::uint8_t code) {
 LinkStatus PadLink::receiveFrame(std::uint8_t* buffer, std::size_t capacity,
                                  std::uint32_t timeoutMs) {
   FrameAssembler assembler(buffer, capacity);
+  if (cancelRequested()) return cancelledOnPc();
   for (;;) {
     std::uint8_t byte = 0;
     std::size_t got = 0;
@@ -51,6 +52,7 @@ LinkStatus PadLink::receiveFrame(std::uint8_t* buffer, std::size_t capacity,
           report::traceEvent(waitText(timeoutMs, "no byte came"));
           return LinkStatus::Timeout;
         case SerialPort::Wait::Interrupted:
+          if (cancelRequested()) return cancelledOnPc();
           report::traceEvent(waitText(timeoutMs, "interrupted"));
           return LinkStatus::Timeout;
         case SerialPort::Wait::Failed:

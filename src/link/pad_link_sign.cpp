@@ -1,6 +1,8 @@
 #include <cstring>
+#include <string>
 
 #include "link/display_line.h"
+#include "link/link_outcome.h"
 #include "link/pad_link.h"
 #include "settings/key_value.h"
 #include "settings/settings_store.h"
@@ -38,16 +40,26 @@ LinkStatus PadLink::requestSignStart(const KeyValue& signKey, const char* line1,
     putDisplayLine(field, lines[i]);
     field += kDisplayLineSize;
   }
-  for (;;) {
+  std::string replies;
+  for (int sends = 1;; ++sends) {
     drainInput();
-    sendFrame(payload, sizeof payload);
+    if (const LinkStatus sent = sendFrame(payload, sizeof payload); sent != LinkStatus::Ok) {
+      return sent;
+    }
     const LinkStatus status =
         receiveReply(frameBuffer_.data(), frameBuffer_.size(), kSignStartQuietMs);
     if (status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
+    // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+    if (endsTheCall(status)) return status;
     if (status == LinkStatus::Ok && replyCode(frameBuffer_.data()) == code::kEsc) {
+      noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
       return LinkStatus::CancelledOnPad;
     }
-    if (retryCounter == 0) return LinkStatus::BadFrame;
+    replies += (replies.empty() ? "" : ", ") + replyText(status, frameBuffer_.data());
+    if (retryCounter == 0) {
+      noteRequestFailure(payload[0], "not taken (" + triesText(sends, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
     --retryCounter;
   }
 }
@@ -62,7 +74,8 @@ LinkStatus PadLink::requestSignData(std::uint8_t* serialOut, std::uint16_t* leng
   for (;;) {
     drainInput();
     sendCode(kSignDataRequest);
-    if (pausesFirst) pauseMs(300);
+    // A pause cut short by orveka_cancel leaves the receive below to report it.
+    if (pausesFirst) pause(300);
     LinkStatus status = receiveReply(frame, frameBuffer_.size(), kSignDataWaitMs);
     if (status == LinkStatus::Ok) {
       if (replyCode(frame) == code::kEsc) return LinkStatus::CancelledOnPad;

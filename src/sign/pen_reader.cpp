@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "link/frame_codec.h"
+#include "link/link_outcome.h"
 #include "sign/sign_dialog.h"
 
 namespace orveka {
@@ -53,8 +54,13 @@ void SignDialog::penReaderMain() {
     std::uint8_t x = 0;
     std::uint8_t y = 0;
     const LinkStatus status = link.readPenEvent(&kind, &x, &y);
-    // A failed port answers at once: polling it would spin.
-    if (status == LinkStatus::PortFailed) break;
+    // A failed port or a cancel on the PC ends the call: the window closes, and the exchange
+    // learns why from penReaderEndedBy_.
+    if (endsTheCall(status)) {
+      penReaderEndedBy_.store(status);
+      postMessage(ui::kWmClose);
+      break;
+    }
     if (status != LinkStatus::Ok || kind != '1') continue;
     // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
     if (!isPenFrame(link.frameBuffer())) continue;

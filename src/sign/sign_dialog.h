@@ -124,6 +124,10 @@ class SignDialog : public BackgroundDialog {
 
   // The pen reader.
   std::atomic<std::int32_t> stopRequested_{0};
+  // A failed port or a cancel on the PC that ended the reader and the window with it.
+  std::atomic<LinkStatus> penReaderEndedBy_{LinkStatus::Ok};
+  // How the last sign-data exchange ended.
+  LinkStatus fetchStatus_ = LinkStatus::Ok;
   std::thread readerThread_;
   std::unique_ptr<AutoResetEvent> readerFinished_;
 };

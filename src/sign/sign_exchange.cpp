@@ -1,6 +1,9 @@
 // The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
 #include <algorithm>
 
+#include "OrvekaSignPad.h"
+#include "link/link_outcome.h"
+#include "report/failure_note.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
@@ -46,47 +49,62 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   if (link.open(port, speed) != LinkStatus::Ok) {
     detachButtons();
     link.close();
-    return -1;
+    return ORVEKA_PORT_FAILED;
   }
   amountLine_ = amountLine;
-  if (link.deviceCheck() != LinkStatus::Ok) {
+  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return -2;
+    return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
   }
-  const auto endAfterExchange = [this](int result) {
+  // The closing device check brings the pad back to idle; a dead port takes none.
+  const auto endAfterExchange = [this](LinkStatus status, int result) {
     detachButtons();
-    link.deviceCheck();
+    if (status != LinkStatus::PortFailed) {
+      const report::FailureNoteKept kept;
+      link.deviceCheck();
+    }
     link.close();
-    return result;
+    return status == LinkStatus::Ok ? result : stageResult(status, result);
   };
 
   for (;;) {
-    if (link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
-                              signText::kBlankLine, signText::kBlankLine) != LinkStatus::Ok) {
-      return endAfterExchange(-3);
+    if (const LinkStatus started =
+            link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
+                                  signText::kBlankLine, signText::kBlankLine);
+        started != LinkStatus::Ok) {
+      return endAfterExchange(started, ORVEKA_REQUEST_FAILED);
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
     // window has opened is not lost.
     acceptMessages();
+    penReaderEndedBy_.store(LinkStatus::Ok);
     startReader();
     const std::intptr_t ended = DoModal();
     stopReader();
+    if (const LinkStatus readerEnd = penReaderEndedBy_.load(); endsTheCall(readerEnd)) {
+      return endAfterExchange(readerEnd, ORVEKA_CANCELLED);
+    }
     if (ended != ui::kIdOk) {
       // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
-      if (retryRequested.load() != 1) return endAfterExchange(-5);
+      if (retryRequested.load() != 1) {
+        report::noteFailure("the signature was cancelled on the PC");
+        return endAfterExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
+      }
       resetState();
       retryRequested.store(0);
     } else {
       const Fetch fetched = fetchSignData(serialOut);
       if (fetched != Fetch::Failed) break;
+      // A failed port or a cancel ends the call; any other failure starts the signature over.
+      if (endsTheCall(fetchStatus_)) return endAfterExchange(fetchStatus_, ORVEKA_CANCELLED);
       detachButtons();
       resetState();
       link.deviceCheck();
     }
     amountLine_ = amountLine;
-    if (link.deviceCheck() != LinkStatus::Ok) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
       link.close();
-      return -2;
+      return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
     }
   }
 
@@ -101,6 +119,7 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   // A mode that asks for nothing returns no sign data, not the last exchange's.
   signDataLength_ = 0;
   const char mode = settings_.signMode();
+  fetchStatus_ = LinkStatus::Ok;
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
     const int built = buildSignData(&signDataLength_, signData_.data());
@@ -109,6 +128,7 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   }
   const LinkStatus status = link.requestSignData(padSerial_.data(), &signDataLength_,
                                                  signData_.data(), signTrailer_.data());
+  fetchStatus_ = status;
   std::copy_n(padSerial_.begin(), PadLink::kSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
@@ -128,7 +148,11 @@ void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, con
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), PadLink::kTrailerSize, trailerOut);
-  link.deviceCheck();
+  {
+    // The closing check's outcome is not the call's; the BMP file's note stays.
+    const report::FailureNoteKept kept;
+    link.deviceCheck();
+  }
   link.close();
   resetState();
   detachButtons();

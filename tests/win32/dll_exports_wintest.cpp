@@ -91,7 +91,7 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  EXPECT_EQ(kDefNames.size(), 31u);
+  EXPECT_EQ(kDefNames.size(), 32u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
