@@ -121,7 +121,8 @@ LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   const LinkStatus status =
       link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, kTextAckWaitMs);
   if (endsTheCall(status)) return status;
-  const bool acked = status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kAck;
+  const bool acked =
+      status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kAck;
   if (acked) return LinkStatus::Ok;
   const std::string reply = status == LinkStatus::Timeout
                                 ? "no answer within 3 s"
@@ -129,7 +130,7 @@ LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + reply + ")");
   if (status != LinkStatus::Ok) return status;
   return PadLink::replyCode(link_.frameBuffer()) == code::kEsc ? LinkStatus::CancelledOnPad
-                                                                : LinkStatus::BadFrame;
+                                                               : LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus status,

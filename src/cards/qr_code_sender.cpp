@@ -41,7 +41,7 @@ bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictu
 }  // namespace
 
 LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
-                const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
+                      const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   std::array<std::uint8_t, 1 + QrCodeSender::kPrefixSize + QrCodeSender::kPictureSize> payload{};
   payload[0] = 0xC2;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);

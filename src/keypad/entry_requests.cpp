@@ -92,7 +92,8 @@ LinkStatus sendObjectableRequest(PadLink& link, std::span<const std::uint8_t> pa
     }
     replies += (replies.empty() ? "" : ", ") + PadLink::replyText(status, link.frameBuffer());
     if (link.retryCounter == 0) {
-      PadLink::noteRequestFailure(payload[0], "not taken (" + PadLink::triesText(sends, replies) + ")");
+      PadLink::noteRequestFailure(payload[0],
+                                  "not taken (" + PadLink::triesText(sends, replies) + ")");
       return LinkStatus::BadFrame;
     }
     --link.retryCounter;

@@ -12,9 +12,7 @@
 #include "settings/settings_store.h"
 
 namespace orveka {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string PadLink::replyText(LinkStatus status, const std::uint8_t* buffer) {
   switch (status) {
@@ -69,9 +67,8 @@ bool PadLink::cancelWaits() {
 
 bool PadLink::pause(std::uint32_t ms) {
   std::unique_lock lock(pauseMutex_);
-  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] {
-    return cancelRequested_.load(std::memory_order_acquire);
-  });
+  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return cancelRequested_.load(std::memory_order_acquire); });
 }
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
