@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "OrvekaSignPad.h"
+
 namespace orveka::signpad {
 namespace {
 
@@ -81,10 +83,18 @@ void CallReport::addNote(const std::string& name, const std::string& value) {
   fields_.push_back({name, value, true});
 }
 
+CallReport::CallReport(std::string function, int result)
+    : function_(std::move(function)), result_(result) {
+  char line[1024] = {};
+  orveka_last_error(line, sizeof line);
+  error_ = line;
+}
+
 std::string CallReport::text() const {
   std::string out =
       function_ + ": " + std::to_string(result_) + " (" +
       resultMeaning(result_, function_.rfind("sign", 0) == 0 || function_ == "SignTest") + ")\n";
+  if (!error_.empty()) out += "  error: " + error_ + "\n";
   for (const Field& f : fields_) out += "  " + f.name + ": " + f.value + "\n";
   return out + preview_;
 }
@@ -94,7 +104,7 @@ std::string CallReport::json() const {
                     ",\"result\":" + std::to_string(result_) + ",\"meaning\":" +
                     jsonQuoted(resultMeaning(
                         result_, function_.rfind("sign", 0) == 0 || function_ == "SignTest")) +
-                    ",\"outputs\":{";
+                    (error_.empty() ? "" : ",\"error\":" + jsonQuoted(error_)) + ",\"outputs\":{";
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     if (i != 0) out += ",";
     out += jsonQuoted(fields_[i].name) + ":" + jsonQuoted(fields_[i].value);

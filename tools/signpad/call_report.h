@@ -12,7 +12,9 @@ class CallReport {
   // Masked shows only a card's last four characters; Secret shows nothing but the length.
   enum class Kind { Text, Hex, Masked, Secret };
 
-  CallReport(std::string function, int result) : function_(std::move(function)), result_(result) {}
+  // Made on the thread that called the export, right after it: the library's error line for
+  // that call (orveka_last_error) is taken with the result.
+  CallReport(std::string function, int result);
 
   // `bytes` up to its first NUL as text, or every byte as hex. Masked and secret fields are
   // starred unless `reveal` (the --show option) is on.
@@ -34,6 +36,7 @@ class CallReport {
   };
   std::string function_;
   int result_;
+  std::string error_;  // why the call failed; empty after a success
   bool reveal_ = false;
   std::vector<Field> fields_;
   std::string preview_;
