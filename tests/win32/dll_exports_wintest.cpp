@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "OrvekaSignPad.h"
@@ -180,6 +182,37 @@ TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {
   // With a model the call passes the model check and fails on the port instead.
   char out[40] = {};
   EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
+}
+
+// What orveka_last_error says for a port that is not there, and for a line that hangs up under a
+// call; the next call on the line that is back works and empties it.
+TEST_F(LoadedDll, TheErrorLineNamesThePortAndWhatFailed) {
+  const auto lastError = [this] {
+    char text[256] = {};
+    function<&orveka_last_error>("orveka_last_error")(text, sizeof text);
+    return std::string(text);
+  };
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  char out[400] = {};
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
+  EXPECT_EQ(lastError().rfind("COM20: cannot open: ", 0), 0u) << lastError();
+
+  // The pad takes the entry request; its line hangs up 0.1 s later, under the window's reader
+  // or its quick check: either way the call ends with -1, the window closed (making one takes
+  // Wine a second or two).
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(kHangUpPort, 38400, out), ORVEKA_PORT_FAILED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
+  EXPECT_EQ(lastError().rfind("COM17: the line failed while ", 0), 0u) << lastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(function<&EbTermInstal>("EbTermInstal")(kHangUpPort, 38400, "1", out),
+            ORVEKA_PORT_FAILED);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(kHangUpPort, 38400, "QR", "absent.bmp"),
+            ORVEKA_PORT_FAILED);
+  EXPECT_EQ(lastError().rfind("the QR picture cannot be read: absent.bmp: ", 0), 0u) << lastError();
+  EXPECT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  EXPECT_EQ(function<&orveka_last_error>("orveka_last_error")(nullptr, 0), 0);
 }
 
 }  // namespace
