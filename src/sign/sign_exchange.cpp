@@ -30,10 +30,14 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
       trailerOut == nullptr || fileName == nullptr) {
+    report::noteFailure("an argument is missing (a NULL pointer)");
     return -3;
   }
   std::array<char, 17> amountLine{};
-  if (!buildAmountLine(amountText, amountLine)) return -3;
+  if (!buildAmountLine(amountText, amountLine)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return -3;
+  }
   KeyValue signKey;
   if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
     return -6;
