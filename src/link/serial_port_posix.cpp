@@ -205,7 +205,7 @@ void SerialPort::clearInterrupt() {
 }
 
 std::string portErrorText(int error) {
-  const std::string text = report::systemErrorText(error);
+  std::string text = report::systemErrorText(error);
   switch (error) {
     case EACCES:
     case EPERM:

@@ -330,7 +330,7 @@ int SerialPort::lastError() const {
 }
 
 std::string portErrorText(int error) {
-  const std::string text = report::systemErrorText(error);
+  std::string text = report::systemErrorText(error);
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
