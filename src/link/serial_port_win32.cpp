@@ -96,6 +96,25 @@ struct SerialPort::Native {
     WaitForSingleObject(slot.ov.hEvent, 2000);
   }
 
+  enum class WaitOutcome { Completed, StillPending, Failed };
+
+  // How the pending WaitCommEvent stands once its event was seen set.
+  WaitOutcome waitOutcome() {
+    DWORD transferred = 0;
+    if (GetOverlappedResult(handle, &waiting.ov, &transferred, FALSE))
+      return WaitOutcome::Completed;
+    const DWORD error = GetLastError();
+    // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
+    if (error == ERROR_OPERATION_ABORTED) return WaitOutcome::Completed;
+    if (error != ERROR_IO_INCOMPLETE) return WaitOutcome::Failed;
+    // The event was set but the wait is not done (Wine leaves an earlier completion's event
+    // set): clear it and look again, so that a completion in between is not lost.
+    ResetEvent(waiting.ov.hEvent);
+    if (GetOverlappedResult(handle, &waiting.ov, &transferred, FALSE))
+      return WaitOutcome::Completed;
+    return GetLastError() == ERROR_IO_INCOMPLETE ? WaitOutcome::StillPending : WaitOutcome::Failed;
+  }
+
   void endPendingWait() {
     SetCommMask(handle, eventMask);
     if (WaitForSingleObject(waiting.ov.hEvent, 1000) == WAIT_OBJECT_0) waitPending = false;
@@ -249,12 +268,15 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
       if (woke == WAIT_TIMEOUT) return Wait::Timeout;
       if (woke != WAIT_OBJECT_0) return n.failed(ERROR_BAD_COMMAND);
 
-      DWORD transferred = 0;
-      n.waitPending = false;
-      // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
-      if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
-          GetLastError() != ERROR_OPERATION_ABORTED) {
-        return n.failed(ERROR_BAD_COMMAND);
+      switch (n.waitOutcome()) {
+        case Native::WaitOutcome::Completed:
+          n.waitPending = false;
+          break;
+        case Native::WaitOutcome::StillPending:
+          break;
+        case Native::WaitOutcome::Failed:
+          n.waitPending = false;
+          return n.failed(ERROR_BAD_COMMAND);
       }
       ++idleCompletions;
     }
@@ -339,6 +361,7 @@ std::string portErrorText(int error) {
     case ERROR_SHARING_VIOLATION:
       return text + ": the port is in use by another program";
     case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_GEN_FAILURE:
       return text + ": the device failed or was removed (the pad or its adapter unplugged?)";
