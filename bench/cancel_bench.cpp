@@ -13,8 +13,8 @@
 #include "OrvekaSignPad.h"
 #include "sim/pad_simulator.h"
 #include "support/pty_pair.h"
-#include "support/sign_keys.h"
 #include "support/scripted_operator.h"
+#include "support/sign_keys.h"
 
 namespace {
 

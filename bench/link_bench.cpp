@@ -84,7 +84,7 @@ int main() {
   if (link.open(5, 38400) != LinkStatus::Ok) return 1;
   const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
   const auto start = Clock::now();
-  const LinkStatus status = link.receiveFrame(link.frameBuffer(), PadLink::kFrameBufferSize, 3000);
+  const LinkStatus status = link.receiveFrame(3000).status;
   const double waited = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const double cpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
   link.close();

@@ -2,6 +2,7 @@
 // picture drawn on the PC. The pad's line needs hundreds of milliseconds to carry the data, so
 // each direction should stay well under a millisecond.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -75,7 +76,13 @@ int main() {
 
     std::vector<std::uint8_t> image(1024);
     const double receive = medianMicros(kRuns, [&] {
-      cipher.decodePadSignData(image.data(), 1024, signData.data(), length, bmp.c_str());
+      // The signature's three steps, as the signature controller runs them.
+      std::array<std::uint8_t, SignDataCipher::kBufferSize> plain{};
+      const std::uint16_t plainLength =
+          cipher.decrypt(plain.data(), SignDataCipher::kBufferSize, signData.data(), length);
+      SignPageImage decoded{};
+      codec.decode(plain.data(), plainLength, decoded);
+      SignBitmapWriter::writePageImage(decoded, bmp.c_str());
     });
     std::vector<std::uint8_t> plain(SignDataCipher::kBufferSize);
     const double decrypt =

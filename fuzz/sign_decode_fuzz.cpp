@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_image_codec.h"
 
@@ -57,7 +58,7 @@ void unpackIntoExactBuffer(const std::uint8_t* data, std::size_t size) {
 }
 
 // The received path: the bytes are taken as the decrypted frame, encrypted as the pad would,
-// then copied, decrypted, decoded and written by the library.
+// then decrypted, decoded and written as the signature controller does it.
 void decodeAsPadSignData(const std::uint8_t* data, std::size_t size) {
   static FixedKeys keys;
   static SignDataCipher cipher(keys);
@@ -69,13 +70,17 @@ void decodeAsPadSignData(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at < signData.size(); at += 8) {
     SignDataCipher::desBlock(0, signData.data() + at, key, signData.data() + at);
   }
-  std::vector<std::uint8_t> image(1024);
+  static SignImageCodec codec;
   const auto length = static_cast<std::uint16_t>(signData.size());
-  if (cipher.decodePadSignData(image.data(), 1024, signData.data(), length, bitmapPath().c_str()) !=
+  std::vector<std::uint8_t> plain(SignDataCipher::kBufferSize);
+  if (cipher.decrypt(plain.data(), SignDataCipher::kBufferSize, signData.data(), length) !=
       length) {
     __builtin_trap();
   }
-  if (std::memcmp(cipher.plainText.data(), data, size) != 0) __builtin_trap();
+  if (std::memcmp(plain.data(), data, size) != 0) __builtin_trap();
+  SignPageImage image{};
+  codec.decode(plain.data(), length, image);
+  SignBitmapWriter::writePageImage(image, bitmapPath().c_str());
 }
 
 }  // namespace

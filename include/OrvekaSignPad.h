@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * OrvekaSignPad: device library for the customer-facing payment pad on a serial port.
  *
@@ -7,9 +8,16 @@
  * into the caller's buffers, closes the port and returns a result code. Calls are meant to be made
  * one at a time; a call made while another one runs is refused with ORVEKA_PORT_FAILED.
  *
- * Texts are NUL-terminated code page 949 strings. Ports are COM port numbers (on Linux, port n
- * opens the device path held by the setting COM<n>, else /dev/ttyS<n-1>). Speeds are 9600, 19200
- * or 38400; any other value opens the line at 38400.
+ * Texts are NUL-terminated code page 949 strings. Ports are COM port numbers 1 to 255 (on Linux,
+ * port n opens the device path held by the setting COM<n>, else /dev/ttyS<n-1>); any other number,
+ * or a COM<n> setting that is there but cannot be read (a folder, a pipe, over 4096 bytes, empty),
+ * is refused with ORVEKA_PORT_FAILED. Speeds are 9600, 19200 or 38400; any other value opens the
+ * line at 38400.
+ *
+ * Null pointers: every text and every output area a function takes is required. A null in its
+ * place is refused with ORVEKA_REQUEST_FAILED before anything else: no setting is read or
+ * written, no port is opened, nothing is sent. A null amount is a refused amount instead (the
+ * functions that show an amount say so).
  *
  * Settings live under HKEY_CURRENT_USER\Software\ORVEKA on Windows and in the folder
  * $ORVEKA_CONFIG_DIR/Software/ORVEKA (else $XDG_CONFIG_HOME/orveka/..., else
@@ -18,6 +26,13 @@
  */
 #ifndef ORVEKA_SIGN_PAD_H
 #define ORVEKA_SIGN_PAD_H
+
+/* The version of this header. orveka_version() gives the loaded library's, which may be newer
+ * (the same major version keeps every export and its behaviour). */
+#define ORVEKA_VERSION_MAJOR 0
+#define ORVEKA_VERSION_MINOR 2
+#define ORVEKA_VERSION_PATCH 0
+#define ORVEKA_VERSION_STRING "0.2.0"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEKA_CALL __stdcall
@@ -72,13 +87,15 @@ enum {
  * @param[out] signData  1536 bytes: the encrypted sign data (the result says how many are valid).
  * @param[out] trailer   32 bytes: the sign trailer, or zeros.
  * @param[in]  bmpFile   path of the BMP file to write.
- * @return sign data length (>= 0) on success; -1, -2, -3, -5 or -6 (no model, or the
- *         Sign-Key / Sign-MasterKey settings missing or malformed; nothing is opened then).
+ * @return sign data length (>= 0) on success; -1, -2, -3 (also: a null argument, before the
+ *         settings are touched), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
+ *         missing or malformed; nothing is opened then). The model check is the one of every
+ *         other function: a Sign-Model it cannot read (over 10 bytes) gives -6.
  */
 ORVEKA_API int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                                      unsigned char* signData, unsigned char* trailer,
                                      const char* bmpFile);
-/** As sign_call; stores New-Sign before the model check. */
+/** As sign_call; stores New-Sign before the model check (a null argument: -3, nothing stored). */
 ORVEKA_API int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                                       unsigned char* signData, unsigned char* trailer,
                                       const char* bmpFile);
@@ -86,42 +103,48 @@ ORVEKA_API int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, c
  * Stores the model record, sets sign-data mode "1" and captures a test signature at 38400 into
  * "outfile.bmp"; on success stores the pad's serial number as Sign-SerialNo.
  * @param[in] modelRecord 10 bytes: the model name, NUL-padded ("PDX-5000", "PDX-5020", "PDX-IMG").
- * @return as sign_call.
+ * @return as sign_call; -3 for a null record (nothing stored).
  */
 ORVEKA_API int ORVEKA_CALL SignTest(int port, const char* modelRecord);
 
 /* ---- Settings ------------------------------------------------------------------------------- */
 
-/** Stores the attached pad model (10-byte NUL-padded record). Needs no pad. @return 0 or -1. */
+/** Stores the attached pad model (10-byte NUL-padded record). Needs no pad.
+ *  @return 0, -1, or -3 for a null record (nothing stored). */
 ORVEKA_API int ORVEKA_CALL set_signpad(const char* modelRecord);
 ORVEKA_API int ORVEKA_CALL set_signpadA(const char* modelRecord);
 
 /* ---- Keypad entry --------------------------------------------------------------------------- */
 
 /** Customer number from the pad's keypad or typed on the PC.
- *  @param[out] result 40 bytes; NUL-terminated when shorter than 40. @return 0, -1, -2, -3, -5, -6.
+ *  @param[out] result 40 bytes; NUL-terminated when shorter than 40.
+ *  @return 0, -1, -2, -3 (also: a null result), -5, -6.
  */
 ORVEKA_API int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result);
 ORVEKA_API int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result);
 
 /** PIN keyed on the pad, returned as the pad's 16-byte PIN field.
  *  @param[in]  requestText text sent with the PIN request.
- *  @param[out] pinField    16 bytes, no terminator. @return 0, -1, -2, -3, -5, -6. */
+ *  @param[out] pinField    16 bytes, no terminator.
+ *  @return 0, -1, -2, -3 (also: a null text or field), -5, -6. */
 ORVEKA_API int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                                     char* pinField);
 ORVEKA_API int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
                                      char* pinField);
 
 /** Password from the pad's keypad or typed (masked) on the PC, returned as plain text.
- *  @param[out] result 40 bytes. @return 0, -1, -2, -3, -5, -6. */
+ *  @param[out] result 40 bytes. @return 0, -1, -2, -3 (also: a null result), -5, -6. */
 ORVEKA_API int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result);
 ORVEKA_API int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result);
 
 /* ---- Card reading and display --------------------------------------------------------------- */
 
 /** Reads an RF card with the amount shown on the pad.
- *  @param[in]  amount   amount text, at most 10 characters (a longer one: -4, nothing sent).
- *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes. @return 0, -1, -2, -3, -4, -5, -6.
+ *  @param[in]  amount   amount text: 1 to 10 decimal digits ("0" included). Anything else (null,
+ *                       empty, a sign, a letter, 11 digits) is refused with -4 before the port is
+ *                       opened; nothing is sent.
+ *  @param[out] extraOut 1 byte. @param[out] cardData 40 bytes.
+ *  @return 0, -1, -2, -3 (also: a null extraOut or cardData), -4, -5, -6.
  */
 ORVEKA_API int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount,
                                    char* extraOut, char* cardData);
@@ -130,13 +153,16 @@ ORVEKA_API int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const
 
 /** Sends the first 1086 bytes of a file (a 128x64 one-bit BMP) for the pad to show.
  *  @param[in] prefix 4-byte area; its first two bytes (in memory order) are sent.
- *  @param[in] path   file to send. @return 0, -1 (port, or the file cannot be read), -2, -6. */
+ *  @param[in] path   file to send: a plain file. It is read before the port is opened, without
+ *                    waiting; a missing file, a folder, a pipe or a device gives -1 then.
+ *  @return 0, -1 (port, or the file cannot be read), -2, -3 (a null prefix or path), -6. */
 ORVEKA_API int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                                        const char* path);
 
 /* ---- E-money requests (no window) ----------------------------------------------------------- */
 /* Outputs are written only when the result is 0. Results: 0, -1, -2 (EbTermInstal only), -3, -6.
- * A text that would not fit the 2048-byte frame is refused with -3 before anything is sent. */
+ * A text that would not fit the 2048-byte frame, or a null text or area, is refused with -3 before
+ * anything is sent. */
 
 /** @param[in] selector 1 byte used. @param[out] answer 400 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer);
@@ -161,8 +187,10 @@ ORVEKA_API int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, 
 ORVEKA_API int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer);
 
 /* ---- E-money card transactions (window) ----------------------------------------------------- */
-/* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. An amount longer than
- * 10 characters is refused with -4 before the port is opened. */
+/* Results: 0, -1, -2, -3, -4 (amount refused or window confirmed), -5, -6. The amount must be 1 to
+ * 10 decimal digits ("0" included); anything else (null, empty, a sign, a letter, 11 digits) is
+ * refused with -4 before the port is opened, and so is one whose last digit is not 0 (after the
+ * device check). Any other null text or area gives -3 before anything is opened. */
 
 /** Payment. @param[out] answer 345 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
@@ -180,8 +208,9 @@ ORVEKA_API int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer);
 
 /* ---- Cash IC card --------------------------------------------------------------------------- */
 
-/** Lets the customer choose one of ten accounts on the pad.
- *  @param[in] tail 2 bytes. @param[out] account 16 bytes. @return 0, -1, -3, -4, -5, -6. */
+/** Lets the customer choose one of ten accounts on the pad (an entry may be empty, not null).
+ *  @param[in] tail 2 bytes. @param[out] account 16 bytes.
+ *  @return 0, -1, -3 (also: a null entry, tail or account), -4, -5, -6. */
 ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
                                   const char* entry3, const char* entry4, const char* entry5,
                                   const char* entry6, const char* entry7, const char* entry8,
@@ -208,8 +237,8 @@ ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
  * usually the dialout group", "Pin-Key is not set", "another call is running". A setting's value,
  * a key or an entry is never part of it. After a call that succeeded the line is empty, except
  * where a part of a successful call failed (sign_call returns its sign data even when the BMP
- * file cannot be written; the line then says so). orveka_cancel and orveka_last_error do not
- * change it.
+ * file cannot be written; the line then says so). orveka_cancel, orveka_last_error and
+ * orveka_version do not change it.
  * @param[out] text receives the line, NUL-terminated: at most size - 1 bytes, cut at a character
  *                  boundary. May be NULL (with size 0) to ask for the length only.
  * @param[in]  size size of text in bytes.
@@ -217,6 +246,10 @@ ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
  *         a result of size or more means the copy was cut.
  */
 ORVEKA_API int ORVEKA_CALL orveka_last_error(char* text, int size);
+
+/** The loaded library's version, "MAJOR.MINOR.PATCH" (static storage, never NULL); compare it
+ *  with ORVEKA_VERSION_STRING to see which library a program really runs with. */
+ORVEKA_API const char* ORVEKA_CALL orveka_version(void);
 
 #ifdef __cplusplus
 }

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Builds the library and the signpad command, then captures a signature from the built-in
-# simulated pad: no pad and no configuration needed. Extra arguments go to `signpad demo`.
+# Builds the library and the signpad command (no tests, no benchmarks), then captures a
+# signature from the built-in simulated pad: no pad and no configuration needed. With a display
+# set, the GTK window module and a Korean font are installed and built too, and the signature
+# window shows. Extra arguments go to `signpad demo`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/install-deps.sh
-cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build out/plain -j "$(nproc)"
-out/plain/tools/signpad demo --out out/signature.bmp "$@"
+sections=(demo)
+if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then sections+=(display); fi
+bash scripts/install-deps.sh "${sections[@]}"
+cmake -S . -B out/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_BUILD_TESTS=OFF \
+  -DORVEKA_BUILD_BENCH=OFF >/dev/null
+cmake --build out/demo -j "$(nproc)" --target signpad
+out/demo/tools/signpad demo --out out/signature.bmp "$@"

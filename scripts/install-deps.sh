@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need (scripts/packages.txt).
-# Run as root on Debian 12; does nothing when everything is already there.
+# Installs the Debian packages of the named sections of scripts/packages.txt (demo, display,
+# test; all of them when none is named). Run as root on Debian 12; does nothing when everything
+# is already there.
 set -euo pipefail
 cd "$(dirname "$0")"
-mapfile -t packages < <(grep -v '^\s*#' packages.txt | sed 's/\s*#.*//' | grep -v '^\s*$')
+wanted=" $* "
+mapfile -t packages < <(awk -v wanted="$wanted" '
+  /^#[[:space:]]*\[[a-z]+\]/ { match($0, /\[[a-z]+\]/); section = substr($0, RSTART + 1, RLENGTH - 2); next }
+  { sub(/#.*/, ""); gsub(/[[:space:]]/, "") }
+  $0 != "" && (wanted ~ /^ *$/ || index(wanted, " " section " ") > 0) { print }' packages.txt | sort -u)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

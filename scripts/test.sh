@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the formatting check, the plain build and its tests, the
-# README's demo, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
-# cross-builds and their tests under Wine, and the fuzz targets for a bounded time.
+# examples and the Python package, the README's demo, the Debian packages, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows cross-builds and their tests under
+# Wine, and the fuzz targets for a bounded time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 bash scripts/install-deps.sh
 
 jobs="$(nproc)"
-fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-60}"
+# Per fuzz target: with a dozen targets the fuzz step stays under four minutes. The long runs are
+# scripts/fuzz-long.sh.
+fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-15}"
 
 step() { printf '\n==== %s\n' "$*"; }
 
@@ -20,6 +23,12 @@ cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/d
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" --output-on-failure
 
+step "examples and the Python package (bindings/python) against the simulated pad"
+bash tests/examples/run_examples.sh out/plain
+ORVEKA_SIGNPAD_LIBRARY="$root/out/plain/src/libOrvekaSignPad.so.0" \
+  ORVEKA_SIGNPAD="$root/out/plain/tools/signpad" \
+  /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
+
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }
@@ -27,6 +36,12 @@ run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-op
 step "the README's first command: a signature from the simulated pad"
 bash scripts/demo.sh
 test "$(stat -c %s out/signature.bmp)" -eq 1086
+
+step "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged"
+bash tests/packaging/debian_packages_test.sh
+
+step "the C# declarations under mono against the library and the simulated pad"
+bash scripts/dotnet-test.sh out/plain
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
@@ -49,6 +64,12 @@ for arch in i686 x86_64; do
   step "Windows $arch tests under Wine"
   timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix "out/wine-$arch" \
     "out/mingw-$arch/bin/orveka_win_tests.exe"
+done
+
+step "the Windows distribution, and a C client linked with its import libraries under Wine"
+bash scripts/windows-dist.sh out/dist/windows
+for arch in i686 x86_64; do
+  bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
 
 shopt -s nullglob

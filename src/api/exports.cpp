@@ -1,13 +1,17 @@
 // The flat list of exports: each runs its entry sequence and hands its arguments unchanged to the
 // controller that owns it.
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
 #include "api/last_error.h"
 #include "api/sign_pad_app.h"
+#include "cards/amount_text.h"
 #include "link/call_cancel.h"
+#include "report/failure_note.h"
 #include "ui/dialog.h"
 
 using orveka::CallScope;
@@ -17,12 +21,25 @@ namespace {
 
 constexpr int kRefused = ORVEKA_PORT_FAILED;  // another call holds the controllers
 
+using Required = std::initializer_list<const void*>;
+
+// One rule for every export: a null where the call needs a text or an area is refused before
+// anything is read, opened or sent.
+bool allGiven(Required required) {
+  if (std::none_of(required.begin(), required.end(), [](const void* p) { return p == nullptr; })) {
+    return true;
+  }
+  orveka::report::noteFailure("an argument the call needs is NULL");
+  return false;
+}
+
 // The call's name and its port and speed, as the trace names it.
 std::string title(const char* name, long long port, long long speed) {
   return std::string(name) + " port " + std::to_string(port) + " speed " + std::to_string(speed);
 }
 
-// One call: refused while another runs, else the body, its result reported.
+// One call: refused while another runs, else the body, its result reported (the error line and
+// the trace).
 template <typename Body>
 int runCall(const std::string& callTitle, Body&& body) {
   CallScope scope(theApp().settings.backend(), callTitle);
@@ -30,12 +47,25 @@ int runCall(const std::string& callTitle, Body&& body) {
   return scope.finish(body());
 }
 
-// Common entry: the model check, then the controller.
+// Common entry: the arguments, the model check, then the controller.
 template <typename Call>
-int enter(const std::string& callTitle, Call&& call) {
+int enter(const std::string& callTitle, Required required, Call&& call) {
   return runCall(callTitle, [&]() -> int {
-    if (theApp().settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
+    if (!allGiven(required)) return ORVEKA_REQUEST_FAILED;
+    if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
     return call();
+  });
+}
+
+// The exports that show an amount on the pad refuse one that is not 1 to 10 digits, with the
+// code they give for a refused amount, before the port is opened.
+template <typename Call>
+int enterWithAmount(const std::string& callTitle, const char* amount, Required required,
+                    Call&& call) {
+  return enter(callTitle, required, [&]() -> int {
+    if (orveka::amountValid(amount)) return call();
+    orveka::report::noteFailure("the amount is refused: 1 to 10 digits expected");
+    return ORVEKA_NO_ANSWER;
   });
 }
 
@@ -47,9 +77,17 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
-int cardCall(const char* name, int port, int speed, Call&& call) {
-  return enter(title(name, port, speed),
+int cardCall(const char* name, int port, int speed, Required required, Call&& call) {
+  return enter(title(name, port, speed), required,
                [&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
+}
+
+template <typename Call>
+int cardCallWithAmount(const char* name, int port, int speed, const char* amount, Required required,
+                       Call&& call) {
+  return enterWithAmount(title(name, port, speed), amount, required, [&] {
+    return call(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
 }
 
 }  // namespace
@@ -59,10 +97,12 @@ extern "C" {
 int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   return runCall(title("sign_call", port, speed), [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
-    settings.checkModel();
-    if (settings.writeSignMode("0") != 0) return ORVEKA_PORT_FAILED;
-    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    // The same model check as every other export: a record the check cannot read stops here too.
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.writeSignMode("0")) return ORVEKA_PORT_FAILED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
   });
 }
@@ -70,21 +110,23 @@ int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialO
 int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
   return runCall(title("sign_callA", port, speed), [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
     settings.writeSignMode("0");
-    if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
   });
 }
 
 int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
   return runCall(title("SignTest", port, 38400), [&]() -> int {
+    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
     settings.writeModel(modelRecord);
-    if (settings.writeSignMode("1") != 0) return ORVEKA_PORT_FAILED;
-    if (settings.checkModel() != 0) return ORVEKA_NOT_CONFIGURED;
-    if (settings.readSignSettings() != 0) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.writeSignMode("1")) return ORVEKA_PORT_FAILED;
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     // Output areas of its own; the sign data area holds the longest sign data the pad can send.
     char serial[16] = {};
     unsigned char signData[1536] = {};
@@ -97,7 +139,10 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
 }
 
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
-  return runCall("set_signpad", [&] { return theApp().settings.writeModel(modelRecord); });
+  return runCall("set_signpad", [&]() -> int {
+    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
+    return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
+  });
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {
@@ -105,7 +150,7 @@ int ORVEKA_CALL set_signpadA(const char* modelRecord) {
 }
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
-  return enter(title("keypad_call", port, speed),
+  return enter(title("keypad_call", port, speed), {result},
                [&] { return theApp().customerNumber.run(port, speed, result); });
 }
 
@@ -115,7 +160,7 @@ int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result
 
 int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                          char* pinField) {
-  return enter(title("pin_call", port, speed),
+  return enter(title("pin_call", port, speed), {requestText, pinField},
                [&] { return theApp().pin.run(requestText, port, speed, pinField); });
 }
 
@@ -125,7 +170,7 @@ int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned i
 }
 
 int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
-  return enter(title("keypadpin_call", port, speed),
+  return enter(title("keypadpin_call", port, speed), {result},
                [&] { return theApp().password.run(port, speed, result); });
 }
 
@@ -135,8 +180,9 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
 
 int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                         char* cardData) {
-  return enter(title("rf_call", port, speed),
-               [&] { return theApp().rfCard.run(port, speed, amount, extraOut, cardData); });
+  return enterWithAmount(title("rf_call", port, speed), amount, {extraOut, cardData}, [&] {
+    return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
+  });
 }
 
 int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
@@ -146,72 +192,72 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
 
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                             const char* path) {
-  return enter(title("qrcode_call", port, speed),
+  return enter(title("qrcode_call", port, speed), {prefix, path},
                [&] { return theApp().qrCode.run(port, speed, prefix, path); });
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return cardCall("EbTermInstal", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTermInstal", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.termInstal(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return cardCall("ResEbTermInstal", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTermInstal", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return cardCall("EbIssuerInfoBody", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerInfoBody", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerInfoBody", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerInfoBody", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return cardCall("EbIssuerLimit", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerLimit", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerLimit", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerLimit", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return cardCall("EbIssuerCharg", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerCharg", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerCharg", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerCharg", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return cardCall("EbTransCan2", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbTransCan2", port, speed, {text, displayLine}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.transCan2(p, b, text, displayLine);
   });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return cardCall("ResEbTransCon", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTransCon", port, speed, {type, text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return cardCall("EbBeforeTransApp", port, speed, [&](unsigned p, unsigned b) {
+  return cardCall("EbBeforeTransApp", port, speed, {typeOut, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
   });
 }
@@ -219,28 +265,32 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                            const char* field1, const char* amount, const char* field10,
                            const char* field14, char* answer) {
-  return cardCall("EbTransApp", port, speed, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.transApp(p, b, field3, field20, field1, amount, field10, field14,
-                                    answer);
-  });
+  return cardCallWithAmount("EbTransApp", port, speed, amount,
+                            {field3, field20, field1, field10, field14, answer},
+                            [&](unsigned p, unsigned b) {
+                              return theApp().ebCard.transApp(p, b, field3, field20, field1, amount,
+                                                              field10, field14, answer);
+                            });
 }
 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
-  return cardCall("EbChargContact", port, speed, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
-  });
+  return cardCallWithAmount("EbChargContact", port, speed, amount,
+                            {field14, field10, field1, answer}, [&](unsigned p, unsigned b) {
+                              return theApp().ebCard.chargContact(p, b, field14, amount, field10,
+                                                                  field1, answer);
+                            });
 }
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return cardCall("EbTransCan", port, speed, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.transCan(p, b, text, amount, answer);
-  });
+  return cardCallWithAmount(
+      "EbTransCan", port, speed, amount, {text, answer},
+      [&](unsigned p, unsigned b) { return theApp().ebCard.transCan(p, b, text, amount, answer); });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return cardCall("EbAmtBfCheck", port, speed,
+  return cardCall("EbAmtBfCheck", port, speed, {answer},
                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
@@ -248,11 +298,15 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
                        const char* entry3, const char* entry4, const char* entry5,
                        const char* entry6, const char* entry7, const char* entry8,
                        const char* entry9, const char* entry10, const char* tail, char* account) {
-  return cardCall("CashIC", port, speed, [&](unsigned p, unsigned b) {
-    return theApp().cashIc.run(
-        p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
-        tail, account);
-  });
+  return cardCall(
+      "CashIC", port, speed,
+      {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10, tail,
+       account},
+      [&](unsigned p, unsigned b) {
+        return theApp().cashIc.run(
+            p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
+            tail, account);
+      });
 }
 
 int ORVEKA_CALL orveka_cancel(void) {
@@ -263,6 +317,10 @@ int ORVEKA_CALL orveka_cancel(void) {
 
 int ORVEKA_CALL orveka_last_error(char* text, int size) {
   return orveka::copyLastError(text, size);
+}
+
+const char* ORVEKA_CALL orveka_version(void) {
+  return ORVEKA_VERSION_STRING;
 }
 
 }  // extern "C"

@@ -21,6 +21,15 @@ bool amountFits(const char* amount) {
   return boundedLength(amount) <= kMaxAmountLength;
 }
 
+bool amountValid(const char* amount) {
+  const std::size_t n = boundedLength(amount);
+  if (n == 0 || n > kMaxAmountLength) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (amount[i] < '0' || amount[i] > '9') return false;
+  }
+  return true;
+}
+
 std::array<char, 17> amountLine(const char* amount) {
   const std::size_t n = boundedLength(amount);
   std::array<char, 17> line{};

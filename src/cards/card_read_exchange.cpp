@@ -6,7 +6,7 @@
 #include "cards/amount_text.h"
 #include "cards/emoney_exchange.h"
 #include "cards/payload_builder.h"
-#include "keypad/entry_requests.h"
+#include "link/answer_wait.h"
 
 namespace orveka {
 namespace {
@@ -31,33 +31,32 @@ LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amount
   payload.put(amountField.data(), amountField.size());
   for (const char* line : {amountLine, line2, line3, line4}) payload.putLine(line);
   payload.put("03", 2);
-  return sendObjectableRequest(link, payload.bytes());
+  return link.sendObjectableRequest(payload.bytes());
 }
 
-LinkStatus readCardReply(PadLink& link, CardAnswer& answer) {
-  answer.data.fill(0);
-  if (!link.isOpen()) return LinkStatus::NotOpen;
-  const LinkStatus status = receiveAnswerFrame(link, kCardWaitMs);
-  if (status != LinkStatus::Ok) return status;
-  const std::uint8_t* frame = link.frameBuffer();
-  const std::uint8_t reply = PadLink::replyCode(frame);
-  if (reply == code::kEot) return LinkStatus::PadEnded;
-  const std::size_t payloadSize = framePayloadSize(frame);
-  if (reply != kCardAnswer || payloadSize < 3) return LinkStatus::BadFrame;
-
-  const std::uint8_t* digits = frame + 4;
+std::optional<CardAnswer> parseCardAnswer(std::span<const std::uint8_t> payload) {
+  if (payload.size() < 3 || payload[0] != kCardAnswer) return std::nullopt;
+  CardAnswer answer;
+  const std::uint8_t* digits = payload.data() + 1;
   const auto stated = static_cast<std::uint8_t>((digits[0] - '0') * 10 + (digits[1] - '0'));
   // The data runs to the frame's end marker (the first 0x03), within the frame, at most 40.
-  const std::size_t carried = payloadSize > 4 ? payloadSize - 4 : 0;
-  const std::uint8_t* data = frame + 7;
+  const std::span<const std::uint8_t> carried =
+      payload.size() > 4 ? payload.subspan(4) : std::span<const std::uint8_t>{};
   std::size_t size = 0;
-  while (size < CardAnswer::kMaxData && size < carried && data[size] != code::kEtx) ++size;
-  std::memcpy(answer.data.data(), data, size);
+  while (size < CardAnswer::kMaxData && size < carried.size() && carried[size] != code::kEtx) {
+    ++size;
+  }
+  std::copy_n(carried.begin(), size, answer.data.begin());
   answer.data[std::min<std::size_t>(stated, CardAnswer::kMaxData)] = 0;
   answer.length = stated;
   answer.secondLength = stated;
   answer.extra = digits[0];
-  return LinkStatus::Ok;
+  return answer;
+}
+
+LinkStatus readCardReply(PadLink& link, CardAnswer& answer) {
+  answer.data.fill(0);
+  return receiveParsedAnswer(link, kCardWaitMs, parseCardAnswer, answer);
 }
 
 }  // namespace orveka

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "link/link_status.h"
 #include "link/pad_link.h"
@@ -24,6 +26,10 @@ struct CardAnswer {
 // CancelledOnPad on ESC, BadFrame after three sends answered otherwise. The amount must fit.
 LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amountLine,
                            const char* line2, const char* line3, const char* line4);
+
+// 0xD1 (code first): two length digits, one unused byte, the data up to the first 0x03 within
+// the payload, at most 40 bytes. Nothing for another code or a payload shorter than three bytes.
+std::optional<CardAnswer> parseCardAnswer(std::span<const std::uint8_t> payload);
 
 // One 300 ms wait for the card answer 0xD1 (two length digits, one unused byte, the data up to
 // the frame's end, at most 40 bytes). Ok with `answer` filled; NotOpen, Timeout, PadEnded (0x04)

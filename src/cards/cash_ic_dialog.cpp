@@ -4,8 +4,7 @@
 
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
-
-#include "link/link_outcome.h"
+#include "link/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -32,23 +31,18 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
     return ORVEKA_REQUEST_FAILED;
   }
 
-  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (const LinkStatus requested = sendAccountRequest(link, payload.bytes());
       requested != LinkStatus::Ok) {
     return endAfterRequest(requested);
   }
-  const std::intptr_t result = runWindowWithReader();
-  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
-  if (confirmedOnPc(result)) {
-    report::noteFailure("the operator confirmed the window before an account was chosen");
-    link.close();
-    return ORVEKA_NO_ANSWER;
-  }
-  if (padResultReady.load() != 1) return cancelledOnPc();
-  if (accountOut != nullptr) std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
-  link.close();
-  padResultReady.store(0);
-  return 0;
+  return endCardWindow(
+      [&] {
+        if (accountOut != nullptr) {
+          std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
+        }
+      },
+      AfterAnswer::Close);
 }
 
 bool CashIcDialog::OnInitDialog() {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cards/cash_ic_exchange.h"
-#include "keypad/reader_dialog.h"
+#include "reader/reader_dialog.h"
 
 namespace orveka {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "cards/emoney_exchange.h"
-#include "keypad/entry_requests.h"
+#include "link/answer_wait.h"
 
 namespace orveka {
 namespace {
@@ -15,22 +15,22 @@ constexpr std::uint32_t kAccountWaitMs = 100;
 }  // namespace
 
 LinkStatus sendAccountRequest(PadLink& link, std::span<const std::uint8_t> payload) {
-  return sendObjectableRequest(link, payload);
+  return link.sendObjectableRequest(payload);
+}
+
+std::optional<AccountAnswer> parseAccountAnswer(std::span<const std::uint8_t> payload) {
+  if (payload.empty() || payload[0] != kAccountAnswer) return std::nullopt;
+  AccountAnswer answer;
+  // The frame's length field: the payload and its ETX.
+  answer.length = static_cast<std::uint16_t>(payload.size() + 1);
+  // Zeros after the data: bytes past this answer are never those of an earlier one.
+  const std::size_t size = std::min(payload.size() - 1, AccountAnswer::kMaxData);
+  std::copy_n(payload.begin() + 1, size, answer.buffer.begin());
+  return answer;
 }
 
 LinkStatus readAccountReply(PadLink& link, AccountAnswer& answer) {
-  const LinkStatus status = receiveAnswerFrame(link, kAccountWaitMs);
-  if (status != LinkStatus::Ok) return status;
-  const std::uint8_t* frame = link.frameBuffer();
-  const std::uint8_t reply = PadLink::replyCode(frame);
-  if (reply == code::kEot) return LinkStatus::PadEnded;
-  if (reply != kAccountAnswer) return LinkStatus::BadFrame;
-  answer.length = static_cast<std::uint16_t>((frame[1] << 8) | frame[2]);
-  const std::size_t size = std::min(framePayloadSize(frame) - 1, AccountAnswer::kMaxData);
-  // Zero first: bytes past this answer are never those of an earlier one.
-  answer.buffer.fill(0);
-  std::memcpy(answer.buffer.data(), frame + 4, size);
-  return LinkStatus::Ok;
+  return receiveParsedAnswer(link, kAccountWaitMs, parseAccountAnswer, answer);
 }
 
 }  // namespace orveka

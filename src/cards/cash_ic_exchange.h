@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "link/link_status.h"
@@ -21,6 +22,10 @@ struct AccountAnswer {
 // The account request: like a quick-check request, but anything other than silence or ESC is
 // answered by sending it again, three sends in all. Ok, CancelledOnPad or BadFrame.
 LinkStatus sendAccountRequest(PadLink& link, std::span<const std::uint8_t> payload);
+
+// 0xD3 (code first): the data is the rest of the payload, cut to kMaxData. Nothing for another
+// code.
+std::optional<AccountAnswer> parseAccountAnswer(std::span<const std::uint8_t> payload);
 
 // One 100 ms wait for the account answer 0xD3, whose data is as long as its frame says. Data
 // longer than the buffer holds is cut to kMaxData; the rest of the buffer is zero. Ok,

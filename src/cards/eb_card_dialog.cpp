@@ -6,9 +6,8 @@
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
+#include "link/call_result.h"
 #include "link/display_line.h"
-
-#include "link/link_outcome.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -57,11 +56,11 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
     report::noteFailure("the amount text is longer than 10 characters");
     return ORVEKA_NO_ANSWER;
   }
-  if (!reopenLink(port, baud)) return ORVEKA_PORT_FAILED;
+  if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (transaction.checksDevice) {
     if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
       link.close();
-      return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+      return callResult(CallStage::DeviceCheck, checked);
     }
   }
   Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
@@ -82,26 +81,21 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
           exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray);
       requested != LinkStatus::Ok) {
     link.close();
-    return stageResult(requested, ORVEKA_REQUEST_FAILED);
+    return callResult(CallStage::Request, requested);
   }
   readerCodes_ = transaction.answerCodes;
   readerTimeoutMs_ = transaction.answerTimeoutMs;
   readerLength_ = transaction.answerLength;
   // Cleared before the reader starts, not when the window opens: the answer may come first.
   padAnswer.fill(0);
-  const std::intptr_t result = runWindowWithReader();
-  if (const int failed = endIfReaderEndedTheCall(); failed != 0) return failed;
-  if (confirmedOnPc(result)) {
-    report::noteFailure("the operator confirmed the window before the card was read");
-    link.close();
-    return ORVEKA_NO_ANSWER;
-  }
-  if (padResultReady.load() != 1) return cancelledOnPc();
-  if (answerOut != nullptr) std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
-  if (transaction.acknowledges) link.sendCode(code::kAck);
-  link.close();
-  padResultReady.store(0);
-  return 0;
+  return endCardWindow(
+      [&] {
+        if (answerOut != nullptr) {
+          std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
+        }
+        if (transaction.acknowledges) link.sendCode(code::kAck);
+      },
+      AfterAnswer::Close);
 }
 
 int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "cards/emoney_exchange.h"
-#include "keypad/reader_dialog.h"
+#include "reader/reader_dialog.h"
 
 namespace orveka {
 

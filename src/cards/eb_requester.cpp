@@ -4,16 +4,12 @@
 
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
+#include "link/call_result.h"
 #include "link/display_line.h"
-#include "link/link_outcome.h"
 #include "report/failure_note.h"
 
 namespace orveka {
 namespace {
-
-constexpr int kPortFailed = -1;
-constexpr int kDeviceCheckFailed = -2;
-constexpr int kRequestFailed = -3;
 
 constexpr std::uint8_t kBeforeTransAppRequest = 0xE7;
 constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
@@ -26,15 +22,16 @@ void copyOut(char* out, const void* from, std::size_t count) {
 
 }  // namespace
 
-int EbRequester::textTooLong() {
-  report::noteFailure("the text does not fit one frame of 2048 bytes");
-  return kRequestFailed;
-}
-
 int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
   link.close();
-  if (link.open(port, baud) != LinkStatus::Ok) return fail(kPortFailed);
-  return 0;
+  const LinkStatus opened = link.open(port, baud);
+  if (opened != LinkStatus::Ok) return fail(callResult(CallStage::Open, opened));
+  return ORVEKA_OK;
+}
+
+int EbRequester::textTooLong() {
+  report::noteFailure("the text does not fit one frame of 2048 bytes");
+  return ORVEKA_REQUEST_FAILED;
 }
 
 int EbRequester::fail(int result) {
@@ -45,7 +42,7 @@ int EbRequester::fail(int result) {
 int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
                              const char* field, std::size_t fieldSize, char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   PayloadBuilder payload;
   payload.put(request.code);
   payload.put(field, fieldSize);
@@ -56,18 +53,18 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
     status = exchange.receiveAnswer(request.form, request.answerCode, request.answerTimeoutMs,
                                     std::span(answer_.data(), request.answerLength));
   }
-  if (status != LinkStatus::Ok) return fail(stageResult(status, kRequestFailed));
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-    return fail(stageResult(checked, kDeviceCheckFailed));
+    return fail(callResult(CallStage::DeviceCheck, checked));
   }
   // The date is read after the device check, as close to the request as it can be.
   const auto date = localDate();
@@ -82,10 +79,10 @@ int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* 
     status =
         exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59));
   }
-  if (status != LinkStatus::Ok) return fail(stageResult(status, kRequestFailed));
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,
@@ -113,7 +110,7 @@ int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char*
 int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
                                 char* answerOut) {
   answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   link.refuseCancel();
   EmoneyExchange exchange(link);
   const std::uint8_t request = kBeforeTransAppRequest;
@@ -121,7 +118,7 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   if (status == LinkStatus::Ok) {
     status = exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {});
   }
-  if (status != LinkStatus::Ok) return fail(stageResult(status, kRequestFailed));
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   // Code, two type characters, then the data that type carries.
   const auto answer = exchange.answerPayload();
   std::array<char, kTypeSize> type{};
@@ -147,20 +144,20 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   copyOut(answerOut, answer_.data(), answer_.size());
   link.sendCode(code::kAck);
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
   if (payload.overflowed()) return textTooLong();
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   link.refuseCancel();
   EmoneyExchange exchange(link);
   if (const LinkStatus status = exchange.sendText(payload.bytes()); status != LinkStatus::Ok) {
-    return fail(stageResult(status, kRequestFailed));
+    return fail(callResult(CallStage::Request, status));
   }
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 namespace {
@@ -206,16 +203,16 @@ int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char*
   if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
   payload.putText(text);
   if (payload.overflowed()) return textTooLong();
-  if (const int opened = openLink(port, baud); opened != 0) return opened;
+  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   link.refuseCancel();
   // Nothing to deliver is not sent as an empty frame the pad could not take. The pad's answer
   // is not judged, but a port that failed under the delivery delivered nothing.
   if (payload.size() != 0 &&
       EmoneyExchange(link).sendText(payload.bytes()) == LinkStatus::PortFailed) {
-    return fail(kPortFailed);
+    return fail(ORVEKA_PORT_FAILED);
   }
   link.close();
-  return 0;
+  return ORVEKA_OK;
 }
 
 }  // namespace orveka

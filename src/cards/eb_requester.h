@@ -26,7 +26,7 @@ class EbRequester {
   virtual ~EbRequester() = default;
 
   // 0xE1: the selector's first byte and the local date; answer 0xF1, 59 bytes. The one request
-  // here that runs the device check first (-2).
+  // here that runs the device check first (ORVEKA_DEVICE_CHECK_FAILED).
   int termInstal(std::uint32_t port, std::uint32_t baud, const char* selector, char* answerOut);
   // 0xE2: the selector's first byte; answer 0xF2, 39 bytes, awaited patiently.
   int issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector, char* answerOut);

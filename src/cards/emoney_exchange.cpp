@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "link/link_outcome.h"
+#include "link/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -14,69 +14,48 @@ namespace {
 constexpr std::uint32_t kTextAckWaitMs = 3000;
 constexpr int kReceivesPerAnswer = 3;
 
-std::size_t frameSize(const std::uint8_t* frame) {
-  return framePayloadSize(frame) + 5;
-}
-
 }  // namespace
 
-std::size_t framePayloadSize(const std::uint8_t* frame) {
-  const std::size_t counted = (std::size_t{frame[1]} << 8) | frame[2];
-  return counted == 0 ? 0 : counted - 1;
+ReceivedFrame receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs) {
+  if (!link.isOpen()) return {LinkStatus::NotOpen, {}};
+  return link.receiveWithNak(timeoutMs);
 }
 
-LinkStatus receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs) {
-  if (!link.isOpen()) return LinkStatus::NotOpen;
-  for (int receives = 1;; ++receives) {
-    const LinkStatus status =
-        link.receiveReply(link.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
-    if (status != LinkStatus::BadFrame) return status;
-    link.sendCode(code::kNak);
-    if (receives == kReceivesPerAnswer) return LinkStatus::BadFrame;
-  }
-}
-
-LinkStatus takeAnswer(const std::uint8_t* frame, AnswerCodes codes,
+LinkStatus takeAnswer(std::span<const std::uint8_t> payload, AnswerCodes codes,
                       std::span<std::uint8_t> answer) {
-  const std::uint8_t reply = PadLink::replyCode(frame);
-  if (!codes.accepts(reply))
+  const std::uint8_t reply = payload.empty() ? 0 : payload[0];
+  if (payload.empty() || !codes.accepts(reply)) {
     return reply == code::kEot ? LinkStatus::PadEnded : LinkStatus::BadFrame;
+  }
   // Only the bytes this frame carries: the rest of the buffer belongs to earlier frames.
-  const std::size_t carried = framePayloadSize(frame) - 1;
-  const std::size_t copied = std::min(carried, answer.size());
-  if (copied != 0) std::memcpy(answer.data(), frame + 4, copied);
+  const std::size_t copied = std::min(payload.size() - 1, answer.size());
+  if (copied != 0) std::memcpy(answer.data(), payload.data() + 1, copied);
   std::fill(answer.begin() + static_cast<std::ptrdiff_t>(copied), answer.end(), std::uint8_t{0});
   return LinkStatus::Ok;
 }
 
 LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t timeoutMs,
                                  std::span<std::uint8_t> answer) {
-  const LinkStatus status = receiveAnswerFrame(link, timeoutMs);
-  if (status != LinkStatus::Ok) return status;
-  return takeAnswer(link.frameBuffer(), codes, answer);
+  const ReceivedFrame frame = receiveAnswerFrame(link, timeoutMs);
+  if (!frame.ok()) return frame.status;
+  return takeAnswer(frame.payload, codes, answer);
 }
 
 LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
                                        std::uint32_t quickTimeoutMs, StrayReply stray) {
   link_.drainInput();
-  if (const LinkStatus sent =
-          link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
-      sent != LinkStatus::Ok) {
-    return sent;
-  }
-  const LinkStatus status =
-      link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, quickTimeoutMs);
+  if (const LinkStatus sent = link_.sendFrame(payload); sent != LinkStatus::Ok) return sent;
+  const ReceivedFrame reply = link_.receiveReply(quickTimeoutMs);
   // A failed port or a cancel on the PC is no silence: the pad did not take anything.
-  if (endsTheCall(status)) return status;
-  keepIfIntact(status);
-  if (stray == StrayReply::NotJudged || status == LinkStatus::Timeout) return LinkStatus::Ok;
-  if (status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kEsc) {
+  if (endsTheCall(reply.status)) return reply.status;
+  keepIfIntact(reply);
+  if (stray == StrayReply::NotJudged || reply.status == LinkStatus::Timeout) return LinkStatus::Ok;
+  if (reply.is(code::kEsc)) {
     PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
     return LinkStatus::CancelledOnPad;
   }
   if (stray == StrayReply::Accepted) return LinkStatus::Ok;
-  PadLink::noteRequestFailure(payload[0], "answered at once (" +
-                                              PadLink::replyText(status, link_.frameBuffer()) +
+  PadLink::noteRequestFailure(payload[0], "answered at once (" + PadLink::replyText(reply) +
                                               "), before the pad could have taken it");
   return LinkStatus::BadFrame;
 }
@@ -86,25 +65,23 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
   if (!link_.isOpen()) return LinkStatus::NotOpen;
   switch (form) {
     case AnswerForm::Standard: {
-      const LinkStatus status = receiveAnswerFrame(link_, timeoutMs);
-      if (status != LinkStatus::Ok) return noteAnswerFailure(codes, status, timeoutMs);
-      keepIfIntact(status);
-      return noteAnswerFailure(codes, takeAnswer(link_.frameBuffer(), codes, answer), timeoutMs);
+      const ReceivedFrame frame = link_.receiveWithNak(timeoutMs);
+      if (!frame.ok()) return noteAnswerFailure(codes, frame.status, timeoutMs);
+      keepIfIntact(frame);
+      return noteAnswerFailure(codes, takeAnswer(frame.payload, codes, answer), timeoutMs);
     }
     case AnswerForm::Patient:
       for (int receives = 0; receives < kReceivesPerAnswer; ++receives) {
-        const LinkStatus status =
-            link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
-        if (endsTheCall(status)) return status;
-        keepIfIntact(status);
-        if (status == LinkStatus::Ok) break;
+        const ReceivedFrame frame = link_.receiveReply(timeoutMs);
+        if (endsTheCall(frame.status)) return frame.status;
+        keepIfIntact(frame);
+        if (frame.ok()) break;
       }
       return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs * kReceivesPerAnswer);
     case AnswerForm::SingleLook: {
-      const LinkStatus status =
-          link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, timeoutMs);
-      if (endsTheCall(status)) return status;
-      keepIfIntact(status);
+      const ReceivedFrame frame = link_.receiveReply(timeoutMs);
+      if (endsTheCall(frame.status)) return frame.status;
+      keepIfIntact(frame);
       return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs);
     }
   }
@@ -113,24 +90,15 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
 
 LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   link_.drainInput();
-  if (const LinkStatus sent =
-          link_.sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
-      sent != LinkStatus::Ok) {
-    return sent;
-  }
-  const LinkStatus status =
-      link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, kTextAckWaitMs);
-  if (endsTheCall(status)) return status;
-  const bool acked =
-      status == LinkStatus::Ok && PadLink::replyCode(link_.frameBuffer()) == code::kAck;
-  if (acked) return LinkStatus::Ok;
-  const std::string reply = status == LinkStatus::Timeout
-                                ? "no answer within 3 s"
-                                : PadLink::replyText(status, link_.frameBuffer());
-  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + reply + ")");
-  if (status != LinkStatus::Ok) return status;
-  return PadLink::replyCode(link_.frameBuffer()) == code::kEsc ? LinkStatus::CancelledOnPad
-                                                               : LinkStatus::BadFrame;
+  if (const LinkStatus sent = link_.sendFrame(payload); sent != LinkStatus::Ok) return sent;
+  const ReceivedFrame reply = link_.receiveReply(kTextAckWaitMs);
+  if (endsTheCall(reply.status)) return reply.status;
+  if (reply.is(code::kAck)) return LinkStatus::Ok;
+  const std::string what =
+      reply.status == LinkStatus::Timeout ? "no answer within 3 s" : PadLink::replyText(reply);
+  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + what + ")");
+  if (!reply.ok()) return reply.status;
+  return reply.code() == code::kEsc ? LinkStatus::CancelledOnPad : LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus status,
@@ -147,20 +115,18 @@ LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus statu
 }
 
 std::span<const std::uint8_t> EmoneyExchange::answerPayload() const {
-  if (!haveKept_) return {};
-  return {kept_.data() + 3, framePayloadSize(kept_.data())};
+  return {kept_.data(), keptSize_};
 }
 
-void EmoneyExchange::keepIfIntact(LinkStatus status) {
-  if (status != LinkStatus::Ok) return;
-  const std::uint8_t* frame = link_.frameBuffer();
-  std::memcpy(kept_.data(), frame, frameSize(frame));
-  haveKept_ = true;
+void EmoneyExchange::keepIfIntact(const ReceivedFrame& frame) {
+  if (!frame.ok()) return;
+  std::copy(frame.payload.begin(), frame.payload.end(), kept_.begin());
+  keptSize_ = frame.payload.size();
 }
 
 LinkStatus EmoneyExchange::judgeKept(AnswerCodes codes, std::span<std::uint8_t> answer) const {
-  if (!haveKept_) return LinkStatus::BadFrame;
-  return takeAnswer(kept_.data(), codes, answer);
+  if (keptSize_ == 0) return LinkStatus::BadFrame;
+  return takeAnswer(answerPayload(), codes, answer);
 }
 
 }  // namespace orveka

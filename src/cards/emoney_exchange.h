@@ -40,15 +40,14 @@ enum class AnswerForm {
   SingleLook,
 };
 
-// The standard wait on its own, for the readers of the card dialogs: an intact frame is left in
-// the link's buffer. Ok, NotOpen, Timeout or BadFrame (three bad frames, each answered by NAK).
-LinkStatus receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs);
-// Payload bytes of an intact frame (its length field counts the ETX as well).
-std::size_t framePayloadSize(const std::uint8_t* frame);
-// Judges an intact frame: an accepted code copies the bytes after it into `answer`, as many as
-// the frame carries and zero bytes for the rest, and gives Ok; 0x04 gives PadEnded; any other
-// code BadFrame.
-LinkStatus takeAnswer(const std::uint8_t* frame, AnswerCodes codes, std::span<std::uint8_t> answer);
+// The standard wait on its own, for the readers of the card dialogs (PadLink::receiveWithNak):
+// Ok with the frame, NotOpen, Timeout or BadFrame (three bad frames, each answered by NAK).
+ReceivedFrame receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs);
+// Judges an answer's payload (code first): an accepted code copies the bytes after it into
+// `answer`, as many as the payload carries and zero bytes for the rest, and gives Ok; 0x04
+// gives PadEnded; any other code, or an empty payload, BadFrame. No I/O.
+LinkStatus takeAnswer(std::span<const std::uint8_t> payload, AnswerCodes codes,
+                      std::span<std::uint8_t> answer);
 // receiveAnswerFrame and takeAnswer.
 LinkStatus receiveStandardAnswer(PadLink& link, AnswerCodes codes, std::uint32_t timeoutMs,
                                  std::span<std::uint8_t> answer);
@@ -64,7 +63,7 @@ class EmoneyExchange {
   // is Ok (the pad took it), ESC is CancelledOnPad, anything else as `stray` says.
   LinkStatus sendRequest(std::span<const std::uint8_t> payload, std::uint32_t quickTimeoutMs,
                          StrayReply stray);
-  // Awaits the answer; on Ok its bytes are in `answer` (see takeAnswer) and the whole frame in
+  // Awaits the answer; on Ok its bytes are in `answer` (see takeAnswer) and its payload in
   // answerPayload().
   LinkStatus receiveAnswer(AnswerForm form, AnswerCodes codes, std::uint32_t timeoutMs,
                            std::span<std::uint8_t> answer);
@@ -76,14 +75,14 @@ class EmoneyExchange {
   std::span<const std::uint8_t> answerPayload() const;
 
  private:
-  void keepIfIntact(LinkStatus status);
+  void keepIfIntact(const ReceivedFrame& frame);
   // Notes why an awaited answer was not taken; returns `status`.
   LinkStatus noteAnswerFailure(AnswerCodes codes, LinkStatus status, std::uint32_t waitedMs) const;
   LinkStatus judgeKept(AnswerCodes codes, std::span<std::uint8_t> answer) const;
 
   PadLink& link_;
   std::array<std::uint8_t, PadLink::kFrameBufferSize> kept_{};
-  bool haveKept_ = false;
+  std::size_t keptSize_ = 0;  // 0 until an intact frame came (every intact frame has a code)
 };
 
 }  // namespace orveka

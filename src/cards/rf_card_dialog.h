@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "cards/card_read_exchange.h"
-#include "keypad/reader_dialog.h"
+#include "reader/reader_dialog.h"
 
 namespace orveka {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "keypad/entry_answers.h"
 #include "link/link_status.h"
 #include "link/pad_link.h"
 
@@ -18,31 +19,9 @@ struct DisplayLines {
   const char* line4;
 };
 
-// The pad's entry answer as the reader stores it: the length as the pad stated it, then the
-// data and a NUL after it. The data holds at most 50 bytes: a longer statement is cut to them.
-struct EntryAnswer {
-  static constexpr std::size_t kMaxData = 50;
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, kMaxData + 1> data{};
-};
-
 // The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea
-// (keypad/bounded_copy.h) does.
+// (reader/bounded_copy.h) does.
 void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer);
-
-// The PIN answer: stated length, the two bytes after it, and the 16-byte PIN field and a NUL.
-struct PinAnswer {
-  static constexpr std::size_t kFieldSize = 16;
-  std::uint8_t length = 0;
-  std::array<std::uint8_t, 2> extra{};
-  std::array<std::uint8_t, 51> data{};
-};
-
-// Sends a request that the pad does not acknowledge but only objects to: silence for 100 ms
-// means accepted (Ok); ESC: CancelledOnPad; anything else resends, at most three sends, then
-// BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) ends it at once.
-// Failures are noted with the request's name.
-LinkStatus sendObjectableRequest(PadLink& link, std::span<const std::uint8_t> payload);
 
 // 0xA3 kind "114": the pad prompts for a customer number.
 LinkStatus requestNumberEntry(PadLink& link, const DisplayLines& lines);

@@ -12,11 +12,5 @@ inline constexpr char kPasswordPrompt[] =
 // "  입력해주세요  "
 inline constexpr char kPleaseEnter[] =
     "\x20\x20\xC0\xD4\xB7\xC2\xC7\xD8\xC1\xD6\xBC\xBC\xBF\xE4\x20\x20";
-// "     처리중     "
-inline constexpr char kProcessing[] =
-    "\x20\x20\x20\x20\x20\xC3\xB3\xB8\xAE\xC1\xDF\x20\x20\x20\x20\x20";
-// "잠시만기다리세요"
-inline constexpr char kPleaseWait[] =
-    "\xC0\xE1\xBD\xC3\xB8\xB8\xB1\xE2\xB4\xD9\xB8\xAE\xBC\xBC\xBF\xE4";
 
 }  // namespace orveka::keypadText

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
+#include "link/call_result.h"
+#include "reader/bounded_copy.h"
+#include "reader/notice_texts.h"
 #include "report/failure_note.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
@@ -13,13 +15,13 @@ namespace orveka {
 
 int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
   KeyValue pinKey;
-  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return -6;
+  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return ORVEKA_NOT_CONFIGURED;
   if (std::strlen(requestText) > kMaxPinRequestText) {
     report::noteFailure("the PIN request text is longer than 255 bytes");
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
   }
   const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,
-                              keypadText::kProcessing, keypadText::kPleaseWait};
+                              noticeText::kProcessing, noticeText::kPleaseWait};
   Outcome outcome;
   outcome.request = [&] { return requestPinEntry(link, requestText, pinKey.text(), lines); };
   outcome.copyTypedText = [&] {

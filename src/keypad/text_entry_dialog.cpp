@@ -1,13 +1,14 @@
 #include "keypad/text_entry_dialog.h"
 
-#include "keypad/bounded_copy.h"
 #include "keypad/keypad_texts.h"
+#include "reader/bounded_copy.h"
+#include "reader/notice_texts.h"
 
 namespace orveka {
 
 int TextEntryDialog::run(std::uint32_t port, std::uint32_t baud, char* result) {
-  const DisplayLines lines = {prompt_, keypadText::kPleaseEnter, keypadText::kProcessing,
-                              keypadText::kPleaseWait};
+  const DisplayLines lines = {prompt_, keypadText::kPleaseEnter, noticeText::kProcessing,
+                              noticeText::kPleaseWait};
   Outcome outcome;
   outcome.request = [&] { return request_(link, lines); };
   outcome.copyTypedText = [&] {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "keypad/entry_requests.h"
-#include "keypad/reader_dialog.h"
+#include "reader/reader_dialog.h"
 
 namespace orveka {
 

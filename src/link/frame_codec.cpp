@@ -86,4 +86,39 @@ bool FrameAssembler::push(std::uint8_t byte) {
   }
 }
 
+std::size_t FrameAssembler::bytesStillNeeded() const {
+  switch (state_) {
+    case 0:
+      return 4;  // STX, two length bytes of 0, the check byte
+    case 1:
+      return 3;
+    case 2:
+      return 2;
+    case 3:
+      return remaining_ + 1;
+    default:
+      return 1;
+  }
+}
+
+std::size_t FrameAssembler::wellFormedBytesStillNeeded() const {
+  switch (state_) {
+    case 0:
+      return 6;  // a pen frame, or a normal frame of one payload byte
+    case 1:
+      return 5;
+    case 2:
+      return 4;
+    default:
+      return bytesStillNeeded();
+  }
+}
+
+std::span<const std::uint8_t> FrameAssembler::payload() const {
+  if (result_ != LinkStatus::Ok) return {};
+  if (isPenCode(buffer_[1])) return {buffer_ + 1, 3};
+  // STX and two length bytes before, ETX and the check byte after.
+  return {buffer_ + 3, index_ - 5};
+}
+
 }  // namespace orveka

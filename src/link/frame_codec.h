@@ -49,8 +49,17 @@ class FrameAssembler {
   bool push(std::uint8_t byte);
   // Ok or BadFrame; meaningful once push has returned true.
   LinkStatus result() const { return result_; }
+  // The fewest bytes that can still complete the frame (a frame of length 0 is the shortest
+  // there is): never more than the frame needs, so a wait for them never holds a frame back.
+  std::size_t bytesStillNeeded() const;
+  // The same for a well-formed frame (six bytes at least): more than a malformed short frame
+  // needs, which a wait for them holds back until its time-out.
+  std::size_t wellFormedBytesStillNeeded() const;
   // Bytes stored in the buffer (at most its capacity).
   std::size_t stored() const { return index_; }
+  // The payload of a complete, correct frame, code first: after the length field of a normal
+  // frame, after STX of a pen frame (its code and two coordinate bytes). Empty otherwise.
+  std::span<const std::uint8_t> payload() const;
 
  private:
   std::uint8_t* buffer_;

@@ -6,16 +6,16 @@
 #include <thread>
 
 #include "link/call_cancel.h"
+#include "link/pad_model.h"
 #include "report/failure_note.h"
 #include "report/frame_text.h"
 #include "report/trace.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
-namespace {}  // namespace
 
-std::string PadLink::replyText(LinkStatus status, const std::uint8_t* buffer) {
-  switch (status) {
+std::string PadLink::replyText(const ReceivedFrame& frame) {
+  switch (frame.status) {
     case LinkStatus::Timeout:
       return "no answer";
     case LinkStatus::BadFrame:
@@ -25,13 +25,20 @@ std::string PadLink::replyText(LinkStatus status, const std::uint8_t* buffer) {
     default:
       return "failed";
   }
-  const std::uint8_t reply = replyCode(buffer);
-  if (reply == code::kNak) return "NAK";
-  if (reply == code::kAck) return "ACK";
-  if (reply == code::kEsc) return "ESC";
-  if (reply == code::kEot) return "EOT";
+  switch (frame.code()) {
+    case code::kNak:
+      return "NAK";
+    case code::kAck:
+      return "ACK";
+    case code::kEsc:
+      return "ESC";
+    case code::kEot:
+      return "EOT";
+    default:
+      break;
+  }
   char text[16];
-  std::snprintf(text, sizeof text, "reply 0x%02X", reply);
+  std::snprintf(text, sizeof text, "reply 0x%02X", frame.code());
   return text;
 }
 
@@ -75,9 +82,15 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
   cancellable_.store(true, std::memory_order_release);
   cancelRequested_.store(false, std::memory_order_release);
-  const unsigned number = port & 0xFF;
-  portLabel_ = portLabel(settings_, number);
-  if (const int error = port_.open(portDeviceName(settings_, number)); error != 0) {
+  const auto device = portDeviceName(settings_, port);
+  if (!device) {
+    report::noteFailure(port >= kFirstPort && port <= kLastPort
+                            ? "COM" + std::to_string(port) + ": its setting names no device"
+                            : "port " + std::to_string(port) + " is no COM port number (1 to 255)");
+    return LinkStatus::PortFailed;
+  }
+  portLabel_ = portLabel(settings_, port);
+  if (const int error = port_.open(*device); error != 0) {
     report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
@@ -99,6 +112,8 @@ LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
 LinkStatus PadLink::close() {
   callCancel::detach(*this);
   port_.close();
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
   return LinkStatus::Ok;
 }
 
@@ -117,6 +132,9 @@ LinkStatus PadLink::cancelledOnPc() {
 }
 
 void PadLink::drainInput() {
+  inboxAt_ = 0;
+  inboxEnd_ = 0;
+  port_.setWakeThreshold(1);
   port_.waitForEvent(100);
   std::size_t got = 0;
   do {
@@ -126,40 +144,40 @@ void PadLink::drainInput() {
 
 LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
-  retryCounter = 2;
+  constexpr int kAttempts = 3;
   static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
-  std::string attempts;
+  const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
+  std::string replies;
   for (int attempt = 1;; ++attempt) {
     drainInput();
     if (const LinkStatus sent = sendFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
       return sent;
     }
-    if (!settings_.checkedModelIs("PDX-5000") && !pause(200)) return cancelledOnPc();
-    const LinkStatus status = receiveReply(frameBuffer_.data(), frameBuffer_.size(), 1000);
-    if (status == LinkStatus::Timeout) {
+    if (pausesFirst && !pause(200)) return cancelledOnPc();
+    const ReceivedFrame reply = receiveReply(1000);
+    if (reply.status == LinkStatus::Timeout) {
       report::noteFailure(portLabel_ + ": the pad did not answer the device check (" +
-                          triesText(attempt, (attempts.empty() ? "" : attempts + ", then ") +
+                          triesText(attempt, (replies.empty() ? "" : replies + ", then ") +
                                                  "no answer within 1 s") +
                           ")");
     }
-    if (status != LinkStatus::Ok && status != LinkStatus::BadFrame) return status;
-    std::uint8_t reply = 0;
-    if (status == LinkStatus::Ok) {
-      reply = replyCode(frameBuffer_.data());
-      if (reply == code::kEsc) {
+    if (reply.status != LinkStatus::Ok && reply.status != LinkStatus::BadFrame) {
+      return reply.status;
+    }
+    if (reply.ok()) {
+      if (reply.code() == code::kEsc) {
         report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
         return LinkStatus::CancelledOnPad;
       }
-      if (reply == code::kAck) return LinkStatus::Ok;
+      if (reply.code() == code::kAck) return LinkStatus::Ok;
     }
-    attempts += (attempts.empty() ? "" : ", ") + replyText(status, frameBuffer_.data());
+    replies += (replies.empty() ? "" : ", ") + replyText(reply);
     // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.
-    if ((status == LinkStatus::Ok && reply != code::kNak) || retryCounter == 0) {
+    if ((reply.ok() && reply.code() != code::kNak) || attempt == kAttempts) {
       report::noteFailure(portLabel_ + ": the pad did not pass the device check (" +
-                          triesText(attempt, attempts) + ")");
+                          triesText(attempt, replies) + ")");
       return LinkStatus::BadFrame;
     }
-    --retryCounter;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "link/frame_codec.h"
@@ -14,8 +15,19 @@
 
 namespace orveka {
 
-class KeyValue;
 class SettingsStore;
+
+// One frame as the link received it. Its payload (code first) lies in the link's buffer.
+struct ReceivedFrame {
+  LinkStatus status = LinkStatus::Timeout;
+  std::span<const std::uint8_t> payload;
+
+  bool ok() const { return status == LinkStatus::Ok; }
+  // The reply code (the pen code of a pen frame); 0 when nothing usable arrived.
+  std::uint8_t code() const { return payload.empty() ? 0 : payload[0]; }
+  // An intact frame with this code.
+  bool is(std::uint8_t replyCode) const { return ok() && code() == replyCode; }
+};
 
 // The serial connection to the pad: opened on the caller's port for one exported call, closed on
 // every way out. Used by one thread at a time (the controller, or the reader it starts and stops).
@@ -44,33 +56,40 @@ class PadLink {
   }
   // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
   LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
+  LinkStatus sendFrame(std::span<const std::uint8_t> payload) {
+    return sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  }
   LinkStatus sendCode(std::uint8_t code);
-  // One frame into buffer; Ok, Timeout (silence longer than timeoutMs before a byte, or the wait
-  // was interrupted), BadFrame, or PortFailed at once when the port failed (noted).
-  LinkStatus receiveFrame(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
+  // How long a receive may sleep between reads: until any frame could be whole, or only until a
+  // well-formed one could be. The second wakes once per pen frame instead of twice; a malformed
+  // short frame then waits out the time-out, so it is for readers that treat such a frame as
+  // they treat silence.
+  enum class WakeFor { AnyFrame, WellFormedFrame };
+  // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
+  // or the wait was interrupted) or BadFrame; PortFailed at once when the port failed, and
+  // CancelledOnPc after cancelWaits (both noted). The payload stays valid until the next receive
+  // or drain.
+  ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // receiveFrame, skipping pen frames.
-  LinkStatus receiveReply(std::uint8_t* buffer, std::size_t capacity, std::uint32_t timeoutMs);
-  static std::uint8_t replyCode(const std::uint8_t* buffer) { return buffer[3]; }
+  ReceivedFrame receiveReply(std::uint32_t timeoutMs);
+  // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
+  // time-out, a failed port or a cancel ends the wait at once; after the third bad frame the
+  // answer is BadFrame.
+  ReceivedFrame receiveWithNak(std::uint32_t timeoutMs);
+
+  // A request the pad does not acknowledge but only objects to: silence for 100 ms means it was
+  // taken (Ok); ESC: CancelledOnPad; any other reply or a bad frame sends it again, at most
+  // three sends, then BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) is
+  // no silence: it ends the request at once. Failures are noted with the request's name.
+  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload);
+
   // How a receive ended, for a failure note: "no answer", "bad frame", "NAK", "reply 0x41".
-  static std::string replyText(LinkStatus status, const std::uint8_t* buffer);
+  static std::string replyText(const ReceivedFrame& frame);
   // "3 tries: NAK, NAK, NAK" from the count and the replies of each.
   static std::string triesText(int count, const std::string& replies);
-  // Notes "the <request's name> (0x..) was <what>" as the call's failure.
+  // Notes "the pad's <request's name> (0x..) was <what>" as the call's failure.
   static void noteRequestFailure(std::uint8_t command, const std::string& what);
 
-  // The signature exchange. Sign start: 0xA7 (PDX-5000) or 0xA1, "00", the 16 digits of the
-  // sign-data key and four display lines; Ok when the pad stays silent for 100 ms (it took the
-  // request), CancelledOnPad on ESC, BadFrame after three sends answered otherwise.
-  LinkStatus requestSignStart(const KeyValue& signKey, const char* line1, const char* line2,
-                              const char* line3, const char* line4);
-  // Sign data: 0xA2 answered by 0xB2 (serial, length, sign data, one byte, the 32-byte trailer
-  // when the pad sends one). `signDataOut` holds kSignDataSize bytes; an answer that states more,
-  // or more than its frame carries, is a bad answer. The trailer stays untouched when absent.
-  LinkStatus requestSignData(std::uint8_t* serialOut, std::uint16_t* lengthOut,
-                             std::uint8_t* signDataOut, std::uint8_t* trailerOut);
-  static constexpr std::size_t kSignDataSize = 1536;
-  static constexpr std::size_t kSerialSize = 16;
-  static constexpr std::size_t kTrailerSize = 32;
   // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
   // than the PDX-5000 send each point twice; the first frame is read and dropped.
   LinkStatus readPenEvent(char* kind, std::uint8_t* x, std::uint8_t* y);
@@ -92,13 +111,7 @@ class PadLink {
   // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
   bool pause(std::uint32_t ms);
 
-  std::uint8_t* frameBuffer() { return frameBuffer_.data(); }
   const SettingsStore& settings() const { return settings_; }
-
-  // Request operations set it before their send loop and count it down.
-  std::int32_t retryCounter = 0;
-  // Cleared by some request operations, for their own use.
-  std::int32_t auxCounter = 0;
 
  private:
   // The port failed under an exchange: the failure is noted, naming the port.
@@ -114,6 +127,10 @@ class PadLink {
   std::mutex pauseMutex_;
   std::condition_variable pauseWake_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
+  // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
+  std::array<std::uint8_t, 256> inbox_{};
+  std::size_t inboxAt_ = 0;
+  std::size_t inboxEnd_ = 0;
 };
 
 // Waits on the calling thread; the protocol's fixed pauses.

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "link/call_result.h"
 #include "link/pad_link.h"
 #include "report/trace.h"
 
@@ -33,47 +34,83 @@ LinkStatus PadLink::sendCode(std::uint8_t code) {
   return sendFrame(&code, 1);
 }
 
-LinkStatus PadLink::receiveFrame(std::uint8_t* buffer, std::size_t capacity,
-                                 std::uint32_t timeoutMs) {
-  FrameAssembler assembler(buffer, capacity);
-  if (cancelRequested()) return cancelledOnPc();
+ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
+  FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
+  if (cancelRequested()) return {cancelledOnPc(), {}};
   for (;;) {
-    std::uint8_t byte = 0;
+    while (inboxAt_ < inboxEnd_) {
+      if (assembler.push(inbox_[inboxAt_++])) {
+        if (report::tracing()) {
+          report::traceReceived({frameBuffer_.data(), assembler.stored()},
+                                assembler.result() == LinkStatus::Ok);
+        }
+        return {assembler.result(), assembler.payload()};
+      }
+    }
+    // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
+    // what the line then holds is taken in one read, and bytes past this frame wait for the next.
+    port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
+                                                        : assembler.wellFormedBytesStillNeeded());
+    switch (port_.waitForEvent(timeoutMs)) {
+      case SerialPort::Wait::Received:
+        break;
+      case SerialPort::Wait::Timeout:
+        report::traceEvent(waitText(timeoutMs, "no byte came"));
+        return {};
+      case SerialPort::Wait::Interrupted:
+        if (cancelRequested()) return {cancelledOnPc(), {}};
+        report::traceEvent(waitText(timeoutMs, "interrupted"));
+        return {};
+      case SerialPort::Wait::Failed:
+        return {portFailed("waiting for the pad", port_.lastError()), {}};
+    }
     std::size_t got = 0;
-    if (const int error = port_.read(&byte, 1, &got); error != 0) {
-      return portFailed("receiving", error);
+    inboxAt_ = 0;
+    inboxEnd_ = 0;
+    if (const int error = port_.read(inbox_.data(), inbox_.size(), &got); error != 0) {
+      return {portFailed("receiving", error), {}};
     }
-    if (got == 0) {
-      // The time-out limits the silence before each byte, not the whole frame.
-      switch (port_.waitForEvent(timeoutMs)) {
-        case SerialPort::Wait::Received:
-          continue;
-        case SerialPort::Wait::Timeout:
-          report::traceEvent(waitText(timeoutMs, "no byte came"));
-          return LinkStatus::Timeout;
-        case SerialPort::Wait::Interrupted:
-          if (cancelRequested()) return cancelledOnPc();
-          report::traceEvent(waitText(timeoutMs, "interrupted"));
-          return LinkStatus::Timeout;
-        case SerialPort::Wait::Failed:
-          report::traceEvent(waitText(timeoutMs, "the port failed"));
-          return portFailed("waiting for the pad", port_.lastError());
-      }
-    }
-    if (assembler.push(byte)) {
-      if (report::tracing()) {
-        report::traceReceived({buffer, assembler.stored()}, assembler.result() == LinkStatus::Ok);
-      }
-      return assembler.result();
-    }
+    inboxEnd_ = got;
   }
 }
 
-LinkStatus PadLink::receiveReply(std::uint8_t* buffer, std::size_t capacity,
-                                 std::uint32_t timeoutMs) {
+ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
   for (;;) {
-    const LinkStatus status = receiveFrame(buffer, capacity, timeoutMs);
-    if (status != LinkStatus::Ok || !isPenCode(buffer[1])) return status;
+    const ReceivedFrame frame = receiveFrame(timeoutMs);
+    if (!frame.ok() || !isPenCode(frame.code())) return frame;
+  }
+}
+
+ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
+  constexpr int kReceives = 3;
+  for (int receives = 1;; ++receives) {
+    const ReceivedFrame frame = receiveReply(timeoutMs);
+    if (frame.status != LinkStatus::BadFrame) return frame;
+    if (const LinkStatus sent = sendCode(code::kNak); sent != LinkStatus::Ok) return {sent, {}};
+    if (receives == kReceives) return frame;
+  }
+}
+
+LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload) {
+  constexpr int kSends = 3;
+  constexpr std::uint32_t kObjectionWaitMs = 100;
+  std::string replies;
+  for (int sends = 1;; ++sends) {
+    drainInput();
+    if (const LinkStatus sent = sendFrame(payload); sent != LinkStatus::Ok) return sent;
+    const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
+    if (reply.status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
+    // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+    if (endsTheCall(reply.status)) return reply.status;
+    if (reply.is(code::kEsc)) {
+      noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+      return LinkStatus::CancelledOnPad;
+    }
+    replies += (replies.empty() ? "" : ", ") + replyText(reply);
+    if (sends == kSends) {
+      noteRequestFailure(payload[0], "not taken (" + triesText(sends, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orveka {
@@ -26,6 +27,9 @@ namespace orveka {
 //    fail instead of hanging.
 //  - read: returns at once with what is there (possibly 0 bytes); 0 on success, else the platform
 //    error.
+//  - setWakeThreshold: a hint that nothing useful can happen before `bytes` bytes are there, so
+//    a wait may sleep until then (or its time-out) instead of waking for each byte. A port that
+//    cannot batch its wake-ups ignores it.
 //  - interrupt: callable from any thread; the wait under way, and every later wait until
 //    clearInterrupt, returns Interrupted at once.
 class SerialPort {
@@ -49,6 +53,7 @@ class SerialPort {
   Wait waitForEvent(std::uint32_t timeoutMs);
   int write(const std::uint8_t* bytes, std::size_t count);
   int read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got);
+  void setWakeThreshold(std::size_t bytes);
 
   void interrupt();
   void clearInterrupt();
@@ -63,8 +68,14 @@ class SerialPort {
 
 class SettingsStore;
 
-// The device that port number `port` (low 8 bits) opens on this platform.
-std::string portDeviceName(const SettingsStore& settings, unsigned port);
+// Port numbers are COM port numbers, 1 to 255; any other number names no port (it is never cut
+// to its low bits, which would open some other port).
+inline constexpr unsigned kFirstPort = 1;
+inline constexpr unsigned kLastPort = 255;
+
+// The device that port number `port` opens on this platform; nothing for a number outside 1 to
+// 255 or a port whose setting cannot be used.
+std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigned port);
 // The port as a person names it in a message: "COM5 (/dev/ttyUSB0)", or "COM5" on Windows.
 std::string portLabel(const SettingsStore& settings, unsigned port);
 

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,8 +32,13 @@ struct SerialPort::Native {
   int wakeRead = -1;
   int wakeWrite = -1;
   std::uint32_t baud = 38400;
+  // The line's settings once set up, and the VMIN they hold: with VTIME 0 a poll reports input
+  // only once VMIN bytes are there, so a frame wakes its reader once rather than per byte.
+  termios settings{};
+  std::size_t wakeThreshold = 1;
   std::atomic<bool> interrupted{false};
   int lastError = 0;
+  bool hungUp = false;  // the hang-up was seen with bytes still to read
 
   SerialPort::Wait failed(int error) {
     lastError = error;
@@ -70,6 +76,7 @@ int SerialPort::open(const std::string& device) {
   }
   native_->fd = fd;
   native_->lastError = 0;
+  native_->hungUp = false;
   return 0;
 }
 
@@ -116,6 +123,8 @@ int SerialPort::setNonBlockingReads() {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
   if (::tcsetattr(native_->fd, TCSANOW, &tio) != 0) return errno;
+  native_->settings = tio;
+  native_->wakeThreshold = 1;
   const int flags = ::fcntl(native_->fd, F_GETFL);
   if (flags < 0 || ::fcntl(native_->fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
   return 0;
@@ -141,8 +150,12 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
     // itself at once and for good, and reads then give nothing: waiting on would only delay the
     // caller's failure. Bytes that came before the hang-up are still read first.
     if ((events & (POLLERR | POLLHUP)) != 0) {
+      // Once only: bytes fewer than the wake threshold may not come out of a read at all.
       int queued = 0;
-      if (::ioctl(n.fd, FIONREAD, &queued) == 0 && queued > 0) return Wait::Received;
+      if (!n.hungUp && ::ioctl(n.fd, FIONREAD, &queued) == 0 && queued > 0) {
+        n.hungUp = true;
+        return Wait::Received;
+      }
       return n.failed(EIO);
     }
     if ((events & POLLIN) != 0) return Wait::Received;
@@ -183,6 +196,16 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
     if (errno == EINTR) continue;
     return errno == EAGAIN ? 0 : errno;
   }
+}
+
+void SerialPort::setWakeThreshold(std::size_t bytes) {
+  const std::size_t wanted = std::clamp<std::size_t>(bytes, 1, 255);
+  if (native_->fd < 0 || wanted == native_->wakeThreshold) return;
+  termios tio = native_->settings;
+  tio.c_cc[VMIN] = static_cast<cc_t>(wanted);
+  tio.c_cc[VTIME] = 0;
+  // Reads stay non-blocking (O_NONBLOCK), so VMIN only changes when a poll reports input.
+  if (::tcsetattr(native_->fd, TCSANOW, &tio) == 0) native_->wakeThreshold = wanted;
 }
 
 void SerialPort::interrupt() {

@@ -339,6 +339,10 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
   return 0;
 }
 
+void SerialPort::setWakeThreshold(std::size_t) {
+  // The overlapped wait reports the first byte; COM ports have no byte-count wake-up to set.
+}
+
 void SerialPort::interrupt() {
   if (native_->wake != nullptr) SetEvent(native_->wake);
 }

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+#include <random>
 
 #include "report/failure_note.h"
+#include "settings/atomic_write_posix.h"
 
 namespace orveka {
 namespace {
@@ -32,17 +36,24 @@ bool makeFolders(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
+// A tag that no other writer picks at the same time: six letters and digits.
+constexpr std::size_t kTagLength = 6;
+std::string randomTag() {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+  }();
+  std::uint64_t bits = seed ^ (0x9E3779B97F4A7C15ULL * (counter.fetch_add(1) + 1ULL)) ^
+                       static_cast<std::uint64_t>(::getpid());
+  std::string tag;
+  for (std::size_t i = 0; i < kTagLength; ++i) {
+    tag.push_back(kAlphabet[bits % (sizeof kAlphabet - 1)]);
+    bits /= sizeof kAlphabet - 1;
   }
-  return true;
+  return tag;
 }
 
 }  // namespace
@@ -66,7 +77,8 @@ ValueRead FolderSettings::read(const char* name, std::span<std::uint8_t> buffer)
   const std::string folder = keyFolder();
   if (folder.empty()) return {ValueStatus::Missing, 0};
   const std::string path = folder + "/" + name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Non-blocking, so that a pipe or device put where a value belongs is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
     return {errno == ENOENT || errno == ENOTDIR ? ValueStatus::Missing : ValueStatus::Failed, 0};
   }
@@ -92,30 +104,20 @@ ValueRead FolderSettings::read(const char* name, std::span<std::uint8_t> buffer)
   return {ValueStatus::Ok, size};
 }
 
-std::optional<std::string> FolderSettings::stage(const char* name,
-                                                 std::span<const std::uint8_t> bytes) {
-  const std::string folder = keyFolder();
-  if (folder.empty() || !makeFolders(folder)) return std::nullopt;
-  std::string pattern = folder + "/." + name + ".XXXXXX";
-  std::vector<char> path(pattern.begin(), pattern.end());
-  path.push_back('\0');
-  const int fd = ::mkostemp(path.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return std::nullopt;
-  const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !ok) {
-    ::unlink(path.data());
-    return std::nullopt;
-  }
-  return std::string(path.data());
-}
-
-int FolderSettings::commit(const std::string& stagedPath, const char* name) {
-  const std::string target = keyFolder() + "/" + name;
-  if (::rename(stagedPath.c_str(), target.c_str()) != 0) {
-    ::unlink(stagedPath.c_str());
-    return -1;
-  }
-  return 0;
+const TemporaryNames& FolderSettings::temporaryNames() {
+  static const TemporaryNames names{
+      [](const std::string& name) { return "." + name + "." + randomTag(); },
+      [](std::string_view entry) {
+        // ".<value name>.<tag>": value names never begin with a dot.
+        const std::size_t dot = entry.rfind('.');
+        if (entry.size() < 2 || entry[0] != '.' || dot == 0 || dot == std::string_view::npos) {
+          return false;
+        }
+        const std::string_view tag = entry.substr(dot + 1);
+        return tag.size() == kTagLength &&
+               std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(c & 0xFF); });
+      }};
+  return names;
 }
 
 int FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
@@ -126,12 +128,25 @@ int FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes)
                         "XDG_CONFIG_HOME nor HOME is set)");
     return -1;
   }
-  const auto staged = stage(name, bytes);
-  if (staged && commit(*staged, name) == 0) return 0;
+  errno = 0;
+  if (makeFolders(folder) &&
+      atomicWrite(folder, name, bytes, 0600, temporaryNames()) == AtomicWrite::Written) {
+    return 0;
+  }
   // The failing call's errno: a successful clean-up after it leaves errno as it was.
+  const int error = errno;
   report::noteFailure(std::string(name) + " cannot be written in " + folder + ": " +
-                      report::systemErrorText(errno));
+                      (error != 0 ? report::systemErrorText(error) : "the write failed"));
   return -1;
+}
+
+int FolderSettings::remove(const char* name) {
+  const std::string folder = keyFolder();
+  if (folder.empty()) return -1;
+  removeStaleTemporaries(folder, temporaryNames());
+  const std::string path = folder + "/" + name;
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+  return 0;
 }
 
 SettingsBackend& platformSettings() {

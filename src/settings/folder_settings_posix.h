@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "settings/atomic_write_posix.h"
 #include "settings/settings_backend.h"
 
 namespace orveka {
@@ -18,11 +19,12 @@ class FolderSettings final : public SettingsBackend {
   // The folder standing for the key; empty when no root can be found.
   static std::string keyFolder();
 
-  // The two halves of a write, apart so that a test can stop between them as a crash would:
-  // stage writes and flushes a temporary file beside the value and returns its path; commit
-  // renames it over the value.
-  static std::optional<std::string> stage(const char* name, std::span<const std::uint8_t> bytes);
-  static int commit(const std::string& stagedPath, const char* name);
+  // Removes value `name` (and the temporaries that killed writers left beside it). 0 when it is
+  // gone, -1 when it cannot be removed.
+  int remove(const char* name);
+
+  // ".<value name>.<6 letters or digits>": how a write names its temporary in the folder.
+  static const TemporaryNames& temporaryNames();
 };
 
 }  // namespace orveka

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "report/failure_note.h"
+#include "settings/port_value.h"
 #include "settings/setting_names.h"
 
 namespace orveka {
@@ -50,35 +51,36 @@ void noteNoModel(const ValueRead& read, std::size_t room) {
 
 }  // namespace
 
-int SettingsStore::readModel(std::array<char, kModelRecordSize>& out) const {
+void SettingsStore::readModel(std::array<char, kModelRecordSize>& out) const {
   out.fill('\0');
   const ValueRead read = queryInto(backend_, setting::kModel, out);
   if (out[0] == '\0') noteNoModel(read, out.size());
-  return 0;
 }
 
-int SettingsStore::checkModel() {
+bool SettingsStore::checkModel() {
   readModel(checkedModel_);
-  return checkedModel_[0] == '\0' ? -6 : 0;
+  return checkedModel_[0] != '\0';
 }
 
-int SettingsStore::readSignSettings() {
+bool SettingsStore::readSignSettings() {
   signModel_.fill('\0');
   // The serial copy is cleared too: a removed or shorter value must not leave an earlier pad's
   // serial number (or its tail) to be returned as this one's.
   signSerial_.fill('\0');
+  // And the mode: a removed New-Sign reads as no mode, not as the mode of an earlier call.
+  signMode_.fill('\0');
   const ValueRead model = queryInto(backend_, setting::kModel, signModel_);
   queryInto(backend_, setting::kSerialNo, signSerial_);
   queryInto(backend_, setting::kSignMode, signMode_);
   if (signModel_[0] == '\0') noteNoModel(model, signModel_.size());
-  return signModel_[0] == '\0' ? -6 : 0;
+  return signModel_[0] != '\0';
 }
 
-int SettingsStore::writeValue(const char* name, const void* bytes, std::size_t size) {
-  return backend_.write(name, {static_cast<const std::uint8_t*>(bytes), size}) == 0 ? 0 : -1;
+bool SettingsStore::writeValue(const char* name, const void* bytes, std::size_t size) {
+  return backend_.write(name, {static_cast<const std::uint8_t*>(bytes), size}) == 0;
 }
 
-int SettingsStore::writeModel(const char* record) {
+bool SettingsStore::writeModel(const char* record) {
   // The record is stored as its 10 bytes; the copy stops at the name's NUL so that a caller's
   // shorter string is never read past its end.
   std::array<char, kModelRecordSize> padded{};
@@ -86,11 +88,11 @@ int SettingsStore::writeModel(const char* record) {
   return writeValue(setting::kModel, padded.data(), padded.size());
 }
 
-int SettingsStore::writeSerialNo(const char* serial) {
+bool SettingsStore::writeSerialNo(const char* serial) {
   return writeValue(setting::kSerialNo, serial, kSerialSize);
 }
 
-int SettingsStore::writeSignMode(const char* text) {
+bool SettingsStore::writeSignMode(const char* text) {
   return writeValue(setting::kSignMode, text, 1);
 }
 
@@ -102,15 +104,16 @@ std::string_view SettingsStore::signModel() const {
   return boundedText(signModel_);
 }
 
-std::string SettingsStore::portPath(unsigned port) const {
+PortSetting SettingsStore::portSetting(unsigned port) const {
   char name[16];
   std::snprintf(name, sizeof name, "COM%u", port);
-  std::array<char, 4096> path{};
-  const ValueRead read = backend_.read(name, asBytes(path));
-  if (read.status != ValueStatus::Ok) return {};
-  std::string result(path.data(), strnlen(path.data(), read.size));
-  if (!result.empty() && result.back() == '\n') result.pop_back();
-  return result;
+  std::array<std::uint8_t, kPortValueMax> value{};
+  const ValueRead read = backend_.read(name, value);
+  if (read.status == ValueStatus::Missing) return {PortSetting::Absent, {}};
+  if (read.status != ValueStatus::Ok) return {PortSetting::Unusable, {}};
+  auto path = portDevicePath({value.data(), read.size});
+  if (!path) return {PortSetting::Unusable, {}};
+  return {PortSetting::Device, std::move(*path)};
 }
 
 }  // namespace orveka

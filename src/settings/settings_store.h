@@ -9,6 +9,12 @@
 
 namespace orveka {
 
+struct PortSetting {
+  enum Kind { Absent, Device, Unusable };
+  Kind kind;
+  std::string device;  // the path, for Device
+};
+
 // Reads and writes the values of the settings key. The model check's copy and the signature
 // exchange's copies are process-wide and overwritten at every read.
 class SettingsStore {
@@ -19,17 +25,18 @@ class SettingsStore {
   explicit SettingsStore(SettingsBackend& backend) : backend_(backend) {}
 
   // Fills `out` (10 bytes) with Sign-Model; a missing value or one longer than 10 bytes leaves
-  // it empty. Returns 0.
-  int readModel(std::array<char, kModelRecordSize>& out) const;
-  // The model check of every export: -6 when no model is configured, else 0.
-  int checkModel();
-  // Sign-Model (11), Sign-SerialNo (17) and New-Sign (2) for the signature exchange; -6 when the
-  // model copy is empty, else 0.
-  int readSignSettings();
+  // it empty.
+  void readModel(std::array<char, kModelRecordSize>& out) const;
+  // The model check of every export: true when a model is configured.
+  bool checkModel();
+  // Sign-Model (11), Sign-SerialNo (17) and New-Sign (2) for the signature exchange; false when
+  // the model copy is empty.
+  bool readSignSettings();
 
-  int writeModel(const char* record);
-  int writeSerialNo(const char* serial);
-  int writeSignMode(const char* text);
+  // Each true once the value is written.
+  bool writeModel(const char* record);
+  bool writeSerialNo(const char* serial);
+  bool writeSignMode(const char* text);
 
   // The model as the last model check read it, as a whole string.
   std::string_view checkedModel() const;
@@ -41,11 +48,12 @@ class SettingsStore {
 
   SettingsBackend& backend() const { return backend_; }
 
-  // Device path of a COM<n> value, one trailing newline dropped; empty when not set.
-  std::string portPath(unsigned port) const;
+  // The value COM<n>: absent, a device path, or there but not usable (not a plain file, too
+  // long, empty), which must not be taken for absent.
+  PortSetting portSetting(unsigned port) const;
 
  private:
-  int writeValue(const char* name, const void* bytes, std::size_t size);
+  bool writeValue(const char* name, const void* bytes, std::size_t size);
 
   SettingsBackend& backend_;
   std::array<char, kModelRecordSize> checkedModel_{};

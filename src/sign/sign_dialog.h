@@ -8,13 +8,14 @@
 #include <optional>
 #include <thread>
 
-#include "keypad/auto_reset_event.h"
 #include "link/pad_link.h"
+#include "reader/reader_thread.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
 #include "sign/codec/sign_images.h"
 #include "sign/sign_canvas.h"
+#include "sign/sign_data_answer.h"
 #include "ui/presentation/background_dialog.h"
 
 namespace orveka {
@@ -50,9 +51,9 @@ class SignDialog : public BackgroundDialog {
           std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
 
   // Sign data made on the PC from drawnImage: the picture framed, compressed and encrypted.
-  // 0 with the data and its length stored, -1 (nothing stored) without a picture or when the
-  // encryption keys are missing. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
-  int buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut);
+  // True with the data and its length stored; false (nothing stored) without a picture or when
+  // the encryption keys are missing. `signDataOut` holds at least sign_frame::kMaxSignDataLength.
+  bool buildSignData(std::uint16_t* lengthOut, std::uint8_t* signDataOut);
 
   // Clears the first-point, ink, pen-up, retry and drawing-stopped flags before a new signature.
   void resetState();
@@ -61,7 +62,7 @@ class SignDialog : public BackgroundDialog {
 
   void startReader();
   void stopReader();
-  bool readerIdle() const { return !readerThread_.joinable() && readerFinished_ == nullptr; }
+  bool readerIdle() const { return penReader_.idle(); }
 
   // What the signature area shows now.
   SignCanvas canvasSnapshot() const;
@@ -86,6 +87,7 @@ class SignDialog : public BackgroundDialog {
   // Getting the sign data after the operator confirmed; false to start the signature over.
   enum class Fetch { Got, Failed, NotAsked };
   Fetch fetchSignData(char* serialOut);
+  void savePadSignature(const char* fileName);
   void finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
   bool buildsOnPc() const;
   void penReaderMain();
@@ -97,12 +99,15 @@ class SignDialog : public BackgroundDialog {
 
   // The exchange.
   std::array<char, 17> amountLine_{};
-  std::array<std::uint8_t, PadLink::kSerialSize> padSerial_{};
-  std::array<std::uint8_t, PadLink::kSignDataSize> signData_{};
+  std::array<std::uint8_t, kPadSerialSize> padSerial_{};
+  std::array<std::uint8_t, kSignDataSize> signData_{};
   std::uint16_t signDataLength_ = 0;
-  std::array<std::uint8_t, PadLink::kTrailerSize + 1> signTrailer_{};
+  std::array<std::uint8_t, kSignTrailerSize + 1> signTrailer_{};
   SignPageImage decodedImage_{};
-  std::uint16_t decodeResult_ = 0;
+  std::uint16_t decodeResult_ = 0;  // the decrypted length; kept, not acted on
+  // What the BMP writer answered for the last signature; the call's result does not depend on it.
+  std::int32_t bitmapResult_ = 0;
+  SignImageCodec decoder_;
 
   // Sign data built on the PC; the areas take the longest frame and its encryption.
   std::optional<SignRowImage> drawnImage_;
@@ -123,13 +128,11 @@ class SignDialog : public BackgroundDialog {
   bool buttonsAttached_ = false;
 
   // The pen reader.
-  std::atomic<std::int32_t> stopRequested_{0};
+  ReaderThread penReader_;
   // A failed port or a cancel on the PC that ended the reader and the window with it.
   std::atomic<LinkStatus> penReaderEndedBy_{LinkStatus::Ok};
   // How the last sign-data exchange ended.
   LinkStatus fetchStatus_ = LinkStatus::Ok;
-  std::thread readerThread_;
-  std::unique_ptr<AutoResetEvent> readerFinished_;
 };
 
 }  // namespace orveka

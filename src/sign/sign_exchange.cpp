@@ -1,14 +1,16 @@
 // The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
 #include <algorithm>
+#include <string>
 
-#include "OrvekaSignPad.h"
-#include "link/link_outcome.h"
-#include "report/failure_note.h"
 #include "settings/key_value.h"
+
+#include "link/call_result.h"
+#include "report/failure_note.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/sign_dialog.h"
+#include "sign/sign_requests.h"
 #include "sign/sign_texts.h"
 
 namespace orveka {
@@ -17,7 +19,8 @@ SignDialog::SignDialog(const SettingsStore& settings)
     : BackgroundDialog(kTemplateId),
       link(settings),
       signCipher(settings.backend()),
-      settings_(settings) {}
+      settings_(settings),
+      penReader_(link) {}
 
 SignDialog::~SignDialog() {
   stopReader();
@@ -30,17 +33,17 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
       trailerOut == nullptr || fileName == nullptr) {
-    report::noteFailure("an argument is missing (a NULL pointer)");
-    return -3;
+    report::noteFailure("an argument the call needs is NULL");
+    return ORVEKA_REQUEST_FAILED;
   }
   std::array<char, 17> amountLine{};
   if (!buildAmountLine(amountText, amountLine)) {
     report::noteFailure("the amount text is longer than 10 characters");
-    return -3;
+    return ORVEKA_REQUEST_FAILED;
   }
   KeyValue signKey;
   if (!signKey.load(settings_.backend(), setting::kSignKey) || !signCipher.keysAvailable()) {
-    return -6;
+    return ORVEKA_NOT_CONFIGURED;
   }
 
   drawingStopped.store(0);
@@ -50,17 +53,18 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   signDataLength_ = 0;
 
   link.close();
-  if (link.open(port, speed) != LinkStatus::Ok) {
+  if (const LinkStatus opened = link.open(port, speed); opened != LinkStatus::Ok) {
     detachButtons();
     link.close();
-    return ORVEKA_PORT_FAILED;
+    return callResult(CallStage::Open, opened);
   }
   amountLine_ = amountLine;
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();
-    return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+    return callResult(CallStage::DeviceCheck, checked);
   }
-  // The closing device check brings the pad back to idle; a dead port takes none.
+  // The closing device check brings the pad back to idle; a dead port takes none, and its
+  // outcome is not the call's.
   const auto endAfterExchange = [this](LinkStatus status, int result) {
     detachButtons();
     if (status != LinkStatus::PortFailed) {
@@ -68,15 +72,15 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
       link.deviceCheck();
     }
     link.close();
-    return status == LinkStatus::Ok ? result : stageResult(status, result);
+    return result;
   };
 
   for (;;) {
     if (const LinkStatus started =
-            link.requestSignStart(signKey, amountLine_.data(), signText::kPleaseSign,
-                                  signText::kBlankLine, signText::kBlankLine);
+            requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
+                             signText::kBlankLine, signText::kBlankLine);
         started != LinkStatus::Ok) {
-      return endAfterExchange(started, ORVEKA_REQUEST_FAILED);
+      return endAfterExchange(started, callResult(CallStage::Request, started));
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
     // window has opened is not lost.
@@ -86,7 +90,7 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
     const std::intptr_t ended = DoModal();
     stopReader();
     if (const LinkStatus readerEnd = penReaderEndedBy_.load(); endsTheCall(readerEnd)) {
-      return endAfterExchange(readerEnd, ORVEKA_CANCELLED);
+      return endAfterExchange(readerEnd, callResult(CallStage::Request, readerEnd));
     }
     if (ended != ui::kIdOk) {
       // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
@@ -100,7 +104,9 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
       const Fetch fetched = fetchSignData(serialOut);
       if (fetched != Fetch::Failed) break;
       // A failed port or a cancel ends the call; any other failure starts the signature over.
-      if (endsTheCall(fetchStatus_)) return endAfterExchange(fetchStatus_, ORVEKA_CANCELLED);
+      if (endsTheCall(fetchStatus_)) {
+        return endAfterExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
+      }
       detachButtons();
       resetState();
       link.deviceCheck();
@@ -108,7 +114,7 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
     amountLine_ = amountLine;
     if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
       link.close();
-      return stageResult(checked, ORVEKA_DEVICE_CHECK_FAILED);
+      return callResult(CallStage::DeviceCheck, checked);
     }
   }
 
@@ -122,18 +128,18 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   signTrailer_.fill(0);
   // A mode that asks for nothing returns no sign data, not the last exchange's.
   signDataLength_ = 0;
-  const char mode = settings_.signMode();
   fetchStatus_ = LinkStatus::Ok;
+  const char mode = settings_.signMode();
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const int built = buildSignData(&signDataLength_, signData_.data());
-    std::copy_n(settings_.signSerialNo().begin(), PadLink::kSerialSize, serialOut);
-    return built == 0 ? Fetch::Got : Fetch::Failed;
+    const bool built = buildSignData(&signDataLength_, signData_.data());
+    std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
+    return built ? Fetch::Got : Fetch::Failed;
   }
-  const LinkStatus status = link.requestSignData(padSerial_.data(), &signDataLength_,
-                                                 signData_.data(), signTrailer_.data());
+  const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
+                                            signData_.data(), signTrailer_.data());
   fetchStatus_ = status;
-  std::copy_n(padSerial_.begin(), PadLink::kSerialSize, serialOut);
+  std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
     return Fetch::Failed;
@@ -141,17 +147,34 @@ SignDialog::Fetch SignDialog::fetchSignData(char* serialOut) {
   return Fetch::Got;
 }
 
+void SignDialog::savePadSignature(const char* fileName) {
+  // Three steps: decrypt, decode, write. Sign data that cannot be decrypted leaves no file; a
+  // frame the decoder rejects still leaves a blank picture on disk.
+  std::array<std::uint8_t, kSignDataSize> plain{};
+  decodedImage_.fill(0);
+  decodeResult_ = signCipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
+                                     signData_.data(), signDataLength_);
+  bitmapResult_ = SignBitmapWriter::kPageImageFailed;
+  if (decodeResult_ == 0) {
+    report::notePartialFailure(std::string("the BMP file was not written: ") + fileName +
+                               ": the sign data cannot be decrypted");
+    return;
+  }
+  decoder_.decode(plain.data(), decodeResult_, decodedImage_);
+  bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
+}
+
 void SignDialog::finish(std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName) {
   const char mode = settings_.signMode();
   if (buildsOnPc()) {
-    if (drawnImage_.has_value()) SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    if (drawnImage_.has_value()) {
+      bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
+    }
   } else if (mode == '0' || mode == '1') {
-    decodeResult_ = signCipher.decodePadSignData(decodedImage_.data(),
-                                                 static_cast<std::uint16_t>(decodedImage_.size()),
-                                                 signData_.data(), signDataLength_, fileName);
+    savePadSignature(fileName);
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
-  std::copy_n(signTrailer_.begin(), PadLink::kTrailerSize, trailerOut);
+  std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
   {
     // The closing check's outcome is not the call's; the BMP file's note stays.
     const report::FailureNoteKept kept;

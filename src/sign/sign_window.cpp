@@ -1,4 +1,5 @@
 // The signature window: what opening it, the pen's points, its timers and its buttons do.
+#include "link/pad_model.h"
 #include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 
@@ -77,7 +78,7 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
 }
 
 bool SignDialog::buildsOnPc() const {
-  return settings_.signMode() == '0' && settings_.signModel() == "PDX-IMG";
+  return settings_.signMode() == '0' && padModelFacts(settings_.signModel()).drawsSignDataOnPc;
 }
 
 void SignDialog::OnOK() {

@@ -175,13 +175,20 @@ bool Dialog::operatorEdits(int controlId, std::string_view utf8) {
 }
 
 void Dialog::SetTimer(unsigned id, std::uint32_t ms) {
+  bool dueFirst = true;
   {
     const std::lock_guard lock(mutex_);
-    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
     const std::chrono::milliseconds period(ms);
-    timers_.push_back({id, period, Clock::now() + period});
+    const auto due = Clock::now() + period;
+    // The loop sleeps until the earliest timer it knew of; it need only be woken when this one
+    // comes due before that. A later one is found when the loop next wakes.
+    for (const Timer& t : timers_) {
+      if (t.due <= due) dueFirst = false;
+    }
+    std::erase_if(timers_, [id](const Timer& t) { return t.id == id; });
+    timers_.push_back({id, period, due});
   }
-  queue_.wake();
+  if (dueFirst) queue_.wake();
 }
 
 void Dialog::KillTimer(unsigned id) {

@@ -148,7 +148,7 @@ TEST_F(EbCard, TheCancellationAlsoTakesTheOtherAnswerCode) {
 }
 
 TEST_F(EbCard, TheAmountLineAndTheTenDigitAmount) {
-  for (const std::string amount : {"", "70", "1234567890"}) {
+  for (const std::string amount : {"0", "70", "1234567890"}) {
     SCOPED_TRACE(amount);
     pad->clearRecords();
     pad->customer().presentsCard({});

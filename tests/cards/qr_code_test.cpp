@@ -2,6 +2,8 @@
 // file that cannot be read.
 #include "cards/qr_code_sender.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -44,14 +46,21 @@ TEST_F(QrCode, ThePictureIsTheFilesFirst1086BytesZeroFilled) {
   }
 }
 
-TEST_F(QrCode, AFileThatCannotBeReadGivesMinusOneAfterTheDeviceCheck) {
+// The file is read before the port is opened: one that is missing, a folder or a pipe (which a
+// blocking open would wait on for ever) costs the pad nothing, and the call returns at once.
+TEST_F(QrCode, AFileThatCannotBeReadGivesMinusOneBeforeThePortIsOpened) {
   const unsigned char prefix[2] = {'A', 'B'};
   const std::string folder = settings.root();
-  for (const std::string& path : {folder + "/missing.bmp", folder}) {
+  const std::string pipe = folder + "/pipe.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path :
+       {folder + "/missing.bmp", folder, pipe, std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
     pad->clearRecords();
+    const auto start = Clock::now();
     EXPECT_EQ(qrcode_call(kPort, 38400, prefix, path.c_str()), -1);
-    EXPECT_EQ(receivedCodes(), (std::vector<std::uint8_t>{kDeviceCheck}));
+    EXPECT_LT(msSince(start), 2000);
+    EXPECT_TRUE(receivedCodes().empty());
     EXPECT_FALSE(theApp().qrCode.link.isOpen());
   }
   // The port is free for the next call at once.

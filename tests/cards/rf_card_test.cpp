@@ -28,7 +28,7 @@ Bytes cardRequest(const std::string& amount) {
 }
 
 TEST_F(RfCard, ACardReadClosesTheWindowAndGoesToTheCaller) {
-  for (const std::string amount : {"1000", "1234567890", ""}) {
+  for (const std::string amount : {"1000", "1234567890", "0"}) {
     SCOPED_TRACE(amount);
     pad->clearRecords();
     pad->customer().presentsCard(bytesOf("CARD-0123456789"));

@@ -8,6 +8,7 @@
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
+#include "sign/sign_requests.h"
 #include "support/pty_pair.h"
 
 namespace orveka {
@@ -76,7 +77,7 @@ TEST_F(SignRequests, SignStartCarriesTheKeyAndFourLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model);
     useModel(c.model);
-    EXPECT_EQ(link_.requestSignStart(key_, "0123456789ABCDEFGH", "short", "", nullptr),
+    EXPECT_EQ(requestSignStart(link_, key_, "0123456789ABCDEFGH", "short", "", nullptr),
               LinkStatus::Ok);
     const Bytes sent = payloadOf(nextFrame());
     Bytes expected = {c.command, '0', '0'};
@@ -114,7 +115,7 @@ TEST_F(SignRequests, SignStartAnswers) {
       if (!nextFrame(400).empty()) ++sends;
       return sends;
     });
-    EXPECT_EQ(link_.requestSignStart(key_, "a", "b", "c", "d"), c.status);
+    EXPECT_EQ(requestSignStart(link_, key_, "a", "b", "c", "d"), c.status);
     EXPECT_EQ(pad.get(), c.sends);
   }
 }
@@ -174,7 +175,7 @@ TEST_F(SignRequests, SignDataAnswers) {
     std::uint16_t got = 0;
     std::vector<std::uint8_t> data(1536, 0xEE);
     std::uint8_t trailerOut[32] = {};
-    EXPECT_EQ(link_.requestSignData(serial, &got, data.data(), trailerOut), status);
+    EXPECT_EQ(requestSignData(link_, serial, &got, data.data(), trailerOut), status);
     EXPECT_TRUE(pad.get());
     if (status != LinkStatus::Ok) return;
     EXPECT_EQ(std::string(reinterpret_cast<char*>(serial), 16), "ABCDEFGHIJKLMNOP");
@@ -192,7 +193,7 @@ TEST_F(SignRequests, SignDataNeedsAnOpenLink) {
   link_.close();
   std::uint8_t serial[16], trailer[32], data[1536];
   std::uint16_t length = 0;
-  EXPECT_EQ(link_.requestSignData(serial, &length, data, trailer), LinkStatus::NotOpen);
+  EXPECT_EQ(requestSignData(link_, serial, &length, data, trailer), LinkStatus::NotOpen);
 }
 
 TEST_F(SignRequests, PenEvents) {
@@ -201,17 +202,17 @@ TEST_F(SignRequests, PenEvents) {
   char kind = 0;
   std::uint8_t x = 0, y = 0;
   pty_.write(Bytes(pen.begin(), pen.end()));
-  EXPECT_EQ(link_.readPenEvent(&kind, &x, &y), LinkStatus::Ok);
+  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Ok);
   EXPECT_EQ(kind, '1');
   EXPECT_EQ(x, 12);
   EXPECT_EQ(y, 34);
   useModel("PDX-5020");  // the first of each pair is dropped
   pty_.write(Bytes(pen.begin(), pen.end()));
   pty_.write(Bytes(alt.begin(), alt.end()));
-  EXPECT_EQ(link_.readPenEvent(&kind, &x, &y), LinkStatus::Ok);
+  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Ok);
   EXPECT_EQ(x, 56);
   EXPECT_EQ(y, 7);
-  EXPECT_EQ(link_.readPenEvent(&kind, &x, &y), LinkStatus::Timeout);
+  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Timeout);
 }
 
 }  // namespace

@@ -106,10 +106,12 @@ TEST_F(LinkOnPty, ReceivesFramesFromTheLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pty_.write(c.stream);
+    ReceivedFrame got;
     for (const LinkStatus expected : c.statuses) {
-      EXPECT_EQ(link_.receiveReply(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000), expected);
+      got = link_.receiveReply(1000);
+      EXPECT_EQ(got.status, expected);
     }
-    EXPECT_EQ(PadLink::replyCode(link_.frameBuffer()), c.lastCode);
+    EXPECT_EQ(got.code(), c.lastCode);
   }
 }
 
@@ -251,8 +253,7 @@ TEST_F(LinkOnPty, HangUpDuringAWaitFailsAtOnceAndForGood) {
   const auto start = Clock::now();
   const double cpuBefore = threadCpuMs();
   report::clearNotes();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 5000),
-            LinkStatus::PortFailed);
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
   const double cpu = threadCpuMs() - cpuBefore;
   hangUp.get();
   // The wait ends when the line hangs up, not when its time-out runs out, and without spinning.
@@ -264,8 +265,7 @@ TEST_F(LinkOnPty, HangUpDuringAWaitFailsAtOnceAndForGood) {
   EXPECT_NE(note.find("hung up"), std::string::npos) << note;
   // A dead line stays dead: later waits and sends fail at once too.
   const auto again = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 3000),
-            LinkStatus::PortFailed);
+  EXPECT_EQ(link_.receiveFrame(3000).status, LinkStatus::PortFailed);
   EXPECT_EQ(link_.sendCode(0x06), LinkStatus::PortFailed);
   EXPECT_EQ(link_.deviceCheck(), LinkStatus::PortFailed);
   EXPECT_LT(msSince(again), 100);
@@ -279,8 +279,7 @@ TEST_F(LinkOnPty, HangUpInTheMiddleOfAFrameFailsAtOnce) {
     pty_.hangUp();
   });
   const auto start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 5000),
-            LinkStatus::PortFailed);
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
   hangUp.get();
   EXPECT_LT(msSince(start), 100 + 100);
 }
@@ -291,14 +290,12 @@ TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {
     link_.interruptWaits();
   });
   const auto start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 10000),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(10000).status, LinkStatus::Timeout);
   EXPECT_LT(msSince(start), 5000);
   stopper.get();
   link_.clearInterrupt();
   pty_.write(frameOf({0x06}));
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1000),
-            LinkStatus::Ok);
+  EXPECT_EQ(link_.receiveFrame(1000).status, LinkStatus::Ok);
 }
 
 }  // namespace

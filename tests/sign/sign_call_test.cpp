@@ -196,7 +196,7 @@ TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
   std::uint16_t length = 77;
   std::array<std::uint8_t, 1536> data{};
   data.fill(0x5A);
-  EXPECT_EQ(dialog.buildSignData(&length, data.data()), -1);
+  EXPECT_FALSE(dialog.buildSignData(&length, data.data()));
   EXPECT_EQ(length, 77);
   EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }
@@ -224,9 +224,11 @@ TEST_F(SignCall, SignTestStoresModelModeAndSerialAndWritesOutfile) {
 }
 
 TEST_F(SignCall, AModeOtherThanZeroOrOneFetchesNothingAndReturnsZero) {
-  // A mode of "2" was read earlier; New-Sign cannot be written now, so it stays.
+  // A mode of "2" was read earlier; New-Sign can be neither written nor read now, so the call
+  // runs with no mode at all, never with the earlier call's.
   settings.set(setting::kSignMode, "2");
-  ASSERT_EQ(theApp().settings.readSignSettings(), 0);
+  ASSERT_TRUE(theApp().settings.readSignSettings());
+  ASSERT_EQ(theApp().settings.signMode(), '2');
   const std::string modeFile = settings.keyFolder() + "/" + setting::kSignMode;
   std::filesystem::remove(modeFile);
   std::filesystem::create_directory(modeFile);
@@ -236,7 +238,7 @@ TEST_F(SignCall, AModeOtherThanZeroOrOneFetchesNothingAndReturnsZero) {
   EXPECT_EQ(sign_callA(kSignPort, 38400, "0", out.serial.data(), out.signData.data(),
                        out.trailer.data(), bmpPath.c_str()),
             0);
-  EXPECT_EQ(theApp().settings.signMode(), '2');
+  EXPECT_EQ(theApp().settings.signMode(), '\0');
   EXPECT_EQ(received(kSignData).size(), 0u);
   EXPECT_FALSE(std::filesystem::exists(bmpPath));
   EXPECT_EQ(out.trailerBytes(), Bytes(32, 0));

@@ -77,17 +77,16 @@ TEST(SimulatedPadDefaults, AnswersArriveWithinTheLibrarysWaits) {
     }
     ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
     sim.link().sendFrame(c.request.data(), static_cast<std::uint16_t>(c.request.size()));
-    std::uint8_t* buffer = sim.link().frameBuffer();
+    ReceivedFrame got;
     for (const Step& step : c.steps) {
-      ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, step.waitMs),
-                step.status);
+      got = sim.link().receiveReply(step.waitMs);
+      ASSERT_EQ(got.status, step.status);
       if (step.status == LinkStatus::Ok) {
-        EXPECT_EQ(PadLink::replyCode(buffer), step.code);
+        EXPECT_EQ(got.code(), step.code);
       }
     }
     if (c.answerLength != 0) {
-      const std::size_t length = std::size_t{buffer[1]} << 8 | buffer[2];
-      EXPECT_EQ(length, c.answerLength + 2);  // code, data and ETX
+      EXPECT_EQ(got.payload.size(), c.answerLength + 1);  // code and data
     }
   }
 }
@@ -98,14 +97,13 @@ TEST(SimulatedPadDefaults, EntryPinAndCardAnswersCarryWhatTheCustomerDid) {
   sim.pad().customer().typesAndEnters("010-1234", 150);
   sim.pad().customer().entersPin("1234", 150);
   ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  std::uint8_t* buffer = sim.link().frameBuffer();
   const auto answerTo = [&](std::uint8_t code, std::size_t size) {
     const Bytes sent = request(code, size);
     sim.link().sendFrame(sent.data(), static_cast<std::uint16_t>(size));
-    EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 100), LinkStatus::Timeout);
-    EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-    const std::size_t length = std::size_t{buffer[1]} << 8 | buffer[2];
-    return Bytes(buffer + 3, buffer + 2 + length);
+    EXPECT_EQ(sim.link().receiveReply(100).status, LinkStatus::Timeout);
+    const ReceivedFrame got = sim.link().receiveReply(1000);
+    EXPECT_EQ(got.status, LinkStatus::Ok);
+    return Bytes(got.payload.begin(), got.payload.end());
   };
   // Each action serves the next request that waits for one, in order.
   EXPECT_EQ(answerTo(0xA3, 74), (Bytes{0xB3, '0', '4', '4', '1', '0', '0'}));
@@ -121,11 +119,13 @@ TEST(SimulatedPadDefaults, EntryPinAndCardAnswersCarryWhatTheCustomerDid) {
   // No action left: the pad waits.
   const Bytes cardRead = request(0xC1, 95);
   sim.link().sendFrame(cardRead.data(), 95);
-  EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 500), LinkStatus::Timeout);
+  EXPECT_EQ(sim.link().receiveReply(500).status, LinkStatus::Timeout);
   // An action that comes while it waits is served at once.
   sim.pad().customer().presentsCard({'9', '9'}, 0);
-  ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 500), LinkStatus::Ok);
-  EXPECT_EQ(Bytes(buffer + 3, buffer + 9), (Bytes{0xD1, '0', '2', ' ', '9', '9'}));
+  const ReceivedFrame card = sim.link().receiveReply(500);
+  ASSERT_EQ(card.status, LinkStatus::Ok);
+  EXPECT_EQ(Bytes(card.payload.begin(), card.payload.begin() + 6),
+            (Bytes{0xD1, '0', '2', ' ', '9', '9'}));
 }
 
 }  // namespace

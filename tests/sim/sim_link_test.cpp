@@ -133,11 +133,12 @@ TEST(SimulatedPadLink, ReceiveReplySkipsPenFramesBeforeTheReply) {
   const std::uint8_t check[] = {0xA0, '9', '9'};
   sim.link().sendFrame(check, sizeof check);
 
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  EXPECT_EQ(sim.link().receiveFrame(buffer, PadLink::kFrameBufferSize, 500), LinkStatus::Ok);
-  EXPECT_EQ(buffer[1], 0xB7);  // the first of the point's two frames
-  EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 500), LinkStatus::Ok);
-  EXPECT_EQ(PadLink::replyCode(buffer), code::kAck);
+  const ReceivedFrame pen = sim.link().receiveFrame(500);
+  EXPECT_EQ(pen.status, LinkStatus::Ok);
+  EXPECT_EQ(pen.code(), 0xB7);  // the first of the point's two frames
+  const ReceivedFrame ack = sim.link().receiveReply(500);
+  EXPECT_EQ(ack.status, LinkStatus::Ok);
+  EXPECT_EQ(ack.code(), code::kAck);
 }
 
 TEST(SimulatedPadLink, PacedAnswersTakeTheLineTime) {
@@ -156,8 +157,7 @@ TEST(SimulatedPadLink, PacedAnswersTakeTheLineTime) {
     const std::uint8_t request[] = {0xE1, '1', '2', '0', '2', '6', '1', '2', '2', '2'};
     const auto start = std::chrono::steady_clock::now();
     sim.link().sendFrame(request, sizeof request);
-    std::uint8_t* buffer = sim.link().frameBuffer();
-    ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().receiveReply(1000).status, LinkStatus::Ok);
     if (baud == 0) {
       EXPECT_LT(msSince(start), 500);
     } else {
@@ -176,11 +176,10 @@ TEST(SimulatedPadLink, PacedPenFramesFollowEachOtherAtTheLineRate) {
   Bytes signStart(86, ' ');
   signStart[0] = 0xA7;
   sim.link().sendFrame(signStart.data(), static_cast<std::uint16_t>(signStart.size()));
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  ASSERT_EQ(sim.link().receiveFrame(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().receiveFrame(1000).status, LinkStatus::Ok);
   const auto first = std::chrono::steady_clock::now();
   for (int i = 1; i < 12; ++i) {
-    ASSERT_EQ(sim.link().receiveFrame(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().receiveFrame(1000).status, LinkStatus::Ok);
   }
   // Eleven more frames of six bytes at 960 bytes a second.
   EXPECT_GE(msSince(first), 11 * 6 * 1000 / 960 - 5);
@@ -199,15 +198,14 @@ TEST(SimulatedPadLink, NakGetsTheAnswerAgain) {
     Bytes entry(74, ' ');
     entry[0] = 0xA3;
     sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
-    std::uint8_t* buffer = sim.link().frameBuffer();
-    EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000),
-              LinkStatus::BadFrame);
+    EXPECT_EQ(sim.link().receiveReply(1000).status, LinkStatus::BadFrame);
     for (int nak = 0; nak < 2; ++nak) {
       sim.link().sendCode(code::kNak);
-      EXPECT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000),
-                repeatsBad ? LinkStatus::BadFrame : LinkStatus::Ok);
+      const ReceivedFrame again = sim.link().receiveReply(1000);
+      EXPECT_EQ(again.status, repeatsBad ? LinkStatus::BadFrame : LinkStatus::Ok);
       if (!repeatsBad) {
-        EXPECT_EQ(Bytes(buffer + 3, buffer + 9), (Bytes{0xB3, '0', '4', '1', '2', '3'}));
+        EXPECT_EQ(Bytes(again.payload.begin(), again.payload.begin() + 6),
+                  (Bytes{0xB3, '0', '4', '1', '2', '3'}));
       }
     }
     EXPECT_EQ(sim.pad().sent().size(), 3u);

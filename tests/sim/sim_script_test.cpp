@@ -47,9 +47,10 @@ TEST(PadScript, ScriptedRepliesAndCustomerActionsApply) {
 
   const Bytes entry = requestWithLines(0xA3, 74, {}, {});
   sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-  EXPECT_EQ(Bytes(buffer + 3, buffer + 10), (Bytes{0xB3, '0', '4', '5', '6', '7', '8'}));
+  const ReceivedFrame got = sim.link().receiveReply(1000);
+  ASSERT_EQ(got.status, LinkStatus::Ok);
+  EXPECT_EQ(Bytes(got.payload.begin(), got.payload.begin() + 7),
+            (Bytes{0xB3, '0', '4', '5', '6', '7', '8'}));
 }
 
 TEST(PadScript, AScriptWithAnErrorIsRefusedWhole) {
@@ -62,6 +63,9 @@ TEST(PadScript, AScriptWithAnErrorIsRefusedWhole) {
       {"on E3 payload", "needs hex bytes"},
       {"customer dances", "unknown customer action"},
       {"customer sign /nonexistent", "cannot read"},
+      {"customer sign /tmp", "cannot read /tmp (not a regular file)"},
+      {"on A0 nak -1", "\"nak\" takes a count of 1 or more, not -1"},
+      {"on A0 nak 0", "\"nak\" takes a count of 1 or more, not 0"},
       {"off A0", "expected \"on\" or \"customer\""},
   };
   for (const auto& c : cases) {
@@ -98,15 +102,16 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
       {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
   pin.insert(pin.end(), lines.begin() + 1, lines.end());
   sim.link().sendFrame(pin.data(), static_cast<std::uint16_t>(pin.size()));
-  std::uint8_t* buffer = sim.link().frameBuffer();
-  ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-  EXPECT_EQ(PadLink::replyCode(buffer), 0xB4);
+  const ReceivedFrame pinAnswer = sim.link().receiveReply(1000);
+  ASSERT_EQ(pinAnswer.status, LinkStatus::Ok);
+  EXPECT_EQ(pinAnswer.code(), 0xB4);
 
   const Bytes card = requestWithLines(0xC1, 95, {25, 42, 59, 76},
                                       {"금액      1000원", "카드를  대주세요", "", ""});
   sim.link().sendFrame(card.data(), static_cast<std::uint16_t>(card.size()));
-  ASSERT_EQ(sim.link().receiveReply(buffer, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-  EXPECT_EQ(PadLink::replyCode(buffer), 0xD1);
+  const ReceivedFrame cardAnswer = sim.link().receiveReply(1000);
+  ASSERT_EQ(cardAnswer.status, LinkStatus::Ok);
+  EXPECT_EQ(cardAnswer.code(), 0xD1);
   sim.pad().stop();
 
   EXPECT_NE(trace.find("PC>PAD A4 PIN request: text \"5000\", PIN key (not shown)"),

@@ -6,7 +6,10 @@
 
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
+#include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
+#include "sign/codec/sign_image_codec.h"
+#include "sign/sign_requests.h"
 #include "sim/sign_data_answer.h"
 #include "support/sim_fixture.h"
 
@@ -17,10 +20,10 @@ using test::SimulatedPad;
 
 struct Captured {
   std::vector<sim::PenPoint> points;  // pen-ups as 0xEF, 0xEF
-  std::array<std::uint8_t, PadLink::kSerialSize> serial{};
+  std::array<std::uint8_t, kPadSerialSize> serial{};
   std::uint16_t length = 0;
-  std::array<std::uint8_t, PadLink::kSignDataSize> signData{};
-  std::array<std::uint8_t, PadLink::kTrailerSize> trailer{};
+  std::array<std::uint8_t, kSignDataSize> signData{};
+  std::array<std::uint8_t, kSignTrailerSize> trailer{};
 };
 
 // Starts a signature, reads pen events until `penUps` pen-ups, then fetches the sign data.
@@ -29,30 +32,32 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
   KeyValue key;
   EXPECT_TRUE(key.load(platformSettings(), setting::kSignKey));
   EXPECT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  EXPECT_EQ(sim.link().requestSignStart(key, "a", "b", "c", "d"), LinkStatus::Ok);
+  EXPECT_EQ(requestSignStart(sim.link(), key, "a", "b", "c", "d"), LinkStatus::Ok);
   std::size_t ups = 0;
   for (int idle = 0; ups < penUps && idle < 30;) {
     char kind = 0;
     std::uint8_t x = 0, y = 0;
-    if (sim.link().readPenEvent(&kind, &x, &y) != LinkStatus::Ok) {
+    if (readPenEvent(sim.link(), &kind, &x, &y) != LinkStatus::Ok) {
       ++idle;
       continue;
     }
     got.points.push_back({x, y});
     if (x == 0xEF) ++ups;
   }
-  EXPECT_EQ(sim.link().requestSignData(got.serial.data(), &got.length, got.signData.data(),
-                                       got.trailer.data()),
+  EXPECT_EQ(requestSignData(sim.link(), got.serial.data(), &got.length, got.signData.data(),
+                            got.trailer.data()),
             LinkStatus::Ok);
   return got;
 }
 
 // The sign data as the library's pipeline decrypts and decodes it.
-SignPageImage decodedByTheLibrary(const SimulatedPad& sim, const Captured& got) {
+SignPageImage decodedByTheLibrary(const Captured& got) {
   SignDataCipher cipher(platformSettings());
+  std::array<std::uint8_t, kSignDataSize> plain{};
+  const std::uint16_t length =
+      cipher.decrypt(plain.data(), kSignDataSize, got.signData.data(), got.length);
   SignPageImage decoded{};
-  cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(), got.length,
-                           (sim.settings().root() + "/sign.bmp").c_str());
+  if (length != 0) SignImageCodec().decode(plain.data(), length, decoded);
   return decoded;
 }
 
@@ -81,11 +86,8 @@ TEST(SimulatedSignature, StrokesArriveAsPenEventsAndSignDataDecodesToThePicture)
     EXPECT_EQ(got.length % 8, 0);
 
     const std::string bmp = sim.settings().root() + "/sign.bmp";
-    SignDataCipher cipher(platformSettings());
-    SignPageImage decoded{};
-    EXPECT_GT(cipher.decodePadSignData(decoded.data(), decoded.size(), got.signData.data(),
-                                       got.length, bmp.c_str()),
-              0);
+    const SignPageImage decoded = decodedByTheLibrary(got);
+    EXPECT_EQ(SignBitmapWriter::writePageImage(decoded, bmp.c_str()), 0);
     EXPECT_EQ(decoded, signature.picture());
     EXPECT_EQ(std::filesystem::file_size(bmp), 1086u);
     // The library asked the start code its model uses and ended with the end code.
@@ -101,8 +103,8 @@ TEST(SimulatedSignature, SignDataWithoutTrailerLeavesTheTrailerAlone) {
   const sim::Signature signature = *sim::Signature::builtIn("zigzag");
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
-  EXPECT_EQ(got.trailer, (std::array<std::uint8_t, PadLink::kTrailerSize>{}));
-  EXPECT_EQ(decodedByTheLibrary(sim, got), signature.picture());
+  EXPECT_EQ(got.trailer, (std::array<std::uint8_t, kSignTrailerSize>{}));
+  EXPECT_EQ(decodedByTheLibrary(got), signature.picture());
 }
 
 TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
@@ -113,7 +115,7 @@ TEST(SimulatedSignature, KeysGivenToTheSimulatorMustMatchTheLibrarys) {
   const sim::Signature signature = *sim::Signature::builtIn("loop");
   sim.pad().customer().signs(signature);
   const Captured got = signOnce(sim, 1);
-  EXPECT_NE(decodedByTheLibrary(sim, got), signature.picture());
+  EXPECT_NE(decodedByTheLibrary(got), signature.picture());
 }
 
 TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
@@ -137,8 +139,8 @@ TEST(SimulatedSignature, LoadedFromStrokesAndFromABitmap) {
   std::array<std::uint8_t, 1100> frame{};
   const auto length = codec.encode(frame.data(), frame.size(), initials.picture());
   SignPageImage decoded{};
-  codec.decodeAndSave(decoded.data(), decoded.size(), frame.data(),
-                      static_cast<std::uint16_t>(length), path.c_str());
+  codec.decode(frame.data(), length, decoded);
+  SignBitmapWriter::writePageImage(decoded, path.c_str());
   const auto loaded = sim::Signature::load(path, &error);
   ASSERT_TRUE(loaded) << error;
   EXPECT_EQ(loaded->picture(), initials.picture());

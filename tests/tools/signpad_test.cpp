@@ -2,17 +2,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sign/bitmap/sign_bitmap_writer.h"
+#include "sim/cp949_text.h"
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
 #include "support/process_run.h"
@@ -34,108 +37,42 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(SignpadCommand, ArgumentErrorsGiveUsageAndStatus2) {
-  test::TempSettings settings;
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"bogus"},
-      {"sign", "--amount", "5000"},
-      {"sign", "--port", "x", "--amount", "5000"},
-      {"sign", "--port", "5"},
-      {"keypad", "--port", "5", "--frob"},
-      {"keypad", "--port"},
-      {"pin", "--port", "5"},
-      {"qr", "--port", "5", "--file", "x", "--prefix", "ABC"},
-      {"eb", "--port", "5"},
-      {"eb", "Nope", "--port", "5"},
-      {"eb", "EbTransCan2", "--port", "5", "only-one"},
-      {"cashic", "--port", "5", "--accounts", "1,2,3,4,5,6,7,8,9,10,11"},
-      {"config"},
-      {"config", "set", "sign-key", "0123456789abcdef"},
-      {"config", "set", "colour", "blue"},
-      {"decode"},
-      {"decode", "--hex", "ABC"},
-      {"decode", "--hex", "1Z"},
-      {"demo", "--model", "PDX-9"},
-  };
-  for (const auto& args : cases) {
-    std::string line;
-    for (const auto& a : args) line += a + " ";
-    SCOPED_TRACE(line);
-    const ProcessResult run = signpad(args);
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(contains(run.err, "usage: signpad")) << run.err;
-  }
+// The first line a user sees: standard output's, else standard error's.
+std::string firstLine(const ProcessResult& run) {
+  const std::string& text = run.out.empty() ? run.err : run.out;
+  return text.substr(0, text.find('\n'));
 }
 
-TEST(SignpadCommand, ConfigSetsEverythingAndNeverShowsAKey) {
-  test::TempSettings settings;
-  const std::string key = "0123456789ABCDEF";
-  const std::string master = "FEDCBA9876543210";
-  EXPECT_EQ(signpad({"config", "set", "model", "PDX-5020"}).exitCode, 0);
-  EXPECT_EQ(signpad({"config", "set", "mode", "1"}).exitCode, 0);
-  EXPECT_EQ(signpad({"config", "set", "COM5", "/dev/ttyUSB0"}).exitCode, 0);
-  const ProcessResult setKey = signpad({"config", "set", "sign-key", key});
-  EXPECT_EQ(setKey.exitCode, 0);
-  EXPECT_FALSE(contains(setKey.out + setKey.err, key));
-  ProcessOptions fromStdin;
-  fromStdin.input = master + "\n";
-  EXPECT_EQ(signpad({"config", "set", "master-key", "-"}, fromStdin).exitCode, 0);
-  settings.set("Pin-Key", "not a key");
-
-  std::string stored;
-  ASSERT_TRUE(settings.get("Sign-Model", &stored));
-  EXPECT_EQ(stored, std::string("PDX-5020\0\0", 10));
-  ASSERT_TRUE(settings.get("Sign-MasterKey", &stored));
-  EXPECT_EQ(stored, master);
-
-  const ProcessResult show = signpad({"config", "show"});
-  EXPECT_EQ(show.exitCode, 0);
-  EXPECT_TRUE(contains(show.out, "PDX-5020"));
-  EXPECT_TRUE(contains(show.out, "COM5"));
-  EXPECT_TRUE(contains(show.out, "/dev/ttyUSB0"));
-  EXPECT_TRUE(contains(show.out, "(Sign-Key): set, well formed"));
-  EXPECT_TRUE(contains(show.out, "(Sign-MasterKey): set, well formed"));
-  EXPECT_TRUE(contains(show.out, "(Pin-Key): set, malformed"));
-  for (const std::string& secret : {key, master, std::string("not a key")}) {
-    EXPECT_FALSE(contains(show.out + show.err, secret)) << secret;
-  }
-  EXPECT_EQ(signpad({"config", "unset", "COM5"}).exitCode, 0);
-  EXPECT_FALSE(settings.get("COM5", &stored));
+std::string commandLine(const std::vector<std::string>& args) {
+  std::string line = "signpad";
+  for (const auto& a : args) line += " " + a;
+  return line;
 }
 
-TEST(SignpadCommand, DecodeTurnsSignDataIntoTheBmpAndAPreview) {
-  test::TempSettings settings;
-  const auto signature = sim::Signature::builtIn("loop");
-  ASSERT_TRUE(signature.has_value());
-  const sim::SignKeySettings keys(test::kTestSignKey, test::kTestSignMasterKey);
-  const sim::Bytes answer =
-      sim::signDataAnswer(signature->picture(), "SERIAL0000000001", false, keys);
-  const std::size_t length = std::size_t{answer[17]} << 8 | answer[18];
-  ASSERT_GT(length, 0u);
-  std::string hex;
-  char pair[3];
-  for (std::size_t i = 0; i < length; ++i) {
-    std::snprintf(pair, sizeof pair, "%02X", answer[19 + i]);
-    hex += pair;
-  }
-  const std::string out = settings.root() + "/decoded.bmp";
-  const ProcessResult run = signpad({"decode", "--hex", hex, "--key", test::kTestSignKey,
-                                     "--master-key", test::kTestSignMasterKey, "--out", out});
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(contains(run.out, "\u2580") || contains(run.out, "\u2584") ||
-              contains(run.out, "\u2588"));
-  std::ifstream file(out, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
-  ASSERT_EQ(bytes.size(), 1086u);
-  const SignRowImage expected = SignBitmapWriter::pagePixels(signature->picture());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 62));
-
-  // Wrong keys decrypt to noise, which is no picture.
-  const ProcessResult wrong = signpad({"decode", "--hex", hex, "--key", "0000000000000000",
-                                       "--master-key", test::kTestSignMasterKey, "--out", out});
-  EXPECT_NE(wrong.exitCode, 0);
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
+
+// One row of a table of invocations.
+struct Invocation {
+  Invocation(std::vector<std::string> a, int code, std::string first, std::string shows = "",
+             std::function<void(sim::Customer&)> acts = nullptr, bool reaches = false,
+             std::string in = "")
+      : args(std::move(a)),
+        exitCode(code),
+        firstLine(std::move(first)),
+        alsoShows(std::move(shows)),
+        customer(std::move(acts)),
+        reachesPad(reaches),
+        input(std::move(in)) {}
+  std::vector<std::string> args;
+  int exitCode;
+  std::string firstLine;  // what the first line of output starts with
+  std::string alsoShows;  // somewhere in stdout or stderr (empty: not checked)
+  std::function<void(sim::Customer&)> customer;  // what the customer does, if anything
+  bool reachesPad = false;                       // false: not one byte may go to the pad
+  std::string input;
+};
 
 // A simulated pad on port 5 of a fresh settings folder, and the operator's side headless.
 class SignpadAgainstPad : public ::testing::Test {
@@ -155,11 +92,276 @@ class SignpadAgainstPad : public ::testing::Test {
     return options;
   }
 
+  void runTable(const std::vector<Invocation>& table) {
+    for (const Invocation& row : table) {
+      SCOPED_TRACE(commandLine(row.args));
+      pad_.clearRecords();
+      if (row.customer) row.customer(pad_.customer());
+      ProcessOptions options = inFolder();
+      options.input = row.input;
+      const ProcessResult run = signpad(row.args, options);
+      EXPECT_EQ(run.exitCode, row.exitCode) << run.out << run.err;
+      EXPECT_EQ(firstLine(run).rfind(row.firstLine, 0), 0u) << firstLine(run);
+      if (!row.alsoShows.empty()) {
+        EXPECT_TRUE(contains(run.out + run.err, row.alsoShows)) << run.out << run.err;
+      }
+      if (!row.reachesPad) {
+        EXPECT_TRUE(pad_.received().empty());
+      }
+    }
+  }
+
   test::TempSettings settings_;
   sim::PadSimulator pad_;
 };
 
+const auto typesDigits = [](sim::Customer& c) { c.typesAndEnters("1234"); };
+
+TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
+  const std::string folder = settings_.root();
+  ::mkdir((folder + "/dir").c_str(), 0700);
+  const std::string dir = folder + "/dir";
+  writeFile(folder + "/sign-dir.script", "customer sign " + dir + "\n");
+  writeFile(folder + "/nak.script", "on A0 nak -1\n");
+  std::vector<Invocation> table = {
+      // Help everywhere, on stdout with status 0, and nothing sent even with --port.
+      {{"--help"}, 0, "usage: signpad [OPTIONS] SUBCOMMAND", "Exit status:"},
+      {{"-h"}, 0, "usage: signpad [OPTIONS] SUBCOMMAND"},
+      {{"--version"}, 0, "signpad "},
+      {{"help"}, 0, "usage: signpad [OPTIONS] SUBCOMMAND"},
+      {{"help", "keypad"}, 0, "usage: signpad keypad [OPTIONS]", "--timeout SECONDS"},
+      {{"help", "eb", "EbTransApp"}, 0, "usage: signpad eb EbTransApp [OPTIONS] F3 F20 F1 AMOUNT"},
+      {{"help", "bogus"}, 2, "signpad help: no command \"bogus\""},
+      {{"keypad", "--port", "5", "-h"}, 0, "usage: signpad keypad [OPTIONS]"},
+      {{"config", "--help"}, 0, "usage: signpad config [OPTIONS] SUBCOMMAND"},
+      {{"config", "set", "-h"}, 0, "usage: signpad config set [OPTIONS] NAME [VALUE]"},
+      {{"eb", "EbAmtBfCheck", "--port", "5", "--help"}, 0, "usage: signpad eb EbAmtBfCheck"},
+      {{"sim", "--help"}, 0, "usage: signpad sim [OPTIONS]", "Script lines:"},
+      {{"demo", "-h"}, 0, "usage: signpad demo [OPTIONS]"},
+      // Usage errors: one line saying what was wrong, then the usage; status 2, nothing sent.
+      {{}, 2, "signpad: A subcommand is required", "usage: signpad"},
+      {{"bogus"}, 2, "signpad: no command \"bogus\""},
+      {{"keypad", "--port", "5", "oops", "extra"},
+       2,
+       "signpad keypad: The following arguments were not expected:",
+       "usage: signpad keypad"},
+      {{"keypad", "--port", "5", "--frob"},
+       2,
+       "signpad keypad: The following argument was not expected: --frob"},
+      {{"keypad"}, 2, "signpad keypad: --port is required"},
+      {{"keypad", "--port"}, 2, "signpad keypad: --port: 1 required N:INT in [1 - 255] missing"},
+      {{"keypad", "--port", "0"}, 2, "signpad keypad: --port: Value 0 not in range 1 to 255"},
+      {{"keypad", "--port", "256"}, 2, "signpad keypad: --port: Value 256 not in range"},
+      {{"keypad", "--port", "x"}, 2, "signpad keypad: --port: Value x not in range"},
+      {{"keypad", "--port", "5", "--timeout", "0"}, 2, "signpad keypad: --timeout: Value 0"},
+      {{"sign", "--port", "5"}, 2, "signpad sign: --amount is required"},
+      {{"sign", "--port", "5", "--amount", "-100"}, 2, "signpad sign: "},
+      {{"sign", "--port", "5", "--amount", "12a"},
+       2,
+       "signpad sign: --amount: an amount is 1 to 10 decimal digits, not \"12a\""},
+      {{"sign", "--port", "5", "--amount", "12345678901"}, 2, "signpad sign: --amount: an amount"},
+      {{"rf", "--port", "5", "--amount", "ABCDEFGH10"}, 2, "signpad rf: --amount: an amount"},
+      {{"eb", "EbTransApp", "--port", "5", "001", "F20", "1", "-100", "F10", "F14"},
+       2,
+       "signpad eb EbTransApp: "},
+      {{"eb", "EbTransCan", "--port", "5", "TEXT", "50x0"},
+       2,
+       "signpad eb EbTransCan: AMOUNT: an amount is 1 to 10 decimal digits"},
+      {{"eb"}, 2, "signpad eb: A subcommand is required"},
+      {{"eb", "Nope", "--port", "5"}, 2, "signpad eb: no command \"Nope\""},
+      {{"eb", "EbTransCan2", "--port", "5", "only-one"},
+       2,
+       "signpad eb EbTransCan2: LINE is required"},
+      {{"pin", "--port", "5"}, 2, "signpad pin: --text is required"},
+      {{"qr", "--port", "5", "--file", "x", "--prefix", "ABC"}, 2, "signpad qr: --prefix: takes 2"},
+      {{"cashic", "--port", "5", "--accounts", "1,2,3,4,5,6,7,8,9,10,11"}, 2, "signpad cashic: "},
+      {{"test", "--port", "5", "--model", "PDX-9999"},
+       2,
+       "signpad test: --model: \"PDX-9999\" is not a pad model"},
+      {{"demo", "--model", "PDX-9"}, 2, "signpad demo: --model: \"PDX-9\" is not a pad model"},
+      {{"config"}, 2, "signpad config: A subcommand is required"},
+      {{"config", "set", "model", "PDX-9999"},
+       2,
+       "signpad config set: \"PDX-9999\" is not a pad model: PDX-5000, PDX-5020 or PDX-IMG"},
+      {{"config", "set", "model", "pdx-5000"}, 2, "signpad config set: \"pdx-5000\" is not a pad"},
+      {{"config", "set", "model", "PDX-5000", "extra"},
+       2,
+       "signpad config set: The following argument was not expected: extra"},
+      {{"config", "set", "colour", "blue"}, 2, "signpad config set: unknown setting \"colour\""},
+      {{"config", "set", "COM0", "/dev/ttyUSB0"}, 2, "signpad config set: unknown setting"},
+      {{"config", "set", "sign-key", "0123456789ABCDEF"},
+       2,
+       "signpad config set: a key value is read from standard input"},
+      {{"config", "set", "sign-key"},
+       2,
+       "signpad config set: a key value is 16 upper-case hexadecimal digits",
+       "",
+       nullptr,
+       false,
+       "0123456789abcdef\n"},
+      {{"decode"}, 2, "signpad decode: give the sign data with --hex or with --file"},
+      {{"decode", "--hex", "00"}, 2, "signpad decode: sign data is 8 to 1536 bytes"},
+      {{"decode", "--hex", "ABC"}, 2, "signpad decode: --hex takes pairs of hexadecimal digits"},
+      {{"decode", "--hex", "1Z"}, 2, "signpad decode: --hex takes pairs"},
+      {{"decode", "--hex", "0011223344556677", "--key", "0123456789ABCDEF"},
+       2,
+       "signpad decode: keys are not taken from the command line"},
+      {{"sim", "--pace", "1234"}, 2, "signpad sim: --pace: "},
+      {{"sim", "--write-setting", "LPT1"}, 2, "signpad sim: --write-setting: \"LPT1\" is not"},
+      // What cannot be read is a clear error (status 1), never an abort.
+      {{"decode", "--file", dir}, 1, "signpad: " + dir + " is not a regular file"},
+      {{"decode", "--file", dir, "--json"}, 1, "{\"command\":\"decode\""},
+      {{"sim", "--script", dir}, 1, "signpad sim: cannot read " + dir},
+      {{"sim", "--signature", dir}, 1, "signpad sim: signature: cannot read " + dir},
+      {{"sim", "--script", folder + "/sign-dir.script"},
+       1,
+       "signpad sim: " + folder + "/sign-dir.script: line 1: cannot read " + dir},
+      {{"sim", "--script", folder + "/nak.script"},
+       1,
+       "signpad sim: " + folder + "/nak.script: line 1: \"nak\" takes a count of 1 or more"},
+      // Calls: the export's result in the first line, 10 + n for -n.
+      {{"keypad", "--port", "5", "--speed", "1234"},
+       0,
+       "keypad_call: 0 (done)",
+       "warning: --speed 1234 is not 9600, 19200 or 38400: the library opens the line at 38400",
+       typesDigits,
+       true},
+      {{"keypad", "--port", "5", "--timeout", "1"},
+       15,
+       "keypad_call: -5 (cancelled on the PC)",
+       "signpad: no answer within 1 s; cancelling",
+       nullptr,
+       true},
+      {{"keypad", "--port", "9"},
+       11,
+       "keypad_call: -1 (the port cannot be opened or is in use)",
+       "signpad: keypad_call returned -1: the port cannot be opened"},
+      {{"config", "show", "--json"}, 0, "{\"command\":\"config show\""},
+      // An unset model reads as such, not as an empty text.
+      {{"config", "unset", "model"}, 0, ""},
+      {{"config", "show"}, 0, "settings folder: ", "  Sign-Model: not set\n"},
+      {{"config", "set", "model", "PDX-5000"}, 0, "Sign-Model = PDX-5000"},
+      {{"ports", "--json"}, 0, "{\"command\":\"ports\""},
+  };
+  // Every call command, and each e-money export, answers --help without a port.
+  for (const char* command : {"sign", "test", "keypad", "pin", "password", "rf", "qr", "cashic",
+                              "eb", "decode", "ports", "config"}) {
+    table.emplace_back(std::vector<std::string>{command, "--help"}, 0,
+                       std::string("usage: signpad ") + command);
+  }
+  settings_.setPort(9, settings_.root() + "/no-such-device");
+  runTable(table);
+  // The refused model left the stored one alone.
+  std::string model;
+  ASSERT_TRUE(settings_.get("Sign-Model", &model));
+  EXPECT_EQ(model, std::string("PDX-5000\0\0", 10));
+}
+
+TEST(SignpadCommand, ConfigSetsEverythingAndNeverShowsAKey) {
+  test::TempSettings settings;
+  const std::string key = "0123456789ABCDEF";
+  const std::string master = "FEDCBA9876543210";
+  const ProcessResult empty = signpad({"config", "show"});
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_TRUE(contains(empty.out, "Sign-Model: not set")) << empty.out;
+
+  EXPECT_EQ(signpad({"config", "set", "model", "PDX-5020"}).exitCode, 0);
+  EXPECT_EQ(signpad({"config", "set", "mode", "1"}).exitCode, 0);
+  EXPECT_EQ(signpad({"config", "set", "COM5", "/dev/ttyUSB0"}).exitCode, 0);
+  ProcessOptions fromStdin;
+  fromStdin.input = key + "\n";
+  const ProcessResult setKey = signpad({"config", "set", "sign-key"}, fromStdin);
+  EXPECT_EQ(setKey.exitCode, 0);
+  EXPECT_FALSE(contains(setKey.out + setKey.err, key));
+  fromStdin.input = master + "\n";
+  EXPECT_EQ(signpad({"config", "set", "master-key", "-"}, fromStdin).exitCode, 0);
+  settings.set("Pin-Key", "not a key");
+
+  std::string stored;
+  ASSERT_TRUE(settings.get("Sign-Model", &stored));
+  EXPECT_EQ(stored, std::string("PDX-5020\0\0", 10));
+  ASSERT_TRUE(settings.get("Sign-Key", &stored));
+  EXPECT_EQ(stored, key);
+  ASSERT_TRUE(settings.get("Sign-MasterKey", &stored));
+  EXPECT_EQ(stored, master);
+
+  const ProcessResult show = signpad({"config", "show"});
+  EXPECT_EQ(show.exitCode, 0);
+  EXPECT_TRUE(contains(show.out, "Sign-Model: PDX-5020"));
+  EXPECT_TRUE(contains(show.out, "COM5: /dev/ttyUSB0"));
+  EXPECT_TRUE(contains(show.out, "Sign-Key: set, well formed"));
+  EXPECT_TRUE(contains(show.out, "Sign-MasterKey: set, well formed"));
+  EXPECT_TRUE(contains(show.out, "Pin-Key: set, malformed"));
+  for (const std::string& secret : {key, master, std::string("not a key")}) {
+    EXPECT_FALSE(contains(show.out + show.err, secret)) << secret;
+  }
+  EXPECT_EQ(signpad({"config", "unset", "COM5"}).exitCode, 0);
+  EXPECT_FALSE(settings.get("COM5", &stored));
+}
+
+std::string signDataHex(const sim::Signature& signature) {
+  const sim::SignKeySettings keys(test::kTestSignKey, test::kTestSignMasterKey);
+  const sim::Bytes answer =
+      sim::signDataAnswer(signature.picture(), "SERIAL0000000001", false, keys);
+  const std::size_t length = std::size_t{answer[17]} << 8 | answer[18];
+  std::string hex;
+  char pair[3];
+  for (std::size_t i = 0; i < length; ++i) {
+    std::snprintf(pair, sizeof pair, "%02X", answer[19 + i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+TEST(SignpadCommand, DecodeTakesKeysFromTheSettingsOrStdinOnly) {
+  test::TempSettings settings;
+  const auto signature = sim::Signature::builtIn("loop");
+  ASSERT_TRUE(signature.has_value());
+  const std::string hex = signDataHex(*signature);
+  const std::string out = settings.root() + "/decoded.bmp";
+
+  // No keys stored: nothing to decrypt with.
+  const ProcessResult noKeys = signpad({"decode", "--hex", hex, "--out", out});
+  EXPECT_EQ(noKeys.exitCode, 1);
+  EXPECT_TRUE(contains(noKeys.err, "key and master key are missing")) << noKeys.err;
+
+  ProcessOptions keysIn;
+  keysIn.input = std::string(test::kTestSignKey) + "\n" + test::kTestSignMasterKey + "\n";
+  const ProcessResult run = signpad({"decode", "--hex", hex, "--keys-stdin", "--out", out}, keysIn);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(contains(run.out, "\u2580") || contains(run.out, "\u2584") ||
+              contains(run.out, "\u2588"));
+  EXPECT_FALSE(contains(run.out + run.err, test::kTestSignKey));
+  std::ifstream file(out, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), {});
+  ASSERT_EQ(bytes.size(), 1086u);
+  const SignRowImage expected = SignBitmapWriter::pagePixels(signature->picture());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), bytes.begin() + 62));
+
+  // From the settings, and from a file.
+  test::storeTestSignKeys(settings);
+  std::filesystem::remove(out);
+  std::string raw;
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  writeFile(settings.root() + "/sign.dat", raw);
+  const ProcessResult fromFile =
+      signpad({"decode", "--file", settings.root() + "/sign.dat", "--out", out});
+  EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_EQ(std::filesystem::file_size(out), 1086u);
+
+  // Wrong keys decrypt to noise, which is no picture.
+  keysIn.input = std::string("0000000000000000\n") + test::kTestSignMasterKey + "\n";
+  const ProcessResult wrong =
+      signpad({"decode", "--hex", hex, "--keys-stdin", "--out", out}, keysIn);
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_TRUE(contains(wrong.err, "does not decode to a picture")) << wrong.err;
+}
+
 TEST_F(SignpadAgainstPad, EntryCommandsPrintTheirOutputsMasked) {
+  const std::string card = "9410123456789012";
+  const std::string cardHex = "39343130313233343536373839303132";
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -187,11 +389,21 @@ TEST_F(SignpadAgainstPad, EntryCommandsPrintTheirOutputsMasked) {
        [](sim::Customer& c) { c.entersPin("4321"); },
        {"pinField: ****************"},
        {"4321"}},
-      {"keypad as JSON",
-       {"keypad", "--port", "5", "--json"},
-       [](sim::Customer& c) { c.typesAndEnters("55"); },
-       {"{\"function\":\"keypad_call\",\"result\":0,", "\"number\":\"55\""},
+      {"balance check masked",
+       {"eb", "EbAmtBfCheck", "--port", "5"},
+       [&card](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); },
+       {"EbAmtBfCheck: 0", "answer: (74 bytes, masked; --show prints them)"},
+       {card, cardHex}},
+      {"balance check shown",
+       {"eb", "EbAmtBfCheck", "--port", "5", "--show"},
+       [&card](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); },
+       {"answer: " + cardHex},
        {}},
+      {"payment masked",
+       {"eb", "EbTransApp", "--port", "5", "001", "F20", "1", "5000", "F10", "F14"},
+       [&card](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); },
+       {"EbTransApp: 0", "answer: (345 bytes, masked"},
+       {card, cardHex}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,20 +447,20 @@ TEST_F(SignpadAgainstPad, CardAndPictureCommands) {
   EXPECT_FALSE(contains(rf.out + rf.err, "941012345678"));
 
   const std::string picture = settings_.root() + "/qr.bmp";
-  std::ofstream(picture, std::ios::binary) << std::string(100, 'Q');
+  writeFile(picture, std::string(100, 'Q'));
   const ProcessResult qr = signpad({"qr", "--port", "5", "--file", picture});
   EXPECT_EQ(qr.exitCode, 0) << qr.out << qr.err;
   EXPECT_TRUE(contains(qr.out, "qrcode_call: 0"));
   const ProcessResult missing = signpad({"qr", "--port", "5", "--file", picture + ".none"});
   EXPECT_EQ(missing.exitCode, 11);  // -1
-  // The error line under the result line says which failure it was.
-  EXPECT_TRUE(contains(missing.out, "qrcode_call: -1 (") &&
-              contains(missing.out, "\n  error: the QR picture cannot be read: " + picture +
+  // The error line says which failure it was, in the library's words.
+  EXPECT_TRUE(contains(missing.err, "qrcode_call returned -1: ") &&
+              contains(missing.err, ": the QR picture cannot be read: " + picture +
                                         ".none: No such file or directory\n"))
-      << missing.out;
+      << missing.err;
   const ProcessResult json = signpad({"qr", "--port", "5", "--file", picture + ".none", "--json"});
-  EXPECT_TRUE(contains(json.out, "\"error\":\"the QR picture cannot be read: ")) << json.out;
-  EXPECT_FALSE(contains(qr.out, "error:"));
+  EXPECT_TRUE(contains(json.out, ": the QR picture cannot be read: ")) << json.out;
+  EXPECT_FALSE(contains(qr.err, "cannot be read"));
   const ProcessResult eb = signpad({"eb", "EbTermInstal", "--port", "5", "1"});
   EXPECT_EQ(eb.exitCode, 0) << eb.out << eb.err;
   EXPECT_TRUE(contains(eb.out, "answer: "));
@@ -274,12 +486,200 @@ TEST_F(SignpadAgainstPad, CtrlCCancelsTheOpenWindow) {
   EXPECT_TRUE(contains(run.out, "keypad_call: -5"));
 }
 
+// Every command's --json parsed by an independent parser (Python's json, strict UTF-8), with
+// Korean text from the pad among the outputs.
+TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
+  const std::string korean = "홍길동";
+  const std::string card = "9410123456789012";
+  const std::string picture = settings_.root() + "/qr.bmp";
+  writeFile(picture, std::string(100, 'Q'));
+  settings_.set("COM6", "/dev/serial/by-id/\xff-not-utf8");
+  ::mkdir((settings_.root() + "/dir").c_str(), 0700);
+  const std::vector<std::pair<std::vector<std::string>, std::function<void(sim::Customer&)>>>
+      commands = {
+          {{"keypad", "--port", "5"},
+           [&](sim::Customer& c) { c.typesAndEnters(sim::utf8ToCp949(korean)); }},
+          {{"password", "--port", "5"}, typesDigits},
+          {{"pin", "--port", "5", "--text", "PIN"}, [](sim::Customer& c) { c.entersPin("12"); }},
+          {{"rf", "--port", "5", "--amount", "5000"},
+           [&](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); }},
+          {{"cashic", "--port", "5", "--accounts", "A,B"},
+           [&](sim::Customer& c) { c.choosesAccount(sim::Bytes(card.begin(), card.end())); }},
+          {{"sign", "--port", "5", "--amount", "5000", "--out", settings_.root() + "/s.bmp"},
+           [](sim::Customer& c) { c.signs(*sim::Signature::builtIn("loop")); }},
+          {{"test", "--port", "5", "--model", "PDX-5000"},
+           [](sim::Customer& c) { c.signs(*sim::Signature::builtIn("zigzag")); }},
+          {{"qr", "--port", "5", "--file", picture}, nullptr},
+          {{"eb", "EbTermInstal", "--port", "5", "1"}, nullptr},
+          {{"eb", "EbBeforeTransApp", "--port", "5"}, nullptr},
+          {{"eb", "EbAmtBfCheck", "--port", "5"},
+           [&](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); }},
+          {{"keypad", "--port", "5", "--speed", "1200", "--timeout", "0.5"}, nullptr},
+          {{"keypad", "--port", "6"}, nullptr},
+          {{"config", "show"}, nullptr},
+          {{"config", "set", "COM7", "/dev/ttyUSB7"}, nullptr},
+          {{"config", "unset", "COM7"}, nullptr},
+          {{"ports"}, nullptr},
+          {{"decode", "--hex", signDataHex(*sim::Signature::builtIn("initials"))}, nullptr},
+          {{"decode", "--file", settings_.root() + "/dir"}, nullptr},
+      };
+  std::string lines;
+  for (const auto& [args, customer] : commands) {
+    SCOPED_TRACE(commandLine(args));
+    if (customer) customer(pad_.customer());
+    std::vector<std::string> withJson = args;
+    withJson.push_back("--json");
+    const ProcessResult run = signpad(withJson, inFolder());
+    EXPECT_NE(run.exitCode, 2) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
+    lines += run.out;
+  }
+  const char* check = R"(
+import json, sys
+shape = ["command", "function", "result", "meaning", "summary", "exitStatus", "error",
+         "warnings", "outputs", "items"]
+for raw in sys.stdin.buffer.read().splitlines():
+    doc = json.loads(raw.decode("utf-8"))
+    assert list(doc) == shape, list(doc)
+    for field in list(doc["outputs"].values()) + [v for i in doc["items"] for v in i.values()]:
+        assert set(field) <= {"text", "hex", "masked", "bytes"}, field
+    number = doc["outputs"].get("number", {})
+    print(doc["command"], doc["exitStatus"], number.get("text", ""), number.get("hex", ""))
+)";
+  ProcessOptions feed;
+  feed.input = lines;
+  const ProcessResult parsed = runProcess("/usr/bin/python3", {"-c", check}, feed);
+  ASSERT_EQ(parsed.exitCode, 0) << parsed.err << lines;
+  EXPECT_TRUE(contains(parsed.out, "keypad 0 " + korean + " C8AB")) << parsed.out;
+  EXPECT_TRUE(contains(parsed.out, "keypad 15")) << parsed.out;
+  EXPECT_TRUE(contains(parsed.out, "keypad 11")) << parsed.out;  // COM6: no such device
+  EXPECT_TRUE(contains(parsed.out, "decode 1")) << parsed.out;
+  EXPECT_FALSE(contains(lines, card));
+}
+
+// A fake machine: sysfs and /dev/serial/by-id under a folder named by SIGNPAD_DEVICE_ROOT.
+class FakeDeviceTree {
+ public:
+  explicit FakeDeviceTree(const std::string& root) : root_(root) {
+    namespace fs = std::filesystem;
+    const std::string usb = root + "/sys/devices/pci0000:00/usb1/1-2";
+    const std::string port = usb + "/1-2:1.0/ttyUSB0";
+    fs::create_directories(port + "/tty/ttyUSB0");
+    fs::create_directories(root + "/sys/bus/usb-serial/drivers/ftdi_sio");
+    fs::create_directories(root + "/sys/class/tty");
+    fs::create_directories(root + "/dev/serial/by-id");
+    writeFile(usb + "/idVendor", "0403\n");
+    writeFile(usb + "/idProduct", "6001\n");
+    writeFile(usb + "/serial", "A10K5ZQ1\n");
+    writeFile(usb + "/manufacturer", "FTDI\n");
+    writeFile(usb + "/product", "FT232R USB UART\n");
+    fs::create_directory_symlink(root + "/sys/bus/usb-serial/drivers/ftdi_sio", port + "/driver");
+    fs::create_directory_symlink("../../../ttyUSB0", port + "/tty/ttyUSB0/device");
+    fs::create_directory_symlink(port + "/tty/ttyUSB0", root + "/sys/class/tty/ttyUSB0");
+    // A built-in UART that is there, one the kernel found empty, and a virtual terminal.
+    for (const char* name : {"ttyS0", "ttyS1"}) {
+      const std::string uart = root + "/sys/devices/platform/serial8250/" + name;
+      fs::create_directories(uart + "/tty/" + name);
+      writeFile(uart + "/tty/" + name + "/type", name == std::string("ttyS0") ? "4\n" : "0\n");
+      fs::create_directory_symlink(uart, uart + "/tty/" + name + "/device");
+      fs::create_directory_symlink(uart + "/tty/" + name, root + "/sys/class/tty/" + name);
+    }
+    fs::create_directories(root + "/sys/class/tty/tty0");
+    writeFile(root + "/dev/ttyUSB0", "");
+    writeFile(root + "/dev/ttyS0", "");
+    fs::create_symlink("../../ttyUSB0", root + "/dev/serial/by-id/" + kAdapter);
+    ::setenv("SIGNPAD_DEVICE_ROOT", root.c_str(), 1);
+  }
+  ~FakeDeviceTree() { ::unsetenv("SIGNPAD_DEVICE_ROOT"); }
+  FakeDeviceTree(const FakeDeviceTree&) = delete;
+  FakeDeviceTree& operator=(const FakeDeviceTree&) = delete;
+
+  static constexpr const char* kAdapter = "usb-FTDI_FT232R_USB_UART_A10K5ZQ1-if00-port0";
+
+ private:
+  std::string root_;
+};
+
+TEST(SignpadPorts, ListsThePortsAndTheSettingsThatLeadToThem) {
+  test::TempSettings settings;
+  const FakeDeviceTree tree(settings.root() + "/machine");
+  const std::string byId = std::string("/dev/serial/by-id/") + FakeDeviceTree::kAdapter;
+
+  // A setting by the adapter's name survives it coming back as another ttyUSB number.
+  const ProcessResult set = signpad({"config", "set", "COM5", "--by-id", FakeDeviceTree::kAdapter});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  std::string stored;
+  ASSERT_TRUE(settings.get("COM5", &stored));
+  EXPECT_EQ(stored, byId);
+  for (const std::string& bad :
+       {std::string("usb-nothing"), std::string("../../ttyUSB0"), std::string("..")}) {
+    const ProcessResult refused = signpad({"config", "set", "COM6", "--by-id", bad});
+    EXPECT_EQ(refused.exitCode, 2) << bad;
+    EXPECT_TRUE(contains(refused.err, "no serial adapter named")) << refused.err;
+  }
+  EXPECT_EQ(signpad({"config", "set", "COM6", "/dev/ttyUSB0", "--by-id", FakeDeviceTree::kAdapter})
+                .exitCode,
+            2);
+  // Set by its device name: the by-id name is pointed out.
+  const ProcessResult plain = signpad({"config", "set", "COM6", "/dev/ttyUSB0"});
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_TRUE(contains(plain.out, "note: /dev/ttyUSB0 is also " + byId)) << plain.out;
+  settings.setPort(7, "/dev/ttyUSB3");  // an adapter not plugged in
+  sim::PadSimulator pad;                // a simulated pad on a pseudo-terminal
+  settings.setPort(8, pad.devicePath());
+
+  const ProcessResult text = signpad({"ports"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(firstLine(text).rfind("serial ports: 2", 0), 0u) << text.out;
+  for (const std::string& part :
+       {std::string("  - device: /dev/ttyS0\n"), std::string("  - device: /dev/ttyUSB0\n"),
+        "    byId: " + byId + "\n", std::string("    driver: ftdi_sio\n"),
+        std::string("    usb: 0403:6001\n"), std::string("    serialNumber: A10K5ZQ1\n"),
+        std::string("    product: FT232R USB UART\n"),
+        "    settings: COM5 = " + byId + ", COM6 = /dev/ttyUSB0\n",
+        std::string("  - device: /dev/ttyUSB3\n    kind: not present\n    settings: COM7"),
+        "  - device: " + pad.devicePath() + "\n    kind: pseudo-terminal\n",
+        "(pid " + std::to_string(::getpid()) + ")"}) {
+    EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
+  }
+  EXPECT_FALSE(contains(text.out, "ttyS1"));
+  EXPECT_FALSE(contains(text.out, "tty0"));
+  const ProcessResult show = signpad({"config", "show"});
+  EXPECT_TRUE(contains(show.out, "COM5: " + byId + " (now /dev/ttyUSB0)")) << show.out;
+}
+
+TEST(SignpadPorts, NamesTheSimulatorThatServesAPseudoTerminal) {
+  test::TempSettings settings;
+  const FakeDeviceTree tree(settings.root() + "/machine");
+  ProcessResult listing;
+  ProcessOptions options;
+  options.timeoutMs = 20000;
+  options.whileRunning = [&](int pid) {
+    std::string device;
+    for (int i = 0; i < 100 && !settings.get("COM9", &device); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    listing = signpad({"ports", "--json"});
+    ::kill(pid, SIGTERM);
+  };
+  const ProcessResult sim = signpad({"sim", "--write-setting", "COM9", "--quiet"}, options);
+  EXPECT_EQ(sim.exitCode, 0) << sim.err;
+  ASSERT_EQ(listing.exitCode, 0) << listing.err;
+  EXPECT_TRUE(contains(listing.out, "\"servedBy\":{\"text\":\"signpad sim (pid ")) << listing.out;
+  EXPECT_TRUE(contains(listing.out, "\"settings\":{\"text\":\"COM9 = /dev/pts/")) << listing.out;
+}
+
 TEST(SignpadDemo, CapturesASignatureWithNothingConfigured) {
   test::TempSettings elsewhere;  // the demo must not touch this folder
   const std::string bmp = elsewhere.root() + "/demo.bmp";
-  const auto demoFolders = [] {
+  // Its temporary folder goes to $TMPDIR: one of the test's own, as other programs on this
+  // machine may run demos in /tmp meanwhile.
+  const std::string temp = elsewhere.root() + "/tmp";
+  std::filesystem::create_directory(temp);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const auto demoFolders = [&temp] {
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
       count += entry.path().filename().string().rfind("signpad-demo-", 0) == 0 ? 1 : 0;
     }
     return count;
@@ -297,6 +697,7 @@ TEST(SignpadDemo, CapturesASignatureWithNothingConfigured) {
   }
   EXPECT_EQ(demoFolders(), before);
   EXPECT_FALSE(std::filesystem::exists(elsewhere.keyFolder()));
+  ::unsetenv("TMPDIR");
 }
 
 }  // namespace

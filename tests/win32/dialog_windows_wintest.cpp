@@ -13,100 +13,27 @@
 #include <utility>
 #include <vector>
 
-#include "OrvekaSignPad.h"
-#include "settings/registry_settings_win32.h"
+#include "modal_run.h"
 #include "ui/backend_choice.h"
 #include "ui/backend_win32/module_resources.h"
 #include "ui/backend_win32/resource_styles.h"
 #include "ui/backend_win32/wide_text.h"
 #include "ui/dialog.h"
 #include "ui/presentation/dib_image.h"
-#include "wine_pads.h"
 
 namespace orveka {
 namespace {
 
 using ui::win32::wideFromUtf8;
+using wintest::classOf;
+using wintest::ModalRun;
+using wintest::textOf;
+using wintest::waitUntil;
 using namespace std::chrono_literals;
 
 bool displayPresent() {
   return std::getenv("DISPLAY") != nullptr;
 }
-
-// Polls `condition` every 20 ms; Wine is slow, so the bound is generous.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
-std::wstring textOf(HWND window) {
-  wchar_t text[256] = {};
-  GetWindowTextW(window, text, 256);
-  return text;
-}
-
-std::wstring classOf(HWND window) {
-  wchar_t name[64] = {};
-  GetClassNameW(window, name, 64);
-  return name;
-}
-
-BOOL CALLBACK findShownDialog(HWND window, LPARAM found) {
-  if (classOf(window) == L"#32770" && IsWindowVisible(window)) {
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Runs a modal call on a thread of its own, as a POS program's thread would, and finds the
-// dialog window it shows.
-class ModalRun {
- public:
-  // `cancel` ends the call's dialog should the test stop half-way: the library's own
-  // orveka_cancel for a call into the DLL.
-  explicit ModalRun(std::function<std::intptr_t()> call,
-                    std::function<int()> cancel = &ui::cancelOpenDialog)
-      : cancel_(std::move(cancel)), thread_([this, call] {
-          threadId_ = GetCurrentThreadId();
-          result_ = call();
-          done_ = true;
-        }) {}
-  ~ModalRun() {
-    // A test that failed half-way still ends its window.
-    while (!done_) {
-      cancel_();
-      std::this_thread::sleep_for(50ms);
-    }
-    thread_.join();
-  }
-
-  DWORD threadId() const { return threadId_; }
-  HWND window() const {
-    HWND found = nullptr;
-    waitUntil([&] {
-      if (threadId_ != 0)
-        EnumThreadWindows(threadId_, &findShownDialog, reinterpret_cast<LPARAM>(&found));
-      return found != nullptr;
-    });
-    return found;
-  }
-  bool finished() const {
-    return waitUntil([this] { return done_.load(); });
-  }
-  std::intptr_t result() const { return result_; }
-
- private:
-  std::atomic<DWORD> threadId_{0};
-  std::atomic<bool> done_{false};
-  std::intptr_t result_ = 0;
-  std::function<int()> cancel_;
-  std::thread thread_;
-};
 
 // What a window shows: its client area printed into a 32-bit bitmap, as 0x00RRGGBB values.
 class Capture {
@@ -333,14 +260,7 @@ TEST_F(Win32Dialogs, OperatorInputReachesTheDialogAndEndsItAsTheDialogDecides) {
          PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
        },
        ui::kIdOk, "78"},
-      {"Esc on the focused control", 4011,
-       [](HWND w) {
-         GUITHREADINFO info{};
-         info.cbSize = sizeof info;
-         GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info);
-         PostMessageW(info.hwndFocus != nullptr ? info.hwndFocus : w, WM_KEYDOWN, VK_ESCAPE, 0);
-       },
-       ui::kIdCancel, ""},
+      {"Esc on the focused control", 4011, [](HWND w) { wintest::pressEsc(w); }, ui::kIdCancel, ""},
       {"the close box", 4009, [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }, ui::kIdCancel, ""},
       {"the cancel button", 4013,
        [](HWND w) { SendMessageW(GetDlgItem(w, IDCANCEL), BM_CLICK, 0, 0); }, ui::kIdCancel, ""},
@@ -522,64 +442,6 @@ TEST_F(Win32Dialogs, SignatureWindowTilesItsBackgroundAndButtonsShowTheirFacesBy
   dialog.enableItem(ui::kIdCancel, true);
   ui::cancelOpenDialog();
   ASSERT_TRUE(run.finished());
-}
-
-// ---- an export end to end, with its window ----
-
-class KeypadCallWithWindow : public Win32Dialogs {
- protected:
-  void SetUp() override {
-    Win32Dialogs::SetUp();
-    if (IsSkipped()) return;
-    if (!wintest::padsPresent()) GTEST_SKIP() << "needs the pads of run_under_wine.py";
-    module_ = LoadLibraryA("OrvekaSignPad.dll");
-    ASSERT_NE(module_, nullptr);
-    keypadCall_ = reinterpret_cast<decltype(&keypad_call)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "keypad_call")));
-    const auto setModel = reinterpret_cast<decltype(&set_signpad)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "set_signpad")));
-    ASSERT_NE(keypadCall_, nullptr);
-    ASSERT_NE(setModel, nullptr);
-    cancel_ = reinterpret_cast<decltype(&orveka_cancel)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(module_, "orveka_cancel")));
-    ASSERT_NE(cancel_, nullptr);
-    ASSERT_EQ(setModel("PDX-5000"), ORVEKA_OK);
-  }
-  void TearDown() override {
-    if (module_ != nullptr) FreeLibrary(module_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath);
-  }
-
-  HMODULE module_ = nullptr;
-  decltype(&keypad_call) keypadCall_ = nullptr;
-  decltype(&orveka_cancel) cancel_ = nullptr;
-};
-
-TEST_F(KeypadCallWithWindow, EscInTheWindowCancelsTheCall) {
-  char result[40];
-  std::memset(result, 'x', sizeof result);
-  ModalRun run([&] { return keypadCall_(wintest::kEntryPort, 38400, result); }, cancel_);
-  HWND window = run.window();
-  ASSERT_NE(window, nullptr);
-  EXPECT_EQ(textOf(GetDlgItem(window, IDOK)), L"\uD655 \uC778 (ENT)");
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(run.threadId(), &info);
-  PostMessageW(info.hwndFocus != nullptr ? info.hwndFocus : window, WM_KEYDOWN, VK_ESCAPE, 0);
-  ASSERT_TRUE(run.finished());
-  EXPECT_EQ(run.result(), ORVEKA_CANCELLED);
-  EXPECT_EQ(result[0], 'x');  // untouched
-}
-
-TEST_F(KeypadCallWithWindow, ThePadsAnswerClosesTheWindowAndIsReturned) {
-  char result[40] = {};
-  ModalRun run([&] { return keypadCall_(wintest::kKeyedPort, 38400, result); }, cancel_);
-  HWND window = run.window();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(run.finished());
-  EXPECT_EQ(run.result(), ORVEKA_OK);
-  EXPECT_STREQ(result, "12345");
-  EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace

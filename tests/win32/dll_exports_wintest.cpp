@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "OrvekaSignPad.h"
 #include "settings/registry_settings_win32.h"
@@ -93,7 +94,7 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  EXPECT_EQ(kDefNames.size(), 32u);
+  EXPECT_EQ(kDefNames.size(), 33u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
@@ -174,6 +175,10 @@ TEST_F(LoadedDll, WithoutAModelEveryCallRefusesAndTouchesNoPort) {
   EXPECT_EQ(function<&orveka_cancel>("orveka_cancel")(), 0);
 }
 
+TEST_F(LoadedDll, SaysTheVersionOfTheHeader) {
+  EXPECT_STREQ(function<&orveka_version>("orveka_version")(), ORVEKA_VERSION_STRING);
+}
+
 TEST_F(LoadedDll, SetSignpadStoresTheRecordInTheRegistryWithoutAPad) {
   EXPECT_EQ(function<&set_signpad>("set_signpad")("PDX-IMG"), ORVEKA_OK);
   EXPECT_EQ(storedModel(), std::string("PDX-IMG\0\0\0", 10));
@@ -203,7 +208,7 @@ TEST_F(LoadedDll, TheErrorLineNamesThePortAndWhatFailed) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(function<&keypad_call>("keypad_call")(kHangUpPort, 38400, out), ORVEKA_PORT_FAILED);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
-  EXPECT_EQ(lastError().rfind("COM17: the line failed while ", 0), 0u) << lastError();
+  EXPECT_EQ(lastError().rfind("COM18: the line failed while ", 0), 0u) << lastError();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(function<&EbTermInstal>("EbTermInstal")(kHangUpPort, 38400, "1", out),
             ORVEKA_PORT_FAILED);
@@ -213,6 +218,87 @@ TEST_F(LoadedDll, TheErrorLineNamesThePortAndWhatFailed) {
   EXPECT_EQ(lastError().rfind("the QR picture cannot be read: absent.bmp: ", 0), 0u) << lastError();
   EXPECT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
   EXPECT_EQ(function<&orveka_last_error>("orveka_last_error")(nullptr, 0), 0);
+}
+
+// With a model configured: a null text or area, an amount that is not 1 to 10 digits, a port
+// number outside 1 to 255 (264 would be COM8 cut to its low bits) and a QR file that is no plain
+// file are all refused before the watched port sees a byte.
+TEST_F(LoadedDll, BadArgumentsAreRefusedBeforeAnyPortIsTouched) {
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  const int p = static_cast<int>(kUntouchedPort);
+  const unsigned u = kUntouchedPort;
+  char out[2048] = {};
+  unsigned char data[1536] = {};
+  unsigned char trailer[64] = {};
+  EXPECT_EQ(function<&set_signpad>("set_signpad")(nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&SignTest>("SignTest")(p, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&sign_call>("sign_call")(p, 38400, "5000", out, data, trailer, nullptr),
+            ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&pin_call>("pin_call")(nullptr, u, 38400, out), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(u, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&keypadpin_call>("keypadpin_call")(u, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(function<&EbAmtBfCheck>("EbAmtBfCheck")(p, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  for (const char* amount :
+       {static_cast<const char*>(nullptr), "", "-100", "ABCDEFGH10", "12345678901"}) {
+    SCOPED_TRACE(amount != nullptr ? amount : "(null)");
+    EXPECT_EQ(function<&rf_call>("rf_call")(u, 38400, amount, out, out + 8), ORVEKA_NO_ANSWER);
+    EXPECT_EQ(function<&EbTransApp>("EbTransApp")(p, 38400, "F3x", "0123456789ABCDEFGHIJ", "1",
+                                                  amount, "TENBYTES10", "FOURTEENBYTES!", out),
+              ORVEKA_NO_ANSWER);
+  }
+  for (const unsigned port : {256u + kUntouchedPort, 0u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(function<&keypad_call>("keypad_call")(port, 38400, out), ORVEKA_PORT_FAILED);
+  }
+  // A folder and a named pipe with nobody writing: read before the port is opened, refused.
+  char folder[MAX_PATH] = {};
+  ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+  const char* pipeName = "\\\\.\\pipe\\orveka-qr-test";
+  const HANDLE pipe =
+      CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", folder), ORVEKA_PORT_FAILED);
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(u, 38400, "QR", pipeName), ORVEKA_PORT_FAILED);
+  CloseHandle(pipe);
+}
+
+TEST_F(LoadedDll, CarriesTheProjectVersionInItsVersionResource) {
+  char path[MAX_PATH] = {};
+  ASSERT_NE(GetModuleFileNameA(module_, path, MAX_PATH), 0u);
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(path, &ignored);
+  ASSERT_GT(size, 0u) << "no version resource";
+  std::vector<char> block(size);
+  ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, block.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedSize = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedSize));
+  ASSERT_EQ(fixedSize, sizeof(VS_FIXEDFILEINFO));
+  EXPECT_EQ(fixed->dwSignature, 0xFEEF04BDu);
+  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, ORVEKA_PROJECT_VERSION);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+
+  for (const char* name : {"FileVersion", "ProductVersion", "ProductName", "OriginalFilename"}) {
+    SCOPED_TRACE(name);
+    char* text = nullptr;
+    UINT length = 0;
+    const std::string query = std::string("\\StringFileInfo\\040904B0\\") + name;
+    ASSERT_TRUE(
+        VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &length));
+    const std::string value(text);
+    if (std::string(name).find("Version") != std::string::npos) {
+      EXPECT_EQ(value, ORVEKA_PROJECT_VERSION);
+    } else {
+      EXPECT_FALSE(value.empty());
+    }
+  }
 }
 
 }  // namespace

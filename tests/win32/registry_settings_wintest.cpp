@@ -71,15 +71,15 @@ TEST_F(RegistryKey, ReadingAMissingKeyFindsNothingAndCreatesNothing) {
   std::array<std::uint8_t, 16> buffer{};
   const ValueRead read = registry_.read("Sign-Model", buffer);
   EXPECT_EQ(read.status, ValueStatus::Missing);
-  EXPECT_EQ(store_.checkModel(), -6);
-  EXPECT_EQ(store_.readSignSettings(), -6);
+  EXPECT_FALSE(store_.checkModel());
+  EXPECT_FALSE(store_.readSignSettings());
   EXPECT_FALSE(keyExists());
 }
 
 TEST_F(RegistryKey, WritesStoreExactlyTheGivenBytesAsRegSz) {
-  EXPECT_EQ(store_.writeModel("PDX-5000"), 0);
-  EXPECT_EQ(store_.writeSignMode("0"), 0);
-  EXPECT_EQ(store_.writeSerialNo("0123456789ABCDEF"), 0);
+  EXPECT_TRUE(store_.writeModel("PDX-5000"));
+  EXPECT_TRUE(store_.writeSignMode("0"));
+  EXPECT_TRUE(store_.writeSerialNo("0123456789ABCDEF"));
   struct Case {
     const char* name;
     std::string bytes;
@@ -96,9 +96,9 @@ TEST_F(RegistryKey, WritesStoreExactlyTheGivenBytesAsRegSz) {
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(stored, c.bytes);
   }
-  EXPECT_EQ(store_.checkModel(), 0);
+  EXPECT_TRUE(store_.checkModel());
   EXPECT_EQ(store_.checkedModel(), "PDX-5000");
-  EXPECT_EQ(store_.readSignSettings(), 0);
+  EXPECT_TRUE(store_.readSignSettings());
   EXPECT_EQ(store_.signModel(), "PDX-5000");
   EXPECT_EQ(store_.signMode(), '0');
   EXPECT_EQ(std::string(store_.signSerialNo().data(), 16), "0123456789ABCDEF");
@@ -110,7 +110,7 @@ TEST_F(RegistryKey, AValueLongerThanTheBufferIsTooSmallAndReadsAsEmpty) {
   const ValueRead read = registry_.read("Sign-Model", buffer);
   EXPECT_EQ(read.status, ValueStatus::TooSmall);
   EXPECT_GE(read.size, 12u);  // the narrow API counts room for a terminator as well
-  EXPECT_EQ(store_.checkModel(), -6);
+  EXPECT_FALSE(store_.checkModel());
   EXPECT_EQ(store_.checkedModel(), "");
 }
 
@@ -125,15 +125,15 @@ TEST_F(RegistryKey, ReadsWhatFitsAndTellsMissingValuesApart) {
   std::array<std::uint8_t, 8> exact{};
   EXPECT_EQ(registry_.read("Sign-Model", exact).status, ValueStatus::Ok);
   // A model name of the record's full 10 bytes is stored without terminator and still fits.
-  EXPECT_EQ(store_.writeModel("PDX-5000AB"), 0);
-  EXPECT_EQ(store_.checkModel(), 0);
+  EXPECT_TRUE(store_.writeModel("PDX-5000AB"));
+  EXPECT_TRUE(store_.checkModel());
   EXPECT_EQ(store_.checkedModel(), "PDX-5000AB");
-  EXPECT_EQ(store_.checkModel(), 0);
+  EXPECT_TRUE(store_.checkModel());
 }
 
 TEST_F(RegistryKey, RewritingAValueReplacesItWhole) {
-  EXPECT_EQ(store_.writeModel("PDX-IMG"), 0);
-  EXPECT_EQ(store_.writeModel("PDX-5020"), 0);
+  EXPECT_TRUE(store_.writeModel("PDX-IMG"));
+  EXPECT_TRUE(store_.writeModel("PDX-5020"));
   std::string stored;
   DWORD type = 0;
   ASSERT_TRUE(getRaw("Sign-Model", &stored, &type));

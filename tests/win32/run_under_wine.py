@@ -8,8 +8,8 @@ The port numbers and what each pad does are shared with tests/win32/wine_pads.h.
   run_under_wine.py --prefix out/wine-i686 build/bin/orveka_win_tests.exe [gtest arguments]
 
 The prefix is created afresh (wineboot -i) unless --keep-prefix is given and it exists.
-Windows are shown on a virtual X server (Xvfb) that the script starts for the run and stops
-afterwards; --no-display runs without one (the window tests then skip).
+Windows are shown on a virtual X server (Xvfb) with a window manager (openbox) that the script
+starts for the run and stops afterwards; --no-display runs without one (the window tests then skip).
 Exit status: the test program's, or 1 when a pad saw something it must not.
 """
 
@@ -21,6 +21,7 @@ import subprocess
 import sys
 import termios
 import threading
+import time
 import tty
 
 STX, ETX = 0x02, 0x03
@@ -93,8 +94,24 @@ def line_text(fd):
                               parity, stop, "+".join(flow) or "noflow")
 
 
+def hex_text(data):
+    return " ".join("%02X" % b for b in data)
+
+
+def frame_label(data):
+    # What a log line says the pad sent: the payload of a frame, "pen" for pen frames.
+    if len(data) >= 4 and data[0] == STX and ((data[1] << 8) | data[2]) == len(data) - 4:
+        return hex_text(data[3:-2])
+    return "pen"
+
+
 class Pad:
-    """One pseudo-terminal and how it answers each frame (None: it stays silent)."""
+    """One pseudo-terminal and how it answers each frame (None: it stays silent).
+
+    With a log folder, every frame the pad receives and everything it sends is a line of
+    <log>/<name>.log: "<CLOCK_REALTIME ns> rx|tx <payload in hex>" ("tx pen-up" for the end of
+    a stroke, "rx bad" for a malformed frame). The tests read the order from it; the benchmark
+    the times (the same clock as GetSystemTimePreciseAsFileTime under Wine)."""
 
     def __init__(self, name, ports, answer=None, reads=True, must_stay_unused=False):
         self.name = name
@@ -104,6 +121,8 @@ class Pad:
         self.must_stay_unused = must_stay_unused
         self.received = 0
         self.frames = 0
+        self.log_path = None
+        self.log_lock = threading.Lock()
         self.lock = threading.Lock()
         self.links = []  # the dosdevices links that point at this pad's line
         self.open_line()
@@ -119,24 +138,32 @@ class Pad:
         # Both ends of the old pseudo-terminal are closed (the library's side hangs up), then a
         # new one is linked behind the same ports.
         with self.lock:
-            old_master, old_slave = self.master, self.slave
-            os.close(old_slave)
-            os.close(old_master)
+            os.close(self.slave)
+            os.close(self.master)
             self.open_line()
             for link in self.links:
                 os.unlink(link)
                 os.symlink(os.ttyname(self.slave), link)
 
-    def write(self, data):
+    def note(self, direction, text, at=None):
+        if not self.log_path:
+            return
+        with self.log_lock, open(self.log_path, "a") as log:
+            log.write("%d %s %s\n" % (at or time.time_ns(), direction, text))
+
+    def write(self, data, label=None):
+        at = time.time_ns()
         try:
             os.write(self.master, data)
         except OSError:
             pass
+        self.note("tx", label or frame_label(data), at)
 
     def on_bytes(self, data):
         self.received += len(data)
         for payload in self.reader.feed(data):
             self.frames += 1
+            self.note("rx", hex_text(payload) if payload is not None else "bad")
             reply = self.answer(self, payload) if self.answer else None
             if reply:
                 self.write(reply)
@@ -164,24 +191,44 @@ ENTRY_REQUEST = 0xA3
 ENTRY_ANSWER = 0xB3
 
 
-def entry_waits(pad, payload):
+def customer_waits(pad, payload):
     # A customer who never finishes: the entry request is taken silently, as the pad does.
     return frame([ACK]) if payload == DEVICE_CHECK else None
 
 
-def entry_answers(pad, payload):
-    # The customer keys "12345" a while after the prompt, once the PC window is up.
+PIN_REQUEST = 0xA4
+CARD_REQUEST = 0xC1
+ACCOUNT_REQUEST = 0xC3
+PAYMENT_REQUEST = 0xE5
+# Keep in step with tests/win32/wine_pads.h. The number and the password entry (both 0xA3) get
+# "12345"; the PIN field is a test stand-in.
+CUSTOMER_ANSWERS = {
+    ENTRY_REQUEST: bytes([ENTRY_ANSWER]) + b"05" + b"12345",
+    PIN_REQUEST: bytes([0xB4]) + b"16" + b"00" + b"1234FFFFFFFFFFFF",
+    CARD_REQUEST: bytes([0xD1]) + b"16" + b"0" + b"9410123456789012",
+    ACCOUNT_REQUEST: bytes([0xD3]) + b"1002000011112222",
+    PAYMENT_REQUEST: bytes([0xF5]) + bytes(ord("0") + i % 10 for i in range(345)),
+}
+
+
+def later(seconds, action, *args):
+    timer = threading.Timer(seconds, action, args=args)
+    timer.daemon = True
+    timer.start()
+
+
+def customer_answers(pad, payload):
+    # The customer keys "12345" or a PIN, holds a card, chooses an account or pays a while after
+    # the request, once the PC window is up; the pad takes each request silently, as it does.
     if payload == DEVICE_CHECK:
         return frame([ACK])
-    if payload and payload[0] == ENTRY_REQUEST:
-        answer = frame([ENTRY_ANSWER] + list(b"05") + list(b"12345"))
-        timer = threading.Timer(1.5, pad.write, args=(answer,))
-        timer.daemon = True
-        timer.start()
+    if payload and payload[0] in CUSTOMER_ANSWERS:
+        later(1.5, pad.write, frame(CUSTOMER_ANSWERS[payload[0]]))
     return None
 
 
-SIGN_START = 0xA1
+SIGN_STARTS = (0xA1, 0xA7)
+SIGN_DATA_REQUEST = 0xA2
 PEN, PEN_ALT = 0xB1, 0xB7
 PEN_UP = (0xEF, 0xEF)
 # Two short strokes on the 128 x 64 pad, each closed by a pen-up; tests/win32/sign_call_wintest.cpp
@@ -193,24 +240,37 @@ def pen_frame(code, x, y):
     return bytes([STX, code, x, y, ETX, code ^ x ^ y ^ ETX])
 
 
-def signature_frames():
-    # This pad sends each point twice, first with the alternate code; the library keeps one.
-    data = b""
+# The 0xB2 answer of the signing pads: serial, sign data and trailer as tests/win32/wine_pads.h
+# expects them (the sign data is passed through unread: the library returns it as it came).
+PAD_SERIAL = b"SNWINEPAD0000016"
+PAD_SIGN_DATA = bytes(range(0x10, 0x10 + 24))
+PAD_TRAILER = bytes(range(0x40, 0x40 + 32))
+SIGN_DATA_ANSWER = (bytes([0xB2]) + PAD_SERIAL + bytes([0, len(PAD_SIGN_DATA)]) + PAD_SIGN_DATA +
+                    bytes([0x1C]) + PAD_TRAILER)
+
+
+def sign_strokes(pad, doubled):
+    # Each stroke goes out as one write, its pen-up last; "pen-up" lines mark the stroke ends.
+    # A PDX-5020 or PDX-IMG sends each point twice, first with the alternate code.
     for stroke in SIGNATURE:
+        data = b""
         for x, y in stroke + [PEN_UP]:
-            data += pen_frame(PEN_ALT, x, y) + pen_frame(PEN, x, y)
-    return data
+            data += (pen_frame(PEN_ALT, x, y) if doubled else b"") + pen_frame(PEN, x, y)
+        pad.write(data, "pen-up")
 
 
-def signs(pad, payload):
-    # The sign start is taken silently; the customer signs a moment later, then lifts the pen.
-    if payload == DEVICE_CHECK:
-        return frame([ACK])
-    if payload and payload[0] == SIGN_START:
-        timer = threading.Timer(0.5, pad.write, args=(signature_frames(),))
-        timer.daemon = True
-        timer.start()
-    return None
+def signer(doubled):
+    def signs(pad, payload):
+        # The sign start is taken silently; the customer signs a moment later, then lifts the
+        # pen; the sign data request is answered with the pad's sign data.
+        if payload == DEVICE_CHECK:
+            return frame([ACK])
+        if payload and payload[0] in SIGN_STARTS:
+            later(0.5, sign_strokes, pad, doubled)
+        if payload == bytes([SIGN_DATA_REQUEST]):
+            return frame(SIGN_DATA_ANSWER)
+        return None
+    return signs
 
 
 HANG_UP_DELAY = 0.1
@@ -237,10 +297,11 @@ def make_pads():
         Pad("retry", [9], retry_cycle),
         Pad("line", [11], report_line),
         Pad("deaf", [13], reads=False),
-        Pad("entry-waits", [14], entry_waits),
-        Pad("entry-answers", [15], entry_answers),
-        Pad("signs", [16], signs),
-        Pad("hangs-up", [17], hangs_up),
+        Pad("waits", [14], customer_waits),
+        Pad("customer", [15], customer_answers),
+        Pad("signs", [16], signer(doubled=True)),
+        Pad("signs-5000", [17], signer(doubled=False)),
+        Pad("hangs-up", [18], hangs_up),
     ]
 
 
@@ -271,22 +332,28 @@ def serve(pads, stop):
                 pad.on_bytes(data)
 
 
+# Under the prefix's drive C, where the test program reads the pads' logs.
+PAD_LOG_FOLDER = "orveka_pads"
+
+
 def wine_env(prefix, display=None):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     env.pop("XAUTHORITY", None)
     env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=",
-               ORVEKA_WINE_PADS="1")
+               ORVEKA_WINE_PADS="1", ORVEKA_WINE_PAD_LOGS="C:\\" + PAD_LOG_FOLDER)
     if display:
         env["DISPLAY"] = display
     return env
 
 
 class VirtualDisplay:
-    """An Xvfb server on a display number of its own choosing, for the length of the run."""
+    """An Xvfb server on a display number of its own choosing, with openbox managing its windows,
+    for the length of the run."""
 
     def __init__(self, timeout=30):
+        self.window_manager = None
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
@@ -307,8 +374,40 @@ class VirtualDisplay:
             self.stop()
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number.decode().strip()
+        try:
+            self.start_window_manager(timeout)
+        except Exception:
+            self.stop()
+            raise
+
+    def start_window_manager(self, timeout):
+        # Without a window manager Wine waits 2 s for every window it hides, so every dialog
+        # of the library would end 2 s late. Openbox is up once it has set
+        # _NET_SUPPORTING_WM_CHECK on the root window.
+        env = dict(os.environ, DISPLAY=self.name)
+        env.pop("WAYLAND_DISPLAY", None)
+        self.window_manager = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            if self.window_manager.poll() is not None:
+                raise RuntimeError("openbox ended at once")
+            check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=10)
+            if "window id" in check.stdout:
+                return
+            time.sleep(0.05)
+        raise RuntimeError("openbox did not come up within %d s" % timeout)
 
     def stop(self):
+        if self.window_manager is not None and self.window_manager.poll() is None:
+            self.window_manager.terminate()
+            try:
+                self.window_manager.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.window_manager.kill()
+                self.window_manager.wait()
         if self.process.poll() is None:
             self.process.terminate()
             try:
@@ -369,6 +468,11 @@ def main():
     try:
         prepare_prefix(prefix, options.keep_prefix, options.timeout, display)
         pads = make_pads()
+        logs = os.path.join(prefix, "drive_c", PAD_LOG_FOLDER)
+        shutil.rmtree(logs, ignore_errors=True)
+        os.makedirs(logs)
+        for pad in pads:
+            pad.log_path = os.path.join(logs, pad.name + ".log")
         link_ports(prefix, pads)
         server = threading.Thread(target=serve, args=(pads, stop), daemon=True)
         server.start()

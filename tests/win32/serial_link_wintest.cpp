@@ -42,6 +42,10 @@ TEST(Win32PortNames, PlainNamesUpToNineThenTheDeviceNamespace) {
   EXPECT_EQ(portDeviceName(store, 9), "COM9");
   EXPECT_EQ(portDeviceName(store, 10), "\\\\.\\COM10");
   EXPECT_EQ(portDeviceName(store, 255), "\\\\.\\COM255");
+  // Never cut to the low bits: 262 is not COM6, 256 and 0 are no port.
+  for (const unsigned port : {0u, 256u, 262u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(portDeviceName(store, port), std::nullopt) << port;
+  }
 }
 
 // A link on one of the script's pads, with the model the device check looks at.
@@ -54,7 +58,7 @@ class WinePadLink : public ::testing::Test {
   void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, RegistrySettings::kKeyPath); }
 
   void useModel(const char* model) {
-    ASSERT_EQ(store_.writeModel(model), 0);
+    ASSERT_TRUE(store_.writeModel(model));
     store_.checkModel();
   }
 
@@ -118,11 +122,10 @@ TEST_F(WinePadLink, LineIsSetToTheSpeedAnd8N1WithoutHandshaking) {
     SCOPED_TRACE(c.baud);
     ASSERT_EQ(link_.open(kLinePort, c.baud), LinkStatus::Ok);
     link_.sendCode(0x05);
-    std::uint8_t* frame = link_.frameBuffer();
-    ASSERT_EQ(link_.receiveReply(frame, PadLink::kFrameBufferSize, 1000), LinkStatus::Ok);
-    EXPECT_EQ(PadLink::replyCode(frame), 0x06);
-    const std::size_t length = (std::size_t{frame[1]} << 8 | frame[2]) - 2;
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame + 4), length), c.line);
+    const ReceivedFrame reply = link_.receiveReply(1000);
+    ASSERT_EQ(reply.status, LinkStatus::Ok);
+    EXPECT_EQ(reply.code(), 0x06);
+    EXPECT_EQ(std::string(reply.payload.begin() + 1, reply.payload.end()), c.line);
     link_.close();
   }
 }
@@ -131,8 +134,7 @@ TEST_F(WinePadLink, SilentWaitTakesItsTimeWithoutSpinning) {
   ASSERT_EQ(link_.open(kSilentPort, 38400), LinkStatus::Ok);
   const double cpuBefore = threadCpuMs();
   const auto start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 1500),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(1500).status, LinkStatus::Timeout);
   EXPECT_GE(msSince(start), 1450);
   EXPECT_LT(threadCpuMs() - cpuBefore, 300.0);
 }
@@ -140,23 +142,19 @@ TEST_F(WinePadLink, SilentWaitTakesItsTimeWithoutSpinning) {
 TEST_F(WinePadLink, InterruptEndsTheWaitAndLaterWaitsUntilCleared) {
   ASSERT_EQ(link_.open(kSilentPort, 38400), LinkStatus::Ok);
   auto start = Clock::now();
-  auto waiter = std::async(std::launch::async, [this] {
-    return link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 5000);
-  });
+  auto waiter = std::async(std::launch::async, [this] { return link_.receiveFrame(5000).status; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   link_.interruptWaits();
   EXPECT_EQ(waiter.get(), LinkStatus::Timeout);
   EXPECT_LT(msSince(start), 2000);
 
   start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 3000),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(3000).status, LinkStatus::Timeout);
   EXPECT_LT(msSince(start), 500);
 
   link_.clearInterrupt();
   start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 400),
-            LinkStatus::Timeout);
+  EXPECT_EQ(link_.receiveFrame(400).status, LinkStatus::Timeout);
   EXPECT_GE(msSince(start), 350);
 }
 
@@ -164,8 +162,7 @@ TEST_F(WinePadLink, AWaitLeftByAnEndedThreadDoesNotBlockTheNextOne) {
   // The reader pattern: a reader thread waits, is interrupted and ends; the controller then
   // talks to the pad on the same link.
   ASSERT_EQ(link_.open(kAckPort, 38400), LinkStatus::Ok);
-  std::thread reader(
-      [this] { link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 5000); });
+  std::thread reader([this] { link_.receiveFrame(5000).status; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   link_.interruptWaits();
   reader.join();
@@ -186,7 +183,7 @@ TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
             LinkStatus::PortFailed);
   EXPECT_LT(msSince(start), 100 + 500);
   const std::string note = report::currentFailure();
-  EXPECT_EQ(note.rfind("COM17: the line failed while", 0), 0u) << note;
+  EXPECT_EQ(note.rfind("COM18: the line failed while", 0), 0u) << note;
   EXPECT_EQ(link_.sendCode(0x06), LinkStatus::PortFailed);
   link_.close();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -197,7 +194,7 @@ TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
 
 TEST_F(WinePadLink, WriteToALineThatNeverDrainsFailsInBoundedTime) {
   SerialPort port;
-  ASSERT_EQ(port.open(portDeviceName(store_, kDeafPort)), 0);
+  ASSERT_EQ(port.open(*portDeviceName(store_, kDeafPort)), 0);
   ASSERT_EQ(port.setup(38400), 0);
   ASSERT_EQ(port.setNonBlockingReads(), 0);
   const std::vector<std::uint8_t> chunk(4096, 0x55);

@@ -2,11 +2,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
-#include "OrvekaSignPad.h"
+#include "exit_status.h"
+#include "library_error.h"
+#include "pad_text.h"
 
 namespace orveka::signpad {
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<std::string>& warnings() {
+  static std::vector<std::string> list;
+  return list;
+}
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
   std::string out;
@@ -18,22 +28,27 @@ std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
   return out;
 }
 
-std::string jsonQuoted(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += c;
-    }
+bool isSignature(const std::string& function) {
+  return function.rfind("sign", 0) == 0 || function == "SignTest";
+}
+
+Json fieldsJson(const FieldList& list) {
+  Json out = Json::object();
+  for (const FieldList::Field& f : list.fields()) {
+    Json value = Json::object();
+    if (f.text) value["text"] = *f.text;
+    if (f.hex) value["hex"] = *f.hex;
+    if (f.masked) value["masked"] = true;
+    if (f.byteCount) value["bytes"] = *f.byteCount;
+    out[f.name] = value;
   }
-  return out + "\"";
+  return out;
+}
+
+std::string fieldsText(const FieldList& list, const char* indent) {
+  std::string out;
+  for (const FieldList::Field& f : list.fields()) out += indent + f.name + ": " + f.shown + "\n";
+  return out;
 }
 
 }  // namespace
@@ -60,56 +75,123 @@ const char* resultMeaning(int result, bool signature) {
   }
 }
 
-void CallReport::add(const std::string& name, const std::uint8_t* bytes, std::size_t size,
-                     Kind kind) {
-  if (kind == Kind::Hex) {
-    fields_.push_back({name, hexOf(bytes, size), true});
-    return;
+void FieldList::add(const std::string& name, const std::uint8_t* bytes, std::size_t size,
+                    Kind kind) {
+  Field field;
+  field.name = name;
+  if (kind == Kind::Hex || (kind == Kind::MaskedBytes && reveal_)) {
+    field.hex = hexOf(bytes, size);
+    field.shown = *field.hex;
+  } else if (kind == Kind::MaskedBytes) {
+    field.masked = true;
+    field.byteCount = size;
+    field.shown = "(" + std::to_string(size) + " bytes, masked; --show prints them)";
+  } else {
+    const std::size_t length = strnlen(reinterpret_cast<const char*>(bytes), size);
+    if ((kind == Kind::Masked || kind == Kind::Secret) && !reveal_) {
+      const std::size_t kept = kind == Kind::Masked && length > 8 ? 4 : 0;
+      const std::string tail = padTextToUtf8(bytes + length - kept, kept);
+      field.text = std::string(length - kept, '*') + tail;
+      field.masked = true;
+    } else {
+      field.text = padTextToUtf8(bytes, length);
+      field.hex = hexOf(bytes, length);
+    }
+    field.shown = *field.text;
   }
-  const std::size_t length = strnlen(reinterpret_cast<const char*>(bytes), size);
-  std::string value(reinterpret_cast<const char*>(bytes), length);
-  if ((kind == Kind::Masked || kind == Kind::Secret) && !reveal_) {
-    const std::size_t shown = kind == Kind::Masked && length > 8 ? 4 : 0;
-    value = std::string(length - shown, '*') + value.substr(length - shown);
-  }
-  fields_.push_back({name, value, true});
+  fields_.push_back(std::move(field));
 }
 
-void CallReport::addText(const std::string& name, const char* text, std::size_t size, Kind kind) {
+void FieldList::addText(const std::string& name, const char* text, std::size_t size, Kind kind) {
   add(name, reinterpret_cast<const std::uint8_t*>(text), size, kind);
 }
 
-void CallReport::addNote(const std::string& name, const std::string& value) {
-  fields_.push_back({name, value, true});
+void FieldList::addNote(const std::string& name, const std::string& value) {
+  Field field;
+  field.name = name;
+  field.text = value;
+  field.shown = value;
+  fields_.push_back(std::move(field));
 }
 
-CallReport::CallReport(std::string function, int result)
-    : function_(std::move(function)), result_(result) {
-  char line[1024] = {};
-  orveka_last_error(line, sizeof line);
-  error_ = line;
+CallReport::CallReport(std::string command, std::string function, int result)
+    : command_(std::move(command)), function_(std::move(function)), result_(result) {}
+
+CallReport CallReport::ofCommand(std::string command, std::string summary) {
+  CallReport report;
+  report.command_ = std::move(command);
+  report.summary_ = std::move(summary);
+  return report;
+}
+
+FieldList& CallReport::addItem() {
+  return items_.emplace_back();
+}
+
+int CallReport::exitStatus() const {
+  return result_ ? exitForResult(*result_) : exitStatus_;
+}
+
+std::string CallReport::summary() const {
+  if (!result_) return summary_;
+  return function_ + ": " + std::to_string(*result_) + " (" +
+         resultMeaning(*result_, isSignature(function_)) + ")";
 }
 
 std::string CallReport::text() const {
-  std::string out =
-      function_ + ": " + std::to_string(result_) + " (" +
-      resultMeaning(result_, function_.rfind("sign", 0) == 0 || function_ == "SignTest") + ")\n";
-  if (!error_.empty()) out += "  error: " + error_ + "\n";
-  for (const Field& f : fields_) out += "  " + f.name + ": " + f.value + "\n";
+  std::string out = summary() + "\n" + fieldsText(outputs_, "  ");
+  for (const FieldList& item : items_) {
+    std::string block = fieldsText(item, "    ");
+    if (block.size() >= 4) block.replace(0, 4, "  - ");
+    out += block;
+  }
   return out + preview_;
 }
 
-std::string CallReport::json() const {
-  std::string out = "{\"function\":" + jsonQuoted(function_) +
-                    ",\"result\":" + std::to_string(result_) + ",\"meaning\":" +
-                    jsonQuoted(resultMeaning(
-                        result_, function_.rfind("sign", 0) == 0 || function_ == "SignTest")) +
-                    (error_.empty() ? "" : ",\"error\":" + jsonQuoted(error_)) + ",\"outputs\":{";
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (i != 0) out += ",";
-    out += jsonQuoted(fields_[i].name) + ":" + jsonQuoted(fields_[i].value);
+std::string CallReport::json(const std::optional<std::string>& error) const {
+  Json out = Json::object();
+  out["command"] = command_;
+  out["function"] = result_ ? Json(function_) : Json(nullptr);
+  out["result"] = result_ ? Json(*result_) : Json(nullptr);
+  out["meaning"] = result_ ? Json(resultMeaning(*result_, isSignature(function_))) : Json(nullptr);
+  out["summary"] = summary();
+  out["exitStatus"] = exitStatus();
+  out["error"] = error ? Json(*error) : Json(nullptr);
+  out["warnings"] = warnings();
+  out["outputs"] = fieldsJson(outputs_);
+  Json items = Json::array();
+  for (const FieldList& item : items_) items.push_back(fieldsJson(item));
+  out["items"] = items;
+  // Paths and settings are outside bytes too: anything that is not UTF-8 is replaced, so the
+  // output always parses.
+  return out.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+void warn(const std::string& text) {
+  std::fprintf(stderr, "signpad: warning: %s\n", text.c_str());
+  warnings().push_back(text);
+}
+
+int finish(const CallReport& report, bool json) {
+  std::optional<std::string> error = report.error();
+  if (error) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "signpad: %s\n", error->c_str());
+  } else if (report.isCall() && report.result() < 0) {
+    // The one place a failed call is explained.
+    error = std::string(resultMeaning(report.result(), isSignature(report.function())));
+    const std::string detail = libraryErrorDetail();
+    if (!detail.empty()) *error += ": " + detail;
+    std::fflush(stdout);
+    std::fprintf(stderr, "signpad: %s returned %d: %s\n", report.function().c_str(),
+                 report.result(), error->c_str());
   }
-  return out + "}}\n";
+  // A command that could not do its work has nothing for stdout but its JSON.
+  const bool failed = !report.isCall() && report.error();
+  const std::string out = json ? report.json(error) : failed ? "" : report.text();
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+  return report.exitStatus();
 }
 
 }  // namespace orveka::signpad

@@ -1,48 +1,97 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orveka::signpad {
 
-// What an export returned and wrote, printed for a person or (--json) for a script.
-class CallReport {
+// Named values a command prints, each as a person reads it and as JSON.
+class FieldList {
  public:
-  // Masked shows only a card's last four characters; Secret shows nothing but the length.
-  enum class Kind { Text, Hex, Masked, Secret };
+  // PadText: code page 949 from the pad, shown as UTF-8 (JSON: "text" and the raw "hex").
+  // Hex: binary data. Masked: card or account data, only the last four characters shown.
+  // Secret: PIN fields and passwords, nothing shown. MaskedBytes: a binary answer that holds
+  // card data, only its length shown. Masked kinds are shown in full when revealed (--show).
+  enum class Kind { PadText, Hex, Masked, Secret, MaskedBytes };
 
-  // Made on the thread that called the export, right after it: the library's error line for
-  // that call (orveka_last_error) is taken with the result.
-  CallReport(std::string function, int result);
-
-  // `bytes` up to its first NUL as text, or every byte as hex. Masked and secret fields are
-  // starred unless `reveal` (the --show option) is on.
-  void add(const std::string& name, const std::uint8_t* bytes, std::size_t size, Kind kind);
-  void addText(const std::string& name, const char* text, std::size_t size, Kind kind = Kind::Text);
-  void addNote(const std::string& name, const std::string& value);
   void reveal(bool on) { reveal_ = on; }
-  // Printed after the fields in the text form (a picture); left out of the JSON.
-  void setPreview(std::string preview) { preview_ = std::move(preview); }
+  // `bytes` up to its first NUL (text kinds), or every byte (Hex, MaskedBytes).
+  void add(const std::string& name, const std::uint8_t* bytes, std::size_t size, Kind kind);
+  void addText(const std::string& name, const char* text, std::size_t size,
+               Kind kind = Kind::PadText);
+  // The tool's own text: a path, a state, a number.
+  void addNote(const std::string& name, const std::string& value);
 
-  std::string text() const;
-  std::string json() const;
-
- private:
   struct Field {
     std::string name;
-    std::string value;
-    bool quoted;
+    std::string shown;  // the text form
+    std::optional<std::string> text;
+    std::optional<std::string> hex;
+    bool masked = false;
+    std::optional<std::size_t> byteCount;  // of masked bytes
   };
-  std::string function_;
-  int result_;
-  std::string error_;  // why the call failed; empty after a success
+  const std::vector<Field>& fields() const { return fields_; }
+
+ private:
   bool reveal_ = false;
   std::vector<Field> fields_;
+};
+
+// What one command did: for a call, the export, its result and its outputs; for the others, a
+// summary line, outputs and a list of items (ports, settings). Printed for a person or, with
+// --json, as one JSON object of the same shape for every command.
+class CallReport {
+ public:
+  // A call of `function` by the command `command` that returned `result`.
+  CallReport(std::string command, std::string function, int result);
+  // A command that calls no export; `summary` is the first line of its text form.
+  static CallReport ofCommand(std::string command, std::string summary);
+
+  FieldList& outputs() { return outputs_; }
+  FieldList& addItem();
+  // Printed after the fields in the text form (a picture); left out of the JSON.
+  void setPreview(std::string preview) { preview_ = std::move(preview); }
+  // The exit status of a command that calls no export (a call's comes from its result).
+  void setExitStatus(int status) { exitStatus_ = status; }
+  // A command that calls no export and could not do its work: the status and why.
+  void fail(int status, std::string error) {
+    exitStatus_ = status;
+    error_ = std::move(error);
+  }
+
+  bool isCall() const { return result_.has_value(); }
+  int exitStatus() const;
+  std::string summary() const;
+  std::string text() const;
+  std::string json(const std::optional<std::string>& error) const;
+  const std::string& function() const { return function_; }
+  int result() const { return result_.value_or(0); }
+  const std::optional<std::string>& error() const { return error_; }
+
+ private:
+  CallReport() = default;
+  std::string command_;
+  std::string function_;
+  std::optional<int> result_;
+  std::string summary_;
+  int exitStatus_ = 0;
+  std::optional<std::string> error_;
+  FieldList outputs_;
+  std::deque<FieldList> items_;
   std::string preview_;
 };
 
 // The meaning of a result code as the library documents it.
 const char* resultMeaning(int result, bool signature);
+
+// A warning on stderr now, and in the JSON of the report printed later.
+void warn(const std::string& text);
+
+// Prints the report (text or JSON) on stdout and, for a failed call, the one error line on
+// stderr; gives the command's exit status.
+int finish(const CallReport& report, bool json);
 
 }  // namespace orveka::signpad

@@ -1,43 +1,40 @@
 // signpad config: shows and sets the library's settings. Keys are written, never shown.
-#include <unistd.h>
-
-#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "OrvekaSignPad.h"
-#include "command_line.h"
-#include "export_call.h"
-#include "settings/folder_settings_posix.h"
+#include "call_options.h"
+#include "call_report.h"
+#include "exit_status.h"
+#include "port_setting.h"
+#include "secret_input.h"
+#include "serial_ports.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
+#include "settings/settings_backend.h"
+#include "sim/pad_model.h"
 #include "subcommands.h"
 
 namespace orveka::signpad {
 namespace {
 
-const char kUsage[] =
-    "usage: signpad config show\n"
-    "       signpad config set NAME VALUE     (VALUE - reads it from standard input)\n"
-    "       signpad config unset NAME\n"
-    "\n"
-    "names:\n"
+const char kNamesHelp[] =
+    "Names:\n"
     "  model       the pad model: PDX-5000, PDX-5020 or PDX-IMG (Sign-Model)\n"
     "  mode        the sign-data mode, 0 or 1 (New-Sign)\n"
     "  serial      the pad's 16-character serial number (Sign-SerialNo)\n"
-    "  COM<n>      the device that port n opens, e.g. COM5 /dev/ttyUSB0\n"
+    "  COM<n>      the device that port n opens (1 to 255), e.g. COM5 /dev/ttyUSB0, or\n"
+    "              COM5 --by-id NAME for the adapter's name in /dev/serial/by-id\n"
     "  sign-key    the sign-data key value, 16 upper-case hex digits (Sign-Key)\n"
     "  master-key  the sign-data master key, 16 upper-case hex digits (Sign-MasterKey)\n"
     "  pin-key     the PIN key value, 16 upper-case hex digits (Pin-Key)\n"
-    "\n"
-    "The settings folder is $ORVEKA_CONFIG_DIR/Software/ORVEKA (else under $XDG_CONFIG_HOME\n"
-    "or ~/.config/orveka). Keys are never printed: show says whether each is set and well "
-    "formed.\n";
+    "Key values are read from standard input (typed without echo on a terminal), never from\n"
+    "the command line, and never printed: show says whether each is set and well formed.\n";
 
 struct Name {
   const char* alias;
@@ -53,15 +50,10 @@ constexpr Name kNames[] = {
     {"pin-key", setting::kPinKey, true},
 };
 
-bool isPortName(const std::string& name) {
-  return name.size() > 3 && name.rfind("COM", 0) == 0 &&
-         std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The stored value's name for a name on the command line; empty when unknown.
 std::string valueName(const std::string& name, bool* key) {
   *key = false;
-  if (isPortName(name)) return name;
+  if (PortSetting::validName(name)) return name;
   for (const Name& n : kNames) {
     if (name == n.alias || name == n.value) {
       *key = n.key;
@@ -71,109 +63,179 @@ std::string valueName(const std::string& name, bool* key) {
   return {};
 }
 
-std::string readText(const char* name) {
+// A text value as stored, without its NUL padding; nullopt when missing or empty.
+std::optional<std::string> readText(const char* name) {
   std::array<std::uint8_t, 4096> buffer{};
   const ValueRead read = platformSettings().read(name, buffer);
-  if (read.status != ValueStatus::Ok) return {};
+  if (read.status != ValueStatus::Ok) return std::nullopt;
   std::string text(reinterpret_cast<const char*>(buffer.data()), read.size);
   text.resize(strnlen(text.c_str(), text.size()));
   if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty()) return std::nullopt;
   return text;
 }
 
-const char* keyState(const char* name) {
+std::string keyState(const char* name) {
   std::array<std::uint8_t, 64> buffer{};
   const ValueRead read = platformSettings().read(name, buffer);
+  const bool wellFormed =
+      read.status == ValueStatus::Ok && KeyValue::wellFormed(buffer.data(), read.size);
+  buffer.fill(0);
   if (read.status == ValueStatus::Missing) return "not set";
-  return read.status == ValueStatus::Ok && KeyValue::wellFormed(buffer.data(), read.size)
-             ? "set, well formed"
-             : "set, malformed (calls that need it return -6)";
+  return wellFormed ? "set, well formed" : "set, malformed (calls that need it return -6)";
 }
 
-int show() {
-  const std::string folder = FolderSettings::keyFolder();
-  std::printf("settings folder: %s\n", folder.c_str());
-  std::printf("  model   (Sign-Model):    %s\n", readText(setting::kModel).c_str());
-  std::printf("  mode    (New-Sign):      %s\n", readText(setting::kSignMode).c_str());
-  std::printf("  serial  (Sign-SerialNo): %s\n", readText(setting::kSerialNo).c_str());
+int show(bool json) {
+  CallReport report =
+      CallReport::ofCommand("config show", "settings folder: " + settingsLocation());
+  FieldList& out = report.outputs();
+  out.addNote("folder", settingsLocation());
   for (const Name& n : kNames) {
-    if (n.key) std::printf("  %-10s (%s): %s\n", n.alias, n.value, keyState(n.value));
+    out.addNote(n.value, n.key ? keyState(n.value) : readText(n.value).value_or("not set"));
   }
-  std::vector<std::string> ports;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (isPortName(name)) ports.push_back(name);
+  for (const std::string& port : storedPortSettings()) {
+    const std::string device = readText(port.c_str()).value_or("(empty)");
+    const std::string resolved = resolveDevicePath(device);
+    std::string shown = device;
+    if (resolved != device) shown.append(" (now ").append(resolved).append(")");
+    out.addNote(port, shown);
   }
-  std::sort(ports.begin(), ports.end());
-  for (const std::string& port : ports) {
-    std::printf("  %-7s: %s\n", port.c_str(), readText(port.c_str()).c_str());
-  }
-  return 0;
+  return finish(report, json);
 }
 
-int set(const std::string& name, std::string value) {
+struct SetState {
+  std::string name;
+  std::string value;
+  bool valueGiven = false;
+  std::string byId;
+  bool json = false;
+};
+
+int set(const CLI::App& command, SetState& s) {
   bool key = false;
-  const std::string stored = valueName(name, &key);
-  if (stored.empty()) return usageError(kUsage, "unknown setting \"" + name + "\"");
-  if (value == "-") {
-    // From standard input, so a key does not show in the shell's history or the process list.
-    if (!std::getline(std::cin, value)) value.clear();
+  const std::string stored = valueName(s.name, &key);
+  if (stored.empty()) return usageError(command, "unknown setting \"" + s.name + "\"");
+  const bool port = PortSetting::validName(stored);
+  if (!s.byId.empty() && !port) return usageError(command, "--by-id is for COM<n> settings");
+  if (!s.byId.empty() && s.valueGiven) {
+    return usageError(command, "give the device or --by-id, not both");
   }
+  if (key && s.valueGiven && s.value != "-") {
+    return usageError(command,
+                      "a key value is read from standard input, not the command line "
+                      "(where the process list and the shell's history show it)");
+  }
+  std::string value = s.value;
+  if (key || value == "-") {
+    if (!readSecretLine(stored + ": ", &value)) value.clear();
+  } else if (!s.byId.empty()) {
+    std::string error;
+    if (!byIdPath(s.byId, &value, &error)) return usageError(command, error);
+  } else if (!s.valueGiven) {
+    return usageError(command, "which value?");
+  }
+  int status = kExitOk;
   if (stored == setting::kModel) {
-    if (value.empty() || value.size() > 10)
-      return usageError(kUsage, "a model name has 1 to 10 characters");
-    return set_signpad(value.c_str()) == 0 ? 0 : 1;
+    if (!sim::padModelNamed(value)) {
+      status = usageError(command, "\"" + value +
+                                       "\" is not a pad model: PDX-5000, PDX-5020 or "
+                                       "PDX-IMG");
+    }
+  } else if (stored == setting::kSignMode && value != "0" && value != "1") {
+    status = usageError(command, "mode is 0 or 1");
+  } else if (stored == setting::kSerialNo && value.size() != 16) {
+    status = usageError(command, "a serial number has 16 characters");
+  } else if (key && !KeyValue::wellFormed(reinterpret_cast<const std::uint8_t*>(value.data()),
+                                          value.size())) {
+    status = usageError(command, "a key value is 16 upper-case hexadecimal digits");
+  } else if (port && value.empty()) {
+    status = usageError(command, "which device?");
   }
-  if (stored == setting::kSignMode && value != "0" && value != "1") {
-    return usageError(kUsage, "mode is 0 or 1");
+  if (status != kExitOk) {
+    wipe(value);
+    return status;
   }
-  if (stored == setting::kSerialNo && value.size() != 16) {
-    return usageError(kUsage, "a serial number has 16 characters");
+  const bool written =
+      stored == setting::kModel
+          ? set_signpad(value.c_str()) == ORVEKA_OK
+          : platformSettings().write(
+                stored.c_str(),
+                {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) == 0;
+  CallReport report =
+      CallReport::ofCommand("config set", key ? stored + " set" : stored + " = " + value);
+  if (!written) {
+    wipe(value);
+    report.fail(kExitFailed, "cannot write " + stored + " in " + settingsLocation());
+    return finish(report, s.json);
   }
-  if (key &&
-      !KeyValue::wellFormed(reinterpret_cast<const std::uint8_t*>(value.data()), value.size())) {
-    return usageError(kUsage, "a key value is 16 upper-case hexadecimal digits");
+  // The text form's first line says it already.
+  if (s.json) report.outputs().addNote(stored, key ? "set" : value);
+  if (port && s.byId.empty()) {
+    for (const std::string& link : byIdNamesOf(value)) {
+      std::string note = value;
+      note.append(" is also ")
+          .append(link)
+          .append(
+              ", which keeps its name when the adapter comes back as another device "
+              "(signpad config set ")
+          .append(stored)
+          .append(" --by-id ")
+          .append(link.substr(link.rfind('/') + 1))
+          .append(")");
+      report.outputs().addNote("note", note);
+    }
   }
-  const int written = platformSettings().write(
-      stored.c_str(), {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
-  if (written != 0) {
-    std::fprintf(stderr, "signpad: cannot write %s in %s\n", stored.c_str(),
-                 FolderSettings::keyFolder().c_str());
-    return 1;
-  }
-  std::printf("%s %s\n", stored.c_str(), key ? "set" : ("= " + value).c_str());
-  return 0;
+  wipe(value);
+  return finish(report, s.json);
 }
 
-int unset(const std::string& name) {
+int unset(const CLI::App& command, const std::string& name, bool json) {
   bool key = false;
   const std::string stored = valueName(name, &key);
-  if (stored.empty()) return usageError(kUsage, "unknown setting \"" + name + "\"");
-  std::error_code error;
-  std::filesystem::remove(FolderSettings::keyFolder() + "/" + stored, error);
-  if (error) {
-    std::fprintf(stderr, "signpad: cannot remove %s: %s\n", stored.c_str(),
-                 error.message().c_str());
-    return 1;
-  }
-  return 0;
+  if (stored.empty()) return usageError(command, "unknown setting \"" + name + "\"");
+  CallReport report = CallReport::ofCommand("config unset", stored + " removed");
+  std::string error;
+  if (!removeSetting(stored, &error)) report.fail(kExitFailed, error);
+  return finish(report, json);
 }
 
 }  // namespace
 
-int runConfig(int argc, char** argv) {
-  CommandLine line({}, {"help"});
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
-  if (line.flag("help")) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  const auto& words = line.positional();
-  if (words.size() == 1 && words[0] == "show") return show();
-  if (words.size() == 3 && words[0] == "set") return set(words[1], words[2]);
-  if (words.size() == 2 && words[0] == "unset") return unset(words[1]);
-  return usageError(kUsage, words.empty() ? "show, set or unset?" : "bad arguments");
+void addConfigCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* config =
+      app.add_subcommand("config", "show and set the settings (keys are never shown)");
+  config->require_subcommand(1);
+  config->footer(kNamesHelp);
+
+  CLI::App* showCommand = config->add_subcommand("show", "the settings, keys only as set or not");
+  auto json = std::make_shared<bool>(false);
+  showCommand->add_flag("--json", *json, "print the settings as JSON");
+  commands.add(showCommand, [json] { return show(*json); });
+
+  CLI::App* setCommand = config->add_subcommand("set", "store a setting");
+  setCommand->footer(kNamesHelp);
+  auto state = std::make_shared<SetState>();
+  setCommand->add_option("NAME", state->name, "the setting (see below)")->required();
+  CLI::Option* value = setCommand->add_option(
+      "VALUE", state->value, "its value; - or nothing reads it from standard input (keys)");
+  setCommand
+      ->add_option("--by-id", state->byId,
+                   "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
+                   "lists them)")
+      ->type_name("NAME");
+  setCommand->add_flag("--json", state->json, "print the result as JSON");
+  commands.add(setCommand, [setCommand, state, value] {
+    state->valueGiven = value->count() > 0;
+    return set(*setCommand, *state);
+  });
+
+  CLI::App* unsetCommand = config->add_subcommand("unset", "remove a setting");
+  auto name = std::make_shared<std::string>();
+  auto unsetJson = std::make_shared<bool>(false);
+  unsetCommand->add_option("NAME", *name, "the setting")->required();
+  unsetCommand->add_flag("--json", *unsetJson, "print the result as JSON");
+  commands.add(unsetCommand,
+               [unsetCommand, name, unsetJson] { return unset(*unsetCommand, *name, *unsetJson); });
 }
 
 }  // namespace orveka::signpad

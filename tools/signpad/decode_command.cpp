@@ -1,14 +1,15 @@
 // signpad decode: sign data in, the 128x64 picture out as a BMP file and a terminal preview.
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "command_line.h"
-#include "export_call.h"
+#include "call_report.h"
+#include "exit_status.h"
 #include "picture_preview.h"
+#include "secret_input.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_image_codec.h"
@@ -17,16 +18,6 @@
 
 namespace orveka::signpad {
 namespace {
-
-const char kUsage[] =
-    "usage: signpad decode (--hex HEX | --file FILE) [--out FILE] [--key K --master-key M]\n"
-    "Decrypts and decodes sign data as a signature function returned it, writes the picture\n"
-    "as a BMP file (default decoded.bmp) and shows it.\n"
-    "  --hex HEX        the sign data as hexadecimal digits\n"
-    "  --file FILE      the sign data as raw bytes in a file\n"
-    "  --key K          the sign-data key value (default: the Sign-Key setting)\n"
-    "  --master-key M   the sign-data master key (default: the Sign-MasterKey setting)\n"
-    "  --key-stdin      read the two keys from standard input, one per line\n";
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -49,66 +40,129 @@ bool parseHex(const std::string& text, std::vector<std::uint8_t>* out) {
   return true;
 }
 
-}  // namespace
+bool wholeBlocks(std::size_t size) {
+  return size >= 8 && size <= SignDataCipher::kBufferSize && size % 8 == 0;
+}
 
-int runDecode(int argc, char** argv) {
-  CommandLine line({"hex", "file", "out", "key", "master-key"}, {"key-stdin"});
-  if (!line.parse(argc, argv)) return usageError(kUsage, line.error());
+// The file's bytes; a folder, a FIFO or a device is refused before it is opened, so nothing
+// blocks or throws.
+bool readSignDataFile(const std::string& path, std::vector<std::uint8_t>* data,
+                      std::string* error) {
+  std::error_code failure;
+  if (!std::filesystem::is_regular_file(path, failure)) {
+    *error = path + " is not a regular file";
+    return false;
+  }
+  const auto size = std::filesystem::file_size(path, failure);
+  if (failure || size > SignDataCipher::kBufferSize) {
+    *error = path + " does not hold 8 to 1536 bytes of sign data";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  data->assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+struct DecodeState {
+  std::string hex;
+  std::string file;
+  std::string out = "decoded.bmp";
+  bool keysStdin = false;
+  bool json = false;
+  std::string refusedKey;
+};
+
+int runDecode(const CLI::App& command, DecodeState& s) {
+  if (!s.refusedKey.empty()) {
+    return usageError(command,
+                      "keys are not taken from the command line (the process list "
+                      "shows it): they come from the settings, or --keys-stdin");
+  }
+  if (s.hex.empty() == s.file.empty()) {
+    return usageError(command, "give the sign data with --hex or with --file");
+  }
   std::vector<std::uint8_t> data;
-  if (line.value("hex").has_value() == line.value("file").has_value()) {
-    return usageError(kUsage, "give the sign data with --hex or with --file");
+  if (!s.hex.empty() && !parseHex(s.hex, &data)) {
+    return usageError(command, "--hex takes pairs of hexadecimal digits");
   }
-  if (line.value("hex") && !parseHex(*line.value("hex"), &data)) {
-    return usageError(kUsage, "--hex takes pairs of hexadecimal digits");
+  if (!s.hex.empty() && !wholeBlocks(data.size())) {
+    return usageError(command, "sign data is 8 to 1536 bytes in whole 8-byte blocks, not " +
+                                   std::to_string(data.size()));
   }
-  if (line.value("file")) {
-    std::ifstream in(*line.value("file"), std::ios::binary);
-    if (!in) return usageError(kUsage, "cannot read " + *line.value("file"));
-    data.assign(std::istreambuf_iterator<char>(in), {});
+  CallReport report = CallReport::ofCommand("decode", "");
+  std::string error;
+  if (!s.file.empty() && !readSignDataFile(s.file, &data, &error)) {
+    report.fail(kExitFailed, error);
+    return finish(report, s.json);
   }
-  if (data.empty() || data.size() > SignDataCipher::kBufferSize) {
-    return usageError(kUsage, "sign data holds 8 to 1536 bytes");
+  if (!wholeBlocks(data.size())) {
+    report.fail(kExitFailed, "sign data is 8 to 1536 bytes in whole 8-byte blocks, not " +
+                                 std::to_string(data.size()));
+    return finish(report, s.json);
   }
-  std::string key = line.valueOr("key", "");
-  std::string master = line.valueOr("master-key", "");
-  if (line.flag("key-stdin")) {
-    std::getline(std::cin, key);
-    std::getline(std::cin, master);
+  std::string key;
+  std::string master;
+  if (s.keysStdin) {
+    readSecretLine("Sign-Key: ", &key);
+    readSecretLine("Sign-MasterKey: ", &master);
   }
   // Keys given here reach the cipher from memory only; they are not written anywhere.
-  const bool ownKeys = !key.empty() || !master.empty();
   const sim::SignKeySettings keys(key, master);
-  SignDataCipher cipher = ownKeys ? SignDataCipher(keys) : SignDataCipher();
+  wipe(key);
+  wipe(master);
+  SignDataCipher cipher = s.keysStdin ? SignDataCipher(keys) : SignDataCipher();
   if (!cipher.keysAvailable()) {
-    std::fprintf(stderr, "signpad: the sign-data key and master key are missing or malformed\n");
-    return 1;
+    report.fail(kExitFailed, "the sign-data key and master key are missing or malformed");
+    return finish(report, s.json);
   }
-  const std::string out = line.valueOr("out", "decoded.bmp");
   std::vector<std::uint8_t> plain(data.size());
   const std::uint16_t decrypted =
       cipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()), data.data(),
                      static_cast<std::uint16_t>(data.size()));
-  if (decrypted == 0) {
-    std::fprintf(stderr, "signpad: sign data is whole 8-byte blocks (got %zu bytes)\n",
-                 data.size());
-    return 1;
-  }
   // The library itself writes a blank picture for a frame it rejects; here a person wants to
   // know that the data (or the keys) were wrong.
   SignImageCodec codec;
   SignPageImage page{};
-  if (codec.decode(plain.data(), decrypted, page) == 0) {
-    std::fprintf(stderr, "signpad: the sign data does not decode to a picture (wrong keys?)\n");
-    return 1;
+  if (decrypted == 0 || codec.decode(plain.data(), decrypted, page) == 0) {
+    report.fail(kExitFailed, "the sign data does not decode to a picture (wrong keys?)");
+    return finish(report, s.json);
   }
-  if (SignBitmapWriter::writePageImage(page, out.c_str()) != 0) {
-    std::fprintf(stderr, "signpad: cannot write %s\n", out.c_str());
-    return 1;
+  if (SignBitmapWriter::writePageImage(page, s.out.c_str()) != 0) {
+    report.fail(kExitFailed, "cannot write " + s.out);
+    return finish(report, s.json);
   }
-  const SignRowImage row = SignBitmapWriter::pagePixels(page);
-  std::printf("decoded %zu bytes of sign data into %s\n", data.size(), out.c_str());
-  std::fputs(previewRowImage(row).c_str(), stdout);
-  return 0;
+  report = CallReport::ofCommand(
+      "decode", "decoded " + std::to_string(data.size()) + " bytes of sign data into " + s.out);
+  report.outputs().addNote("bytes", std::to_string(data.size()));
+  report.outputs().addNote("bmp", s.out);
+  report.setPreview(previewRowImage(SignBitmapWriter::pagePixels(page)));
+  return finish(report, s.json);
+}
+
+}  // namespace
+
+void addDecodeCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* command = app.add_subcommand(
+      "decode",
+      "decrypt and decode sign data as a signature function returned it: the BMP "
+      "file and a preview");
+  auto state = std::make_shared<DecodeState>();
+  command->add_option("--hex", state->hex, "the sign data as hexadecimal digits");
+  command->add_option("--file", state->file, "the sign data as raw bytes in a file")
+      ->type_name("FILE");
+  command->add_option("--out", state->out, "the BMP file to write (default decoded.bmp)")
+      ->type_name("FILE");
+  command->add_flag("--keys-stdin", state->keysStdin,
+                    "read the sign-data key and master key from standard input, one a line "
+                    "(default: the Sign-Key and Sign-MasterKey settings)");
+  command->add_flag("--json", state->json, "print the result as JSON");
+  // Once documented; refused with a reason rather than as an unknown option.
+  command->add_option("--key,--master-key", state->refusedKey)->group("");
+  commands.add(command, [command, state] { return runDecode(*command, *state); });
 }
 
 }  // namespace orveka::signpad

@@ -1,225 +1,277 @@
 // signpad sign | test | keypad | pin | password | rf | qr | cashic: one export each.
-#include <cstdio>
+#include <array>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "OrvekaSignPad.h"
-#include "export_call.h"
+#include "call_options.h"
+#include "call_report.h"
 #include "picture_preview.h"
 #include "subcommands.h"
 
 namespace orveka::signpad {
 namespace {
 
-using Kind = CallReport::Kind;
-
-const std::vector<std::string> kCallValues = {"port", "speed"};
-const std::vector<std::string> kCallFlags = {"json", "show", "A"};
-
-std::vector<std::string> with(std::vector<std::string> base, std::vector<std::string> more) {
-  base.insert(base.end(), more.begin(), more.end());
-  return base;
-}
-
-#define ORVEKA_COMMON_OPTIONS                                                     \
-  "  --port N      the pad's port number (the setting COM<N> names its device)\n" \
-  "  --speed BAUD  9600, 19200 or 38400 (default)\n"                              \
-  "  --A           call the export's A-suffixed name\n"                           \
-  "  --json        print the result as JSON\n"                                    \
-  "Exit status: 0 for a result of 0 or more, 10+n for a result of -n, 2 for a usage error.\n"
-
-const char kSignUsage[] =
-    "usage: signpad sign --port N --amount AMOUNT [--out FILE] [--speed BAUD] [--A] [--json]\n"
-    "Captures a signature: sign data, serial number and trailer, and the BMP file (default\n"
-    "sign.bmp), shown as a preview.\n" ORVEKA_COMMON_OPTIONS;
+using Kind = FieldList::Kind;
 
 void addPreview(CallReport& report, const std::string& path) {
   SignRowImage image{};
   if (!readSignatureBmp(path, &image)) return;
-  report.addNote("bmp", path);
+  report.outputs().addNote("bmp", path);
   report.setPreview(previewRowImage(image));
+}
+
+// A call command: its options, and `body` run once they are checked.
+template <typename State>
+void addCall(CLI::App& app, CommandSet& commands, const char* name, const char* summary,
+             unsigned extra, void (*addOwn)(CLI::App*, State&), int (*body)(State&)) {
+  CLI::App* command = app.add_subcommand(name, summary);
+  auto state = std::make_shared<State>();
+  addCallOptions(command, &state->call, extra);
+  addOwn(command, *state);
+  commands.add(command, [command, state, body] {
+    if (const int status = checkCallOptions(*command, state->call); status != 0) return status;
+    return body(*state);
+  });
+}
+
+struct SignState {
+  CallOptions call;
+  std::string amount;
+  std::string out = "sign.bmp";
+};
+
+int runSign(SignState& s) {
+  char serial[17] = {};
+  std::array<unsigned char, 1536> data{};
+  std::array<unsigned char, 32> trailer{};
+  const int result = runCall("the signature", s.call, [&] {
+    auto* call = s.call.suffixA ? sign_callA : sign_call;
+    return call(s.call.port, s.call.speed, s.amount.c_str(), serial, data.data(), trailer.data(),
+                s.out.c_str());
+  });
+  CallReport report("sign", s.call.suffixA ? "sign_callA" : "sign_call", result);
+  if (result > 0) {
+    report.outputs().addText("serial", serial, 16);
+    report.outputs().add("signData", data.data(), static_cast<std::size_t>(result), Kind::Hex);
+    report.outputs().add("trailer", trailer.data(), trailer.size(), Kind::Hex);
+    addPreview(report, s.out);
+  }
+  return finish(report, s.call.json);
+}
+
+struct TestState {
+  CallOptions call;
+  std::string model;
+};
+
+int runTest(TestState& s) {
+  std::array<char, 11> record{};
+  s.model.copy(record.data(), 10);
+  const int result =
+      runCall("the test signature", s.call, [&] { return SignTest(s.call.port, record.data()); });
+  CallReport report("test", "SignTest", result);
+  if (result > 0) addPreview(report, "outfile.bmp");
+  return finish(report, s.call.json);
+}
+
+struct EntryState {
+  CallOptions call;
+};
+
+int runKeypad(EntryState& s) {
+  std::array<char, 41> number{};
+  const int result = runCall("the customer number", s.call, [&] {
+    auto* call = s.call.suffixA ? keypad_callA : keypad_call;
+    return call(static_cast<unsigned>(s.call.port), static_cast<unsigned>(s.call.speed),
+                number.data());
+  });
+  CallReport report("keypad", s.call.suffixA ? "keypad_callA" : "keypad_call", result);
+  if (result == 0) report.outputs().addText("number", number.data(), 40);
+  return finish(report, s.call.json);
+}
+
+int runPassword(EntryState& s) {
+  std::array<char, 41> password{};
+  const int result = runCall("the password", s.call, [&] {
+    auto* call = s.call.suffixA ? keypadpin_callA : keypadpin_call;
+    return call(static_cast<unsigned>(s.call.port), static_cast<unsigned>(s.call.speed),
+                password.data());
+  });
+  CallReport report("password", s.call.suffixA ? "keypadpin_callA" : "keypadpin_call", result);
+  report.outputs().reveal(s.call.show);
+  if (result == 0) report.outputs().addText("password", password.data(), 40, Kind::Secret);
+  password.fill('\0');
+  return finish(report, s.call.json);
+}
+
+struct PinState {
+  CallOptions call;
+  std::string text;
+};
+
+int runPin(PinState& s) {
+  std::array<char, 17> field{};
+  const int result = runCall("the PIN", s.call, [&] {
+    auto* call = s.call.suffixA ? pin_callA : pin_call;
+    return call(s.text.c_str(), static_cast<unsigned>(s.call.port),
+                static_cast<unsigned>(s.call.speed), field.data());
+  });
+  CallReport report("pin", s.call.suffixA ? "pin_callA" : "pin_call", result);
+  report.outputs().reveal(s.call.show);
+  if (result == 0) report.outputs().addText("pinField", field.data(), 16, Kind::Secret);
+  field.fill('\0');
+  return finish(report, s.call.json);
+}
+
+struct RfState {
+  CallOptions call;
+  std::string amount;
+};
+
+int runRf(RfState& s) {
+  std::array<char, 2> extra{};
+  std::array<char, 41> card{};
+  const int result = runCall("the card", s.call, [&] {
+    auto* call = s.call.suffixA ? rf_callA : rf_call;
+    return call(static_cast<unsigned>(s.call.port), static_cast<unsigned>(s.call.speed),
+                s.amount.c_str(), extra.data(), card.data());
+  });
+  CallReport report("rf", s.call.suffixA ? "rf_callA" : "rf_call", result);
+  report.outputs().reveal(s.call.show);
+  if (result == 0) {
+    report.outputs().add("extra", reinterpret_cast<unsigned char*>(extra.data()), 1, Kind::Hex);
+    report.outputs().addText("card", card.data(), 40, Kind::Masked);
+  }
+  card.fill('\0');
+  return finish(report, s.call.json);
+}
+
+struct QrState {
+  CallOptions call;
+  std::string file;
+  std::string prefix = "00";
+};
+
+int runQr(QrState& s) {
+  const int result = runCall("", s.call, [&] {
+    return qrcode_call(static_cast<unsigned>(s.call.port), static_cast<unsigned>(s.call.speed),
+                       s.prefix.c_str(), s.file.c_str());
+  });
+  CallReport report("qr", "qrcode_call", result);
+  return finish(report, s.call.json);
+}
+
+struct CashIcState {
+  CallOptions call;
+  std::vector<std::string> accounts;
+  std::string tail = "00";
+};
+
+int runCashIc(CashIcState& s) {
+  std::vector<std::string> accounts = s.accounts;
+  accounts.resize(10);
+  std::array<char, 17> account{};
+  const int result = runCall("the account choice", s.call, [&] {
+    return CashIC(s.call.port, s.call.speed, accounts[0].c_str(), accounts[1].c_str(),
+                  accounts[2].c_str(), accounts[3].c_str(), accounts[4].c_str(),
+                  accounts[5].c_str(), accounts[6].c_str(), accounts[7].c_str(),
+                  accounts[8].c_str(), accounts[9].c_str(), s.tail.c_str(), account.data());
+  });
+  CallReport report("cashic", "CashIC", result);
+  report.outputs().reveal(s.call.show);
+  if (result == 0) report.outputs().addText("account", account.data(), 16, Kind::Masked);
+  account.fill('\0');
+  return finish(report, s.call.json);
+}
+
+CLI::Validator exactLength(std::size_t size) {
+  return CLI::Validator(
+      [size](std::string& text) -> std::string {
+        return text.size() == size
+                   ? ""
+                   : "takes " + std::to_string(size) + " characters, not \"" + text + "\"";
+      },
+      "TEXT");
 }
 
 }  // namespace
 
-int runSign(int argc, char** argv) {
-  CommandLine line(with(kCallValues, {"amount", "out"}), kCallFlags);
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kSignUsage, &options)) return 2;
-  if (!line.value("amount")) return usageError(kSignUsage, "--amount is required");
-  const std::string amount = *line.value("amount");
-  const std::string out = line.valueOr("out", "sign.bmp");
-  char serial[17] = {};
-  unsigned char data[1536] = {};
-  unsigned char trailer[32] = {};
-  const int result = runWaiting("the signature", options.port, [&] {
-    auto* call = options.suffixA ? sign_callA : sign_call;
-    return call(static_cast<int>(options.port), static_cast<int>(options.speed), amount.c_str(),
-                serial, data, trailer, out.c_str());
-  });
-  CallReport report(options.suffixA ? "sign_callA" : "sign_call", result);
-  if (result > 0) {
-    report.addText("serial", serial, 16);
-    report.add("signData", data, static_cast<std::size_t>(result), Kind::Hex);
-    report.add("trailer", trailer, sizeof trailer, Kind::Hex);
-    addPreview(report, out);
-  }
-  return finish(report, options, result);
-}
-
-int runTest(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad test --port N --model MODEL [--json]\n"
-      "Stores the model and captures a test signature into outfile.bmp "
-      "(SignTest).\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line({"port", "model"}, {"json"});
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  if (!line.value("model")) return usageError(kUsage, "--model is required");
-  char record[11] = {};
-  std::snprintf(record, sizeof record, "%s", line.value("model")->c_str());
-  const int result = runWaiting("the test signature", options.port,
-                                [&] { return SignTest(static_cast<int>(options.port), record); });
-  CallReport report("SignTest", result);
-  if (result > 0) addPreview(report, "outfile.bmp");
-  return finish(report, options, result);
-}
-
-int runKeypad(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad keypad --port N [--speed BAUD] [--A] [--json]\n"
-      "Takes a customer number from the pad's keypad (or the operator's "
-      "window).\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(kCallValues, kCallFlags);
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  char result40[41] = {};
-  const int result = runWaiting("the customer number", options.port, [&] {
-    auto* call = options.suffixA ? keypad_callA : keypad_call;
-    return call(static_cast<unsigned>(options.port), static_cast<unsigned>(options.speed),
-                result40);
-  });
-  CallReport report(options.suffixA ? "keypad_callA" : "keypad_call", result);
-  if (result == 0) report.addText("number", result40, 40);
-  return finish(report, options, result);
-}
-
-int runPassword(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad password --port N [--speed BAUD] [--show] [--A] [--json]\n"
-      "Takes a password from the pad (masked unless --show).\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(kCallValues, kCallFlags);
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  char result40[41] = {};
-  const int result = runWaiting("the password", options.port, [&] {
-    auto* call = options.suffixA ? keypadpin_callA : keypadpin_call;
-    return call(static_cast<unsigned>(options.port), static_cast<unsigned>(options.speed),
-                result40);
-  });
-  CallReport report(options.suffixA ? "keypadpin_callA" : "keypadpin_call", result);
-  report.reveal(options.show);
-  if (result == 0) report.addText("password", result40, 40, Kind::Secret);
-  return finish(report, options, result);
-}
-
-int runPin(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad pin --port N --text TEXT [--speed BAUD] [--show] [--A] [--json]\n"
-      "Asks for the PIN on the pad; TEXT is the request text the pad is sent. The PIN field is\n"
-      "masked unless --show.\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(with(kCallValues, {"text"}), kCallFlags);
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  if (!line.value("text")) return usageError(kUsage, "--text is required");
-  const std::string text = *line.value("text");
-  char field[17] = {};
-  const int result = runWaiting("the PIN", options.port, [&] {
-    auto* call = options.suffixA ? pin_callA : pin_call;
-    return call(text.c_str(), static_cast<unsigned>(options.port),
-                static_cast<unsigned>(options.speed), field);
-  });
-  CallReport report(options.suffixA ? "pin_callA" : "pin_call", result);
-  report.reveal(options.show);
-  if (result == 0) report.addText("pinField", field, 16, Kind::Secret);
-  return finish(report, options, result);
-}
-
-int runRf(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad rf --port N --amount AMOUNT [--speed BAUD] [--show] [--A] [--json]\n"
-      "Reads an RF card with the amount shown on the pad. Card data is masked unless "
-      "--show.\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(with(kCallValues, {"amount"}), kCallFlags);
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  const std::string amount = line.valueOr("amount", "");
-  char extra[2] = {};
-  char card[41] = {};
-  const int result = runWaiting("the card", options.port, [&] {
-    auto* call = options.suffixA ? rf_callA : rf_call;
-    return call(static_cast<unsigned>(options.port), static_cast<unsigned>(options.speed),
-                amount.c_str(), extra, card);
-  });
-  CallReport report(options.suffixA ? "rf_callA" : "rf_call", result);
-  report.reveal(options.show);
-  if (result == 0) {
-    report.add("extra", reinterpret_cast<unsigned char*>(extra), 1, Kind::Hex);
-    report.addText("card", card, 40, Kind::Masked);
-  }
-  return finish(report, options, result);
-}
-
-int runQr(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad qr --port N --file PICTURE [--prefix XX] [--speed BAUD] [--json]\n"
-      "Sends a picture file for the pad to show; XX is the two-character prefix (default "
-      "00).\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(with(kCallValues, {"file", "prefix"}), {"json"});
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  if (!line.value("file")) return usageError(kUsage, "--file is required");
-  const std::string prefix = line.valueOr("prefix", "00");
-  if (prefix.size() != 2) return usageError(kUsage, "--prefix takes two characters");
-  const std::string file = *line.value("file");
-  const int result =
-      qrcode_call(static_cast<unsigned>(options.port), static_cast<unsigned>(options.speed),
-                  prefix.c_str(), file.c_str());
-  CallReport report("qrcode_call", result);
-  return finish(report, options, result);
-}
-
-int runCashIc(int argc, char** argv) {
-  static const char kUsage[] =
-      "usage: signpad cashic --port N --accounts A1,A2,... [--tail XX] [--speed BAUD] [--show] "
-      "[--json]\n"
-      "Lets the customer choose one of up to ten accounts on the pad. The chosen account is\n"
-      "masked unless --show.\n" ORVEKA_COMMON_OPTIONS;
-  CommandLine line(with(kCallValues, {"accounts", "tail"}), {"json", "show"});
-  CallOptions options;
-  if (!parseCallLine(line, argc, argv, kUsage, &options)) return 2;
-  if (!line.value("accounts")) return usageError(kUsage, "--accounts is required");
-  std::vector<std::string> accounts;
-  std::stringstream list(*line.value("accounts"));
-  for (std::string item; std::getline(list, item, ',');) accounts.push_back(item);
-  if (accounts.empty() || accounts.size() > 10) {
-    return usageError(kUsage, "--accounts takes one to ten accounts");
-  }
-  accounts.resize(10);
-  const std::string tail = line.valueOr("tail", "00");
-  char account[17] = {};
-  const int result = runWaiting("the account choice", options.port, [&] {
-    return CashIC(static_cast<int>(options.port), static_cast<int>(options.speed),
-                  accounts[0].c_str(), accounts[1].c_str(), accounts[2].c_str(),
-                  accounts[3].c_str(), accounts[4].c_str(), accounts[5].c_str(),
-                  accounts[6].c_str(), accounts[7].c_str(), accounts[8].c_str(),
-                  accounts[9].c_str(), tail.c_str(), account);
-  });
-  CallReport report("CashIC", result);
-  report.reveal(options.show);
-  if (result == 0) report.addText("account", account, 16, Kind::Masked);
-  return finish(report, options, result);
+void addCallCommands(CLI::App& app, CommandSet& commands) {
+  addCall<SignState>(
+      app, commands, "sign",
+      "capture a signature (sign_call): sign data, serial number, trailer, the BMP file and a "
+      "preview",
+      kWithSuffixA,
+      [](CLI::App* c, SignState& s) {
+        c->add_option("--amount", s.amount, "the amount the customer signs for, 1 to 10 digits")
+            ->required()
+            ->check(amountText());
+        c->add_option("--out", s.out, "the BMP file to write (default sign.bmp)")
+            ->type_name("FILE");
+      },
+      runSign);
+  addCall<TestState>(
+      app, commands, "test",
+      "store the model and capture a test signature into outfile.bmp (SignTest)", 0,
+      [](CLI::App* c, TestState& s) {
+        c->add_option("--model", s.model, "PDX-5000, PDX-5020 or PDX-IMG")
+            ->required()
+            ->check(padModelName());
+      },
+      runTest);
+  addCall<EntryState>(
+      app, commands, "keypad",
+      "customer number entry on the pad's keypad or the operator's window (keypad_call)",
+      kWithSuffixA, [](CLI::App*, EntryState&) {}, runKeypad);
+  addCall<PinState>(
+      app, commands, "pin", "PIN entry (pin_call); the PIN field is masked unless --show",
+      kWithShow | kWithSuffixA,
+      [](CLI::App* c, PinState& s) {
+        c->add_option("--text", s.text, "the request text sent to the pad")->required();
+      },
+      runPin);
+  addCall<EntryState>(
+      app, commands, "password", "password entry (keypadpin_call); masked unless --show",
+      kWithShow | kWithSuffixA, [](CLI::App*, EntryState&) {}, runPassword);
+  addCall<RfState>(
+      app, commands, "rf", "RF card read (rf_call); card data masked unless --show",
+      kWithShow | kWithSuffixA,
+      [](CLI::App* c, RfState& s) {
+        c->add_option("--amount", s.amount, "the amount shown on the pad, 1 to 10 digits")
+            ->required()
+            ->check(amountText());
+      },
+      runRf);
+  addCall<QrState>(
+      app, commands, "qr", "send a picture file for the pad to show (qrcode_call)", 0,
+      [](CLI::App* c, QrState& s) {
+        c->add_option("--file", s.file, "the picture, a 128x64 one-bit BMP file")
+            ->required()
+            ->type_name("PICTURE");
+        c->add_option("--prefix", s.prefix, "the two-character prefix (default 00)")
+            ->type_name("XX")
+            ->check(exactLength(2));
+      },
+      runQr);
+  addCall<CashIcState>(
+      app, commands, "cashic",
+      "cash IC card: the customer chooses one of up to ten accounts (CashIC); the chosen "
+      "account is masked unless --show",
+      kWithShow,
+      [](CLI::App* c, CashIcState& s) {
+        c->add_option("--accounts", s.accounts, "one to ten accounts, separated by commas")
+            ->required()
+            ->delimiter(',')
+            ->expected(1, 10)
+            ->type_name("A1,A2,...");
+        c->add_option("--tail", s.tail, "the two-character tail (default 00)")
+            ->type_name("XX")
+            ->check(exactLength(2));
+      },
+      runCashIc);
 }
 
 }  // namespace orveka::signpad

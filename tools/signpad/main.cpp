@@ -1,52 +1,95 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "command_set.h"
+#include "exit_status.h"
 #include "subcommands.h"
+#include "tool_version.h"
+#include "usage_formatter.h"
 
+namespace orveka::signpad {
 namespace {
 
-struct Subcommand {
-  const char* name;
-  const char* summary;
-  int (*run)(int argc, char** argv);
-};
+// signpad help [COMMAND ...]: the help of the command named, as --help gives it.
+void addHelpCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* help = app.add_subcommand("help", "describe signpad or one of its commands");
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("COMMAND", *words, "a command (and subcommand) to describe");
+  commands.add(help, [&app, help, words] {
+    const CLI::App* target = &app;
+    for (const std::string& word : *words) {
+      const auto found =
+          target->get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
+      if (found.empty()) return usageError(*help, "no command \"" + word + "\"");
+      target = found.front();
+    }
+    std::fputs(usageOf(*target).c_str(), stdout);
+    return static_cast<int>(kExitOk);
+  });
+}
 
-constexpr Subcommand kSubcommands[] = {
-    {"demo", "capture a signature from a simulated pad, with nothing configured",
-     orveka::signpad::runDemo},
-    {"config", "show and set the settings (keys are never shown)", orveka::signpad::runConfig},
-    {"sign", "capture a signature (sign_call)", orveka::signpad::runSign},
-    {"keypad", "customer number entry (keypad_call)", orveka::signpad::runKeypad},
-    {"pin", "PIN entry (pin_call)", orveka::signpad::runPin},
-    {"password", "password entry (keypadpin_call)", orveka::signpad::runPassword},
-    {"rf", "RF card read (rf_call)", orveka::signpad::runRf},
-    {"qr", "send a QR picture (qrcode_call)", orveka::signpad::runQr},
-    {"eb", "an e-money export (signpad eb --help lists them)", orveka::signpad::runEb},
-    {"cashic", "cash IC card account choice (CashIC)", orveka::signpad::runCashIc},
-    {"test", "store the model and capture a test signature (SignTest)", orveka::signpad::runTest},
-    {"decode", "sign data to a BMP file and a preview", orveka::signpad::runDecode},
-    {"sim", "serve a simulated pad on a pseudo-terminal", orveka::signpad::runSim},
-};
-
-void usage(std::FILE* out) {
-  std::fprintf(out, "usage: signpad <command> [options]\n\ncommands:\n");
-  for (const Subcommand& command : kSubcommands) {
-    std::fprintf(out, "  %-9s %s\n", command.name, command.summary);
+int run(int argc, char** argv) {
+  CLI::App app(
+      "Calls the pad library's exports from the shell, shows and sets its settings, "
+      "lists the serial ports and serves a simulated pad.",
+      "signpad");
+  app.formatter(std::make_shared<UsageFormatter>());
+  app.set_version_flag("--version", "signpad " + toolVersion(), "print the version and exit");
+  app.require_subcommand(1);
+  app.footer(std::string("'signpad help COMMAND' or 'signpad COMMAND --help' describes a "
+                         "command.\n\n") +
+             kExitStatusHelp);
+  CommandSet commands;
+  addDemoCommand(app, commands);
+  addConfigCommand(app, commands);
+  addPortsCommand(app, commands);
+  addCallCommands(app, commands);
+  addEbCommand(app, commands);
+  addDecodeCommand(app, commands);
+  addSimCommand(app, commands);
+  addHelpCommand(app, commands);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(usageOf(selectedCommand(app)).c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    std::printf("%s\n", version.what());
+    return kExitOk;
+  } catch (const CLI::ParseError& error) {
+    const CLI::App& command = selectedCommand(app);
+    // A word that is no subcommand is left over, and CLI11 reports the missing subcommand.
+    const std::vector<std::string> rest = command.remaining();
+    if (command.get_require_subcommand_min() > 0 && command.get_subcommands().empty() &&
+        !rest.empty() && rest.front().rfind('-', 0) != 0) {
+      return usageError(command, "no command \"" + rest.front() + "\"");
+    }
+    return usageError(command, error.what());
   }
-  std::fprintf(out, "\n'signpad <command> --help' describes a command's options.\n");
+  const CommandSet::Run* chosen = commands.find(&selectedCommand(app));
+  if (chosen == nullptr) return usageError(selectedCommand(app), "which command?");
+  return (*chosen)();
 }
 
 }  // namespace
+}  // namespace orveka::signpad
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  // Nothing the commands use is meant to throw; should something still, the user gets a line
+  // saying what, not an abort.
+  try {
+    return orveka::signpad::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "signpad: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "signpad: unexpected failure\n");
   }
-  for (const Subcommand& command : kSubcommands) {
-    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 1, argv + 1);
-  }
-  std::fprintf(stderr, "signpad: unknown command \"%s\"\n", argv[1]);
-  usage(stderr);
-  return 2;
+  return orveka::signpad::kExitFailed;
 }

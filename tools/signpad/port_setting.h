@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orveka::signpad {
 
@@ -25,5 +26,12 @@ class PortSetting {
   std::optional<std::string> previous_;
   bool written_ = false;
 };
+
+// Where the settings are kept, for people to read ("the folder ...").
+std::string settingsLocation();
+// The COM<n> settings that exist, in the order of n.
+std::vector<std::string> storedPortSettings();
+// Removes the value `name` (nothing to do when it does not exist); false with `error` set.
+bool removeSetting(const std::string& name, std::string* error);
 
 }  // namespace orveka::signpad

@@ -1,24 +1,25 @@
 #pragma once
 
+#include <CLI/CLI.hpp>
+
+#include "command_set.h"
+
 namespace orveka::signpad {
 
-// `signpad sim`: serves a simulated pad until SIGINT or SIGTERM. Returns the exit status.
-int runSim(int argc, char** argv);
+// Each adds its subcommand(s) to `app` and what they run to `commands`.
 
-// The exports, one family a command; `argv[0]` is the command's name.
-int runSign(int argc, char** argv);
-int runTest(int argc, char** argv);
-int runKeypad(int argc, char** argv);
-int runPin(int argc, char** argv);
-int runPassword(int argc, char** argv);
-int runRf(int argc, char** argv);
-int runQr(int argc, char** argv);
-int runEb(int argc, char** argv);
-int runCashIc(int argc, char** argv);
-
-// The settings, a picture from sign data, and the demonstration.
-int runConfig(int argc, char** argv);
-int runDecode(int argc, char** argv);
-int runDemo(int argc, char** argv);
+// sign, test, keypad, pin, password, rf, qr, cashic: one export each.
+void addCallCommands(CLI::App& app, CommandSet& commands);
+// eb EXPORT ...: the e-money exports.
+void addEbCommand(CLI::App& app, CommandSet& commands);
+// config show | set | unset.
+void addConfigCommand(CLI::App& app, CommandSet& commands);
+// decode: sign data to a BMP file and a preview.
+void addDecodeCommand(CLI::App& app, CommandSet& commands);
+// ports: the serial ports of this machine and the COM<n> settings that name them.
+void addPortsCommand(CLI::App& app, CommandSet& commands);
+// demo and sim: the simulated pad.
+void addDemoCommand(CLI::App& app, CommandSet& commands);
+void addSimCommand(CLI::App& app, CommandSet& commands);
 
 }  // namespace orveka::signpad

@@ -4,22 +4,24 @@
 #include <optional>
 #include <string_view>
 
+#include "link/pad_model.h"
+
 namespace orveka::sim {
 
-// The pad models the library tells apart by their Sign-Model name.
+// The pad models the library tells apart by their Sign-Model name, in the order of its table.
 enum class PadModel { Pdx5000, Pdx5020, PdxImg };
 
 std::optional<PadModel> padModelNamed(std::string_view name);
 std::string_view padModelName(PadModel model);
 
-// The PDX-5000 starts a signature on 0xA7 and reports each pen point once (0xB1); the other
-// models start on 0xA1 and report each point twice, 0xB7 then 0xB1, of which the library keeps
-// the second.
+// What the pad does differs by model as the library's table of pad models says: the PDX-5000
+// starts a signature on 0xA7 and reports each pen point once (0xB1); the other models start on
+// 0xA1 and report each point twice, 0xB7 then 0xB1, of which the library keeps the second.
 inline bool sendsPointTwice(PadModel model) {
-  return model != PadModel::Pdx5000;
+  return padModelFacts(padModelName(model)).sendsPointsTwice;
 }
 inline std::uint8_t signStartCode(PadModel model) {
-  return model == PadModel::Pdx5000 ? 0xA7 : 0xA1;
+  return padModelFacts(padModelName(model)).signStartCode;
 }
 
 }  // namespace orveka::sim

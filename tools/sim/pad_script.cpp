@@ -54,6 +54,11 @@ bool parseRule(const std::vector<std::string>& words, Apply* apply, std::string*
       rule.reply = PadRule::Reply::Eot;
     } else if (w == "nak") {
       rule.reply = PadRule::Reply::Nak;
+      // A count below 1 would read as "every request from now on".
+      if (numberFollows && number < 1) {
+        *error = "\"nak\" takes a count of 1 or more, not " + words[i + 1];
+        return false;
+      }
       if (numberFollows) {
         rule.times = number;
         ++i;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -181,6 +182,12 @@ std::optional<Signature> Signature::parseBitmap(const std::vector<std::uint8_t>&
 }
 
 std::optional<Signature> Signature::load(const std::string& path, std::string* error) {
+  // A folder or a FIFO is refused before it is opened: reading one throws or blocks.
+  std::error_code notFile;
+  if (!std::filesystem::is_regular_file(path, notFile)) {
+    *error = "cannot read " + path + " (not a regular file)";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     *error = "cannot read " + path;

@@ -1,11 +1,8 @@
 #include "sign/bitmap/sign_bitmap_writer.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "report/failure_note.h"
@@ -16,20 +13,6 @@ namespace {
 
 void putLittle(std::uint8_t* at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>((value >> (8 * i)) & 0xFFU);
-}
-
-// A name beside `fileName` that no other writer picks at the same time.
-std::string temporaryNameFor(const char* fileName) {
-  static std::atomic<std::uint32_t> counter{0};
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device() ^
-           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }();
-  const std::uint64_t tag = seed + 0x9E3779B97F4A7C15ULL * (counter.fetch_add(1) + 1ULL);
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx~", static_cast<unsigned long long>(tag));
-  return std::string(fileName) + suffix;
 }
 
 bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::size_t size) {
@@ -58,16 +41,16 @@ bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& byt
     if (writable == nullptr) return false;
     std::fclose(writable);
   }
-  const std::string temporary = temporaryNameFor(fileName);
-  std::FILE* staged = std::fopen(temporary.c_str(), "wb");
-  // No file can be made beside it (a folder we may not write): write in place.
-  if (staged == nullptr) return writeInPlace(bytes, fileName);
-  if (!writeAndClose(staged, bytes.data(), bytes.size()) ||
-      !replaceFile(temporary.c_str(), fileName)) {
-    std::remove(temporary.c_str());
-    return false;
+  switch (replaceFileWith(fileName, bytes.data(), bytes.size())) {
+    case FileReplace::Replaced:
+      return true;
+    case FileReplace::NoTemporary:
+      // No file can be made beside it (a folder we may not write): write in place.
+      return writeInPlace(bytes, fileName);
+    case FileReplace::Failed:
+      break;
   }
-  return true;
+  return false;
 }
 
 // The signature is still returned when its file cannot be written: the call's error line says

@@ -100,19 +100,6 @@ std::uint16_t SignDataCipher::encrypt(std::uint8_t* out, std::uint16_t outCapaci
   return static_cast<std::uint16_t>(rounded);
 }
 
-std::uint16_t SignDataCipher::decodePadSignData(std::uint8_t* image, std::uint16_t imageCapacity,
-                                                const std::uint8_t* signData,
-                                                std::uint16_t signLength, const char* fileName) {
-  cipherLength = copyBounded(cipherText.data(), kBufferSize, signData, signLength);
-  plainText.fill(0);
-  plainLength = decrypt(plainText.data(), kBufferSize, cipherText.data(), cipherLength);
-  const CipherStatus decrypted = lastStatus_;
-  const std::uint16_t result =
-      codec_.decodeAndSave(image, imageCapacity, plainText.data(), plainLength, fileName);
-  lastStatus_ = result == 0 && decrypted == CipherStatus::Ok ? CipherStatus::Refused : decrypted;
-  return result;
-}
-
 void SignDataCipher::desBlock(std::uint8_t mode, const std::uint8_t* in, const std::uint8_t* key,
                               std::uint8_t* out) {
   const DesKeySchedule schedule(key);

@@ -1,16 +1,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "settings/settings_backend.h"
-#include "sign/codec/sign_image_codec.h"
 
 namespace orveka {
 
 enum class CipherDirection : std::uint8_t { Decryption, Encryption };
 
-// What the last decrypt / encrypt / decodePadSignData did, so a caller can tell missing key
+// What the last decrypt / encrypt did, so a caller can tell missing key
 // material from a refused length (both give a result of 0).
 enum class CipherStatus : std::uint8_t {
   Ok,
@@ -52,13 +52,6 @@ class SignDataCipher {
   // key values are missing or malformed.
   bool deriveWorkingKey(CipherDirection direction, std::uint8_t* key) const;
 
-  // Copies `signLength` received bytes into cipherText, decrypts them into plainText, decodes
-  // the frame into `image` and writes it as a BMP at `fileName`. Returns the decrypted length,
-  // or 0 (no file) when nothing could be decrypted or `imageCapacity` is below 1024.
-  std::uint16_t decodePadSignData(std::uint8_t* image, std::uint16_t imageCapacity,
-                                  const std::uint8_t* signData, std::uint16_t signLength,
-                                  const char* fileName);
-
   // One DES block (FIPS 46): mode 0 encrypts, mode 1 decrypts; bit 1 is the MSB of byte 0,
   // parity bits ignored. `out` may be `in`.
   static void desBlock(std::uint8_t mode, const std::uint8_t* in, const std::uint8_t* key,
@@ -73,16 +66,9 @@ class SignDataCipher {
   static std::uint16_t copyBounded(std::uint8_t* dst, std::uint16_t dstCapacity,
                                    const std::uint8_t* src, std::uint32_t length);
 
-  // What decodePadSignData received and decrypted.
-  std::array<std::uint8_t, kBufferSize> cipherText{};
-  std::array<std::uint8_t, kBufferSize> plainText{};
-  std::uint16_t cipherLength = 0;
-  std::uint16_t plainLength = 0;
-
  private:
   const SettingsBackend& settings_;
   CipherStatus lastStatus_ = CipherStatus::Ok;
-  SignImageCodec codec_;
 };
 
 }  // namespace orveka

@@ -19,14 +19,6 @@ class SignImageCodec {
 
   // ---- decoding ----
 
-  // Decodes the frame at the start of `frame` (`frameLength` bytes available) into `image`
-  // (`imageCapacity` bytes, cleared here) and writes the picture as a BMP file at `fileName`.
-  // A rejected frame still leaves a blank picture on disk. Returns `frameLength`, or 0 (and no
-  // file) when `frameLength` is 0 or `imageCapacity` is below 1024.
-  std::uint16_t decodeAndSave(std::uint8_t* image, std::uint16_t imageCapacity,
-                              const std::uint8_t* frame, std::uint16_t frameLength,
-                              const char* fileName);
-
   // Decodes one frame into `image`, which the caller has cleared; ink is only ever added.
   // 1024 when the frame was decoded, 0 when it was rejected (short, bad check byte, a header
   // longer than L, or a payload that asks for more than it holds or than the work area takes).

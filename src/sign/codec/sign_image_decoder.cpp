@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/codec/sign_image_codec.h"
 
 namespace orveka {
@@ -212,18 +211,6 @@ std::int32_t SignImageCodec::decode(const std::uint8_t* frame, std::int32_t fram
   }
   placeTiles(blockMap, workArea_.data(), image, halfHeight, wide);
   return static_cast<std::int32_t>(kSignImageBytes);
-}
-
-std::uint16_t SignImageCodec::decodeAndSave(std::uint8_t* image, std::uint16_t imageCapacity,
-                                            const std::uint8_t* frame, std::uint16_t frameLength,
-                                            const char* fileName) {
-  if (frameLength == 0 || imageCapacity < kSignImageBytes) return 0;
-  std::memset(image, 0, imageCapacity);
-  SignPageImage picture{};
-  decode(frame, frameLength, picture);  // a rejected frame leaves the picture blank
-  std::memcpy(image, picture.data(), picture.size());
-  SignBitmapWriter::writePageImage(picture, fileName);
-  return frameLength;
 }
 
 }  // namespace orveka

@@ -49,6 +49,18 @@ std::string shownText(const ControlWidget& control) {
   return {};
 }
 
+// The Pango layout a control draws its text with; null for a control without text of its own.
+PangoLayout* shownLayout(const ControlWidget& control) {
+  GtkWidget* widget = control.widget;
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_layout(GTK_LABEL(widget));
+  if (GTK_IS_ENTRY(widget)) return gtk_entry_get_layout(GTK_ENTRY(widget));
+  if (GTK_IS_BUTTON(widget)) {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (child != nullptr && GTK_IS_LABEL(child)) return gtk_label_get_layout(GTK_LABEL(child));
+  }
+  return nullptr;
+}
+
 }  // namespace
 }  // namespace orveka::ui::gtk
 
@@ -97,6 +109,17 @@ ORVEKA_GTK_EXPORT int orveka_gtk_test_geometry(int controlId, int* x, int* y, in
     *height = gtk_widget_get_allocated_height(control.widget);
     return 1;
   });
+}
+
+ORVEKA_GTK_EXPORT int orveka_gtk_test_unknown_glyphs(int controlId) {
+  int unknown = -1;
+  withControl(controlId, [&](ControlWidget& control) {
+    if (PangoLayout* layout = shownLayout(control)) {
+      unknown = pango_layout_get_unknown_glyphs_count(layout);
+    }
+    return 1;
+  });
+  return unknown;
 }
 
 ORVEKA_GTK_EXPORT int orveka_gtk_test_click(int controlId) {

@@ -15,6 +15,10 @@ int orveka_gtk_test_text(int controlId, char* out, int capacity);
 int orveka_gtk_test_state(int controlId);
 // A control's rectangle in the window, in pixels. 0 when there is no such control.
 int orveka_gtk_test_geometry(int controlId, int* x, int* y, int* width, int* height);
+// The glyphs Pango found in no font (what the screen shows as boxes) in the text a control draws:
+// a label's, an edit box's or a labelled button's. -1 when there is no such control or it draws
+// no text of its own (a bitmap button's faces carry its text as a picture).
+int orveka_gtk_test_unknown_glyphs(int controlId);
 // gtk_button_clicked on a button. 0 when it is no button.
 int orveka_gtk_test_click(int controlId);
 // Replaces an edit box's text as typing would; 0 (nothing changed) when the operator could not

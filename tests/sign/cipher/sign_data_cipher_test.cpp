@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "settings/setting_names.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
+#include "sign/codec/sign_image_codec.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 #include "support/sign_pictures.h"
@@ -205,26 +207,25 @@ TEST_F(SignDataCipherTest, PadSignDataIsDecryptedDecodedAndWritten) {
   frame.resize((static_cast<std::size_t>(frameLength) + 7) / 8 * 8);
   const Bytes signData = opensslEcb(frame, true, false);
 
+  // The signature's three steps: decrypt, decode, write.
   const std::string bmp = settings.root() + "/sign.bmp";
-  SignPageImage image;
-  image.fill(0xAA);
   const auto length = static_cast<std::uint16_t>(signData.size());
-  EXPECT_EQ(cipher.decodePadSignData(image.data(), 1024, signData.data(), length, bmp.c_str()),
+  Bytes plain(SignDataCipher::kBufferSize, 0);
+  EXPECT_EQ(cipher.decrypt(plain.data(), SignDataCipher::kBufferSize, signData.data(), length),
             length);
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), plain.begin()));
+  SignPageImage image{};
+  EXPECT_EQ(codec.decode(plain.data(), length, image), 1024);
   EXPECT_EQ(image, picture);
-  EXPECT_EQ(cipher.cipherLength, length);
-  EXPECT_EQ(cipher.plainLength, length);
+  EXPECT_EQ(SignBitmapWriter::writePageImage(image, bmp.c_str()), 0);
   const auto file = SignBitmapWriter::fileBytes(SignBitmapWriter::pagePixels(picture));
   EXPECT_EQ(readFile(bmp), Bytes(file.begin(), file.end()));
 
-  // Data the pad could not have sent whole give 0 and no file.
-  const std::string none = settings.root() + "/none.bmp";
+  // Data the pad could not have sent whole give 0, which leaves no file to write.
   for (std::uint16_t bad : {std::uint16_t{0}, std::uint16_t{12}, std::uint16_t{1544}}) {
     Bytes big(1544, 0x11);
-    EXPECT_EQ(cipher.decodePadSignData(image.data(), 1024, big.data(), bad, none.c_str()), 0);
+    EXPECT_EQ(cipher.decrypt(plain.data(), SignDataCipher::kBufferSize, big.data(), bad), 0);
   }
-  EXPECT_EQ(cipher.decodePadSignData(image.data(), 1023, signData.data(), length, none.c_str()), 0);
-  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 }  // namespace

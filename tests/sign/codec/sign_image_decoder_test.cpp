@@ -267,27 +267,24 @@ Bytes readFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(SignImageDecoder, DecodeAndSaveWritesEvenARejectedFrame) {
+TEST(SignImageDecoder, ARejectedFrameLeavesABlankPictureToWrite) {
   test::TempSettings folder;
   const std::string path = folder.root() + "/sign.bmp";
   SignImageCodec codec;
-  std::vector<std::uint8_t> image(1100, 0xAA);
+  SignPageImage image{};
   Bytes badCheck = {0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
   badCheck.resize(16, 0);  // the rest of the last DES block
-  EXPECT_EQ(codec.decodeAndSave(image.data(), 1100, badCheck.data(), 16, path.c_str()), 16);
-  EXPECT_EQ(image, std::vector<std::uint8_t>(1100, 0));
+  EXPECT_EQ(codec.decode(badCheck.data(), 16, image), 0);
+  EXPECT_EQ(image, SignPageImage{});
+  EXPECT_EQ(SignBitmapWriter::writePageImage(image, path.c_str()), 0);
   const auto blankFile = SignBitmapWriter::fileBytes(SignBitmapWriter::pagePixels({}));
   EXPECT_EQ(readFile(path), Bytes(blankFile.begin(), blankFile.end()));
 
   Bytes onePixel = {0x00, 0x0A, 0x94, 0x80, 0x00, 0x00, 0x00, 0x00, 0x20, 0x80, 0xFF, 0x1F, 0x54};
-  EXPECT_EQ(codec.decodeAndSave(image.data(), 1024, onePixel.data(), 13, path.c_str()), 13);
+  EXPECT_EQ(codec.decode(onePixel.data(), 13, image), 1024);
   EXPECT_EQ(image[0], 0x01);
+  EXPECT_EQ(SignBitmapWriter::writePageImage(image, path.c_str()), 0);
   EXPECT_EQ(readFile(path)[1070], 0x7F);
-
-  const std::string none = folder.root() + "/none.bmp";
-  EXPECT_EQ(codec.decodeAndSave(image.data(), 1024, onePixel.data(), 0, none.c_str()), 0);
-  EXPECT_EQ(codec.decodeAndSave(image.data(), 1023, onePixel.data(), 13, none.c_str()), 0);
-  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 }  // namespace

@@ -34,6 +34,11 @@ inline std::string gtkModulePath() {
   return library.substr(0, library.rfind('/') + 1) + ui::gtk_module::kFileName;
 }
 
+// The same module with the test hooks, which the window tests load in its place.
+inline std::string gtkTestModulePath() {
+  return ORVEKA_GTK_TEST_MODULE;
+}
+
 // An X server of the test's own (Xvfb), on the first free display number, for the rest of the
 // process: GTK keeps its connection until the process ends, so the server must outlive it. It
 // gets SIGTERM from the kernel when the test process ends, however it ends, and is never left
@@ -109,6 +114,7 @@ struct GtkHooks {
   decltype(&orveka_gtk_test_key) key = nullptr;
   decltype(&orveka_gtk_test_close) close = nullptr;
   decltype(&orveka_gtk_test_capture) capture = nullptr;
+  decltype(&orveka_gtk_test_unknown_glyphs) unknownGlyphs = nullptr;
 
   bool load(const std::string& path) {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -121,7 +127,8 @@ struct GtkHooks {
            find(state, "orveka_gtk_test_state") && find(geometry, "orveka_gtk_test_geometry") &&
            find(click, "orveka_gtk_test_click") && find(type, "orveka_gtk_test_type") &&
            find(key, "orveka_gtk_test_key") && find(close, "orveka_gtk_test_close") &&
-           find(capture, "orveka_gtk_test_capture");
+           find(capture, "orveka_gtk_test_capture") &&
+           find(unknownGlyphs, "orveka_gtk_test_unknown_glyphs");
   }
 
   std::string textOf(int controlId) const {
@@ -177,8 +184,8 @@ class GtkDisplay : public ::testing::Test {
     ::setenv("GDK_BACKEND", "x11", 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
     ::setenv("GSETTINGS_BACKEND", "memory", 1);
-    ::setenv(ui::gtk_module::kPathVariable, gtkModulePath().c_str(), 1);
-    ASSERT_TRUE(hooks.load(gtkModulePath())) << ::dlerror();
+    ::setenv(ui::gtk_module::kPathVariable, gtkTestModulePath().c_str(), 1);
+    ASSERT_TRUE(hooks.load(gtkTestModulePath())) << ::dlerror();
   }
 
   // Waits until the window of `templateId` is on screen (mapped, so X input reaches it).

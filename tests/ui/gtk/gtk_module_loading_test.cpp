@@ -65,6 +65,9 @@ bool contains(const std::string& text, const std::string& part) {
 ProcessResult signpadKeypad(PadOnPort5& pad) {
   pad.pad.customer().typesAndEnters("1234");
   const ScopedVariable loaderTrace("LD_DEBUG", "files");
+  // The window tests point the library at the module with the test hooks; a client program
+  // finds the one beside the library.
+  const ScopedVariable besideTheLibrary(ui::gtk_module::kPathVariable, "");
   const ScopedVariable leaks(
       "LSAN_OPTIONS", "suppressions=" ORVEKA_SOURCE_DIR "/tests/ui/gtk/gtk_library_leaks.supp");
   ProcessOptions options;

@@ -1,0 +1,21 @@
+# The project version is the one source of the version: the public header's ORVEKA_VERSION_*
+# macros (which the library's orveka_version() returns) must say the same, or configuring stops.
+function(orveka_check_header_version header)
+  file(STRINGS "${header}" lines REGEX "^#define ORVEKA_VERSION_(MAJOR|MINOR|PATCH|STRING) ")
+  foreach(part MAJOR MINOR PATCH)
+    set(found "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^#define ORVEKA_VERSION_${part} ([0-9]+)$")
+        set(found "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    if(NOT found STREQUAL PROJECT_VERSION_${part})
+      message(FATAL_ERROR "${header}: ORVEKA_VERSION_${part} is '${found}', the project's "
+        "version ${PROJECT_VERSION} says '${PROJECT_VERSION_${part}}'")
+    endif()
+  endforeach()
+  if(NOT "${lines}" MATCHES "#define ORVEKA_VERSION_STRING \"${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "${header}: ORVEKA_VERSION_STRING is not \"${PROJECT_VERSION}\"")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${header}")
+endfunction()

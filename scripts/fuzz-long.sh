@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs every fuzz target (fuzz/*_fuzz.cpp) for a long time, all at once, each on its own corpus
+# under out/fuzz-long/ (seeded from fuzz/corpus/<name>/ and kept between runs). Not part of CI.
+#
+#   scripts/fuzz-long.sh [SECONDS]      default: ORVEKA_FUZZ_LONG_SECONDS, else 3600 per target
+#
+# Each target's log is out/fuzz-long/<name>.log; the summary lists the executions per target and
+# the findings (crash-*, leak-*, timeout-* files beside the logs). Exit status 1 when any target
+# found something.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+seconds="${1:-${ORVEKA_FUZZ_LONG_SECONDS:-3600}}"
+jobs="$(nproc)"
+work="out/fuzz-long"
+
+CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
+  -DORVEKA_BUILD_TESTS=OFF >/dev/null
+cmake --build out/fuzz -j "$jobs"
+mkdir -p "$work"
+
+shopt -s nullglob
+pids=()
+names=()
+for source in fuzz/*_fuzz.cpp; do
+  name="$(basename "$source" .cpp)"
+  corpus="$work/corpus-${name%_fuzz}"
+  mkdir -p "$corpus" "$work/$name-findings"
+  if [[ -d "fuzz/corpus/${name%_fuzz}" ]]; then cp -rn "fuzz/corpus/${name%_fuzz}/." "$corpus/"; fi
+  "out/fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
+    -artifact_prefix="$work/$name-findings/" "$corpus" >"$work/$name.log" 2>&1 &
+  pids+=("$!")
+  names+=("$name")
+done
+
+status=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || status=1
+done
+
+printf '%-28s %16s %s\n' target executions findings
+for name in "${names[@]}"; do
+  runs="$(grep -E '^stat::number_of_executed_units:' "$work/$name.log" | awk '{print $2}' | tail -1)"
+  found="$(find "$work/$name-findings" -type f | wc -l)"
+  printf '%-28s %16s %s\n' "$name" "${runs:-?}" "$found"
+  if ((found > 0)); then status=1; fi
+done
+exit "$status"

@@ -1,0 +1,95 @@
+#include "sign/sign_requests.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "link/display_line.h"
+#include "link/pad_model.h"
+#include "settings/key_value.h"
+#include "settings/settings_store.h"
+
+namespace orveka {
+namespace {
+
+constexpr std::uint8_t kSignDataRequest = 0xA2;
+constexpr std::uint32_t kSignDataWaitMs = 20000;
+constexpr std::uint32_t kPenWaitMs = 100;
+
+const PadModelFacts& modelOf(const PadLink& link) {
+  return padModelFacts(link.settings().checkedModel());
+}
+
+}  // namespace
+
+LinkStatus requestSignStart(PadLink& link, const KeyValue& signKey, const char* line1,
+                            const char* line2, const char* line3, const char* line4) {
+  std::array<std::uint8_t, 86> payload{};
+  payload[0] = modelOf(link).signStartCode;
+  payload[1] = '0';
+  payload[2] = '0';
+  std::memcpy(&payload[3], signKey.text(), KeyValue::kDigits);
+  const char* lines[] = {line1, line2, line3, line4};
+  std::uint8_t* field = &payload[19];
+  for (int i = 0; i < 4; ++i) {
+    if (i != 0) *field++ = code::kFieldSeparator;
+    putDisplayLine(field, lines[i]);
+    field += kDisplayLineSize;
+  }
+  return link.sendObjectableRequest(payload);
+}
+
+LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t* lengthOut,
+                           std::uint8_t* signDataOut, std::uint8_t* trailerOut) {
+  if (!link.isOpen()) return LinkStatus::NotOpen;
+  constexpr int kRequests = 3;
+  const bool pausesFirst = modelOf(link).pausesBeforeSignData;
+  ReceivedFrame reply;
+  for (int requests = 1;; ++requests) {
+    link.drainInput();
+    link.sendCode(kSignDataRequest);
+    // A pause cut short by orveka_cancel leaves the receive below to report it.
+    if (pausesFirst) link.pause(300);
+    reply = link.receiveReply(kSignDataWaitMs);
+    LinkStatus status = reply.status;
+    if (reply.ok()) {
+      if (reply.code() == code::kEsc) return LinkStatus::CancelledOnPad;
+      if (reply.code() != code::kNak) break;
+      status = LinkStatus::BadFrame;
+    }
+    if (status != LinkStatus::BadFrame || requests == kRequests) {
+      link.sendCode(code::kEot);
+      return status;
+    }
+  }
+  const std::optional<SignDataAnswer> answer = parseSignDataAnswer(reply.payload);
+  if (!answer.has_value()) {
+    link.sendCode(code::kEot);
+    return LinkStatus::BadFrame;
+  }
+  std::copy(answer->serial.begin(), answer->serial.end(), serialOut);
+  *lengthOut = static_cast<std::uint16_t>(answer->signData.size());
+  std::copy(answer->signData.begin(), answer->signData.end(), signDataOut);
+  if (answer->trailer.has_value()) {
+    std::copy(answer->trailer->begin(), answer->trailer->end(), trailerOut);
+  }
+  // The answer lies in the link's buffer: it is copied out before the end code is sent.
+  link.sendCode(code::kEot);
+  return LinkStatus::Ok;
+}
+
+LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y) {
+  // A malformed frame carries no point either way: the wait may sleep until a whole pen frame.
+  constexpr auto kWake = PadLink::WakeFor::WellFormedFrame;
+  if (modelOf(link).sendsPointsTwice) link.receiveFrame(kPenWaitMs, kWake);
+  const ReceivedFrame frame = link.receiveFrame(kPenWaitMs, kWake);
+  if (!frame.ok()) return frame.status;
+  // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
+  if (!isPenCode(frame.code())) return LinkStatus::BadFrame;
+  *kind = '1';
+  *x = frame.payload[1];
+  *y = frame.payload[2];
+  return LinkStatus::Ok;
+}
+
+}  // namespace orveka

@@ -1,0 +1,72 @@
+// The C# declarations (bindings/dotnet/OrvekaSignPad.cs) against the real library and the
+// simulated pad that scripts/dotnet-test.sh serves on port PORT: each check prints one line, and
+// the exit status is the number of failed checks.
+//
+//   mono BindingTest.exe PORT FOLDER     (FOLDER receives the signature's BMP file)
+using System;
+using System.IO;
+using Orveka;
+
+static class BindingTest
+{
+    static int failures;
+
+    static void Check(bool ok, string what)
+    {
+        Console.WriteLine("{0} {1}", ok ? "ok  " : "FAIL", what);
+        if (!ok) failures++;
+    }
+
+    static int Main(string[] args)
+    {
+        uint port = uint.Parse(args[0]);
+        string folder = args[1];
+
+        // Before anything is configured: no window open, and every call refuses.
+        Check(OrvekaSignPad.orveka_cancel() == 0, "orveka_cancel with no window open returns 0");
+        byte[] untouched = new byte[OrvekaSignPad.EntrySize];
+        Check(OrvekaSignPad.keypad_call(port, 38400, untouched) ==
+                  OrvekaSignPad.ORVEKA_NOT_CONFIGURED,
+              "keypad_call without a model returns ORVEKA_NOT_CONFIGURED");
+        Check(Array.TrueForAll(untouched, b => b == 0), "... and leaves its result area alone");
+
+        Check(OrvekaSignPad.set_signpad(OrvekaSignPad.ModelRecord("PDX-5020")) ==
+                  OrvekaSignPad.ORVEKA_OK,
+              "set_signpad stores the model");
+
+        // The simulated customer keys 1234 on the pad.
+        byte[] number = new byte[OrvekaSignPad.EntrySize];
+        int result = OrvekaSignPad.keypad_call(port, 38400, number);
+        Check(result == OrvekaSignPad.ORVEKA_OK, "keypad_call returns 0 (got " + result + ")");
+        Check(OrvekaSignPad.FromText(number) == "1234", "keypad_call's number is the pad's 1234");
+
+        // The simulated customer signs; the window (headless here) confirms after the pen-up.
+        string bmp = Path.Combine(folder, "binding_test.bmp");
+        File.Delete(bmp);
+        byte[] serial = new byte[OrvekaSignPad.SerialSize];
+        byte[] signData = new byte[OrvekaSignPad.SignDataSize];
+        byte[] trailer = new byte[OrvekaSignPad.TrailerSize];
+        int length = OrvekaSignPad.sign_call((int)port, 38400, OrvekaSignPad.Text("5000"), serial,
+            signData, trailer, OrvekaSignPad.Text(bmp));
+        Check(length > 0 && length <= OrvekaSignPad.SignDataSize && length % 8 == 0,
+              "sign_call returns the sign data length (got " + length + ")");
+        Check(length > 0 && Array.Exists(signData, b => b != 0), "the sign data is filled in");
+        Check(OrvekaSignPad.FromText(serial).Length == OrvekaSignPad.SerialSize,
+              "the pad's serial number fills its 16 bytes");
+        Check(File.Exists(bmp) && new FileInfo(bmp).Length == 1086,
+              "the signature is written as a 1086-byte BMP file");
+
+        // Texts for the pad: code page 949 where the runtime has it.
+        if (OrvekaSignPad.Cp949 != null)
+        {
+            byte[] won = OrvekaSignPad.Text("\uC6D0");  // "won", two bytes in code page 949
+            Check(won.Length == 3 && won[0] == 0xBF && won[1] == 0xF8 && won[2] == 0,
+                  "Text gives code page 949 bytes and a NUL");
+        }
+        else
+        {
+            Console.WriteLine("skip code page 949 is not available in this runtime");
+        }
+        return failures;
+    }
+}

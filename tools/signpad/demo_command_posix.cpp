@@ -1,0 +1,148 @@
+// signpad demo: a signature captured from a simulated pad, with nothing configured beforehand.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "OrvekaSignPad.h"
+#include "call_options.h"
+#include "call_report.h"
+#include "exit_status.h"
+#include "picture_preview.h"
+#include "settings/settings_backend.h"
+#include "sim/pad_simulator.h"
+#include "subcommands.h"
+
+namespace orveka::signpad {
+namespace {
+
+// DEMONSTRATION KEYS, for the simulated pad of this command only. They are not a default of
+// the library (which has none) and must never be configured for a real pad.
+constexpr const char* kDemoSignKey = "0123456789ABCDEF";
+constexpr const char* kDemoMasterKey = "FEDCBA9876543210";
+constexpr unsigned kDemoPort = 1;
+
+// A settings folder of its own for the demo, removed on every way out.
+class DemoSettings {
+ public:
+  DemoSettings() {
+    // In $TMPDIR when set, else /tmp.
+    std::error_code noTemp;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(noTemp) / "signpad-demo-XXXXXX").string();
+    if (!noTemp && ::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
+    const char* previous = std::getenv("ORVEKA_CONFIG_DIR");
+    if (previous != nullptr) previous_ = previous;
+    hadPrevious_ = previous != nullptr;
+    if (!root_.empty()) ::setenv("ORVEKA_CONFIG_DIR", root_.c_str(), 1);
+  }
+  ~DemoSettings() {
+    if (hadPrevious_) {
+      ::setenv("ORVEKA_CONFIG_DIR", previous_.c_str(), 1);
+    } else {
+      ::unsetenv("ORVEKA_CONFIG_DIR");
+    }
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  DemoSettings(const DemoSettings&) = delete;
+  DemoSettings& operator=(const DemoSettings&) = delete;
+
+  bool ok() const { return !root_.empty(); }
+  // Through the library's own settings store, which now points at the demo's folder.
+  static bool set(const std::string& name, const std::string& value) {
+    return platformSettings().write(
+               name.c_str(), {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) ==
+           0;
+  }
+
+ private:
+  std::string root_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+struct DemoState {
+  std::string model = "PDX-5000";
+  std::string amount = "5000";
+  std::string out = "signature.bmp";
+  std::string signature = "initials";
+};
+
+int runDemo(const DemoState& s) {
+  const std::string& model = s.model;
+  const std::string& amount = s.amount;
+  const std::string& out = s.out;
+  const auto signature = sim::Signature::builtIn(s.signature);
+  DemoSettings settings;
+  if (!settings.ok()) {
+    std::fprintf(stderr, "signpad: no temporary folder for the demo settings\n");
+    return kExitFailed;
+  }
+  // No window on the PC: the pad's pen-up confirms the signature, as with a real pad.
+  ::setenv("ORVEKA_UI", "headless", 1);
+  settings.set("Sign-Key", kDemoSignKey);
+  settings.set("Sign-MasterKey", kDemoMasterKey);
+  if (set_signpad(model.c_str()) != 0) {
+    std::fprintf(stderr, "signpad: cannot store the model\n");
+    return kExitFailed;
+  }
+  sim::SimOptions options;
+  options.model = model;
+  options.signKey = kDemoSignKey;
+  options.signMasterKey = kDemoMasterKey;
+  sim::PadSimulator pad(options);
+  if (!pad.ok()) {
+    std::fprintf(stderr, "signpad: cannot start the simulated pad: %s\n", pad.error().c_str());
+    return kExitFailed;
+  }
+  settings.set("COM" + std::to_string(kDemoPort), pad.devicePath());
+  pad.customer().signs(*signature);
+  std::printf("simulated %s pad on %s (COM%u), demonstration keys\n", model.c_str(),
+              pad.devicePath().c_str(), kDemoPort);
+
+  char serial[17] = {};
+  unsigned char data[1536] = {};
+  unsigned char trailer[32] = {};
+  CallOptions call;
+  call.port = static_cast<int>(kDemoPort);
+  const int result = runCall("the signature", call, [&] {
+    return sign_call(static_cast<int>(kDemoPort), 38400, amount.c_str(), serial, data, trailer,
+                     out.c_str());
+  });
+  pad.stop();
+  CallReport report("demo", "sign_call", result);
+  SignRowImage picture{};
+  if (result > 0 && readSignatureBmp(out, &picture)) {
+    report.outputs().addText("serial", serial, 16);
+    report.outputs().add("signData", data, static_cast<std::size_t>(result), FieldList::Kind::Hex);
+    report.outputs().addNote("bmp", out);
+    report.setPreview(previewRowImage(picture));
+  }
+  return finish(report, false);
+}
+
+}  // namespace
+
+void addDemoCommand(CLI::App& app, CommandSet& commands) {
+  CLI::App* command = app.add_subcommand(
+      "demo", "capture a signature from a simulated pad, with nothing configured");
+  command->footer(
+      "Starts a simulated pad on a pseudo-terminal, points a temporary settings folder at it "
+      "and captures a signature with sign_call. Everything temporary is removed afterwards.");
+  auto state = std::make_shared<DemoState>();
+  command->add_option("--model", state->model, "PDX-5000 (default), PDX-5020 or PDX-IMG")
+      ->check(padModelName());
+  command->add_option("--amount", state->amount, "the amount signed for (default 5000)")
+      ->check(amountText());
+  command->add_option("--out", state->out, "the signature BMP (default signature.bmp)")
+      ->type_name("FILE");
+  command->add_option("--signature", state->signature, "zigzag, loop or initials (default)")
+      ->check(CLI::IsMember(sim::Signature::builtInNames()))
+      ->type_name("NAME");
+  commands.add(command, [state] { return runDemo(*state); });
+}
+
+}  // namespace orveka::signpad
