@@ -179,8 +179,7 @@ TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
   const std::uint8_t request[] = {0xA3, '1', '1', '4'};
   ASSERT_EQ(link_.sendFrame(request, sizeof request), LinkStatus::Ok);
   const auto start = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(link_.frameBuffer(), PadLink::kFrameBufferSize, 5000),
-            LinkStatus::PortFailed);
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
   EXPECT_LT(msSince(start), 100 + 500);
   const std::string note = report::currentFailure();
   EXPECT_EQ(note.rfind("COM18: the line failed while", 0), 0u) << note;
