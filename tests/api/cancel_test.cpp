@@ -107,7 +107,11 @@ TEST_F(CancelFromAnotherThread, EndsEveryWaitThatMayBeGivenUp) {
       {"card read request", 0xC1, 10, nullptr,
        [&] { return rf_call(kPort, 38400, "5000", extra, out); }, 0},
       {"e-money card payment request", 0xE5, 10, nullptr,
-       [&] { return EbTransApp(kPort, 38400, "003", "f20", "1", "5000", "f10", "f14", out); }, 0},
+       [&] {
+         return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
+                           "FOURTEENBYTES!", out);
+       },
+       0},
   };
   for (const Case& c : cases) runCase(c);
 }

@@ -130,7 +130,10 @@ TEST_F(HungUpLine, InsideEachKindOfQuickCheck) {
       {"sign start", 0xA7, 20, 0, nullptr,
        [&] { return sign_call(kPort, 38400, "5000", out, signData, trailer, bmp.c_str()); }},
       {"e-money card payment", 0xE5, 20, 0, nullptr,
-       [&] { return EbTransApp(kPort, 38400, "003", "f20", "1", "5000", "f10", "f14", out); }},
+       [&] {
+         return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
+                           "FOURTEENBYTES!", out);
+       }},
       {"e-money request without a window", 0xE1, 20, 0, nullptr,
        [&] { return EbTermInstal(kPort, 38400, "1", out); }},
       {"e-money text delivery", 0x3F, 20, 0, [](sim::PadSimulator& p) { p.on(0x3F).silent(); },
@@ -154,7 +157,10 @@ TEST_F(HungUpLine, DuringAReadersWaitTheWindowCloses) {
          return CashIC(kPort, 38400, "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "00", out);
        }},
       {"e-money card payment", 0xE5, 300, EbCardDialog::kTemplateId, nullptr,
-       [&] { return EbTransApp(kPort, 38400, "003", "f20", "1", "5000", "f10", "f14", out); }},
+       [&] {
+         return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
+                           "FOURTEENBYTES!", out);
+       }},
       {"signature, while the customer signs", 0xA7, 600, SignDialog::kTemplateId, nullptr,
        [&] { return sign_call(kPort, 38400, "5000", out, signData, trailer, bmp.c_str()); }},
   };

@@ -93,9 +93,14 @@ TEST(SupportTrace, EveryExportIsTracedWithoutTheSecretsItCarried) {
       {"ResEbTransCon", nullptr, [&] { return ResEbTransCon(kPort, 38400, "00", "t"); }},
       {"EbBeforeTransApp", nullptr, [&] { return EbBeforeTransApp(kPort, 38400, extra, out); }},
       {"EbTransApp", card,
-       [&] { return EbTransApp(kPort, 38400, "003", "f20", "1", "5000", "f10", "f14", out); }},
+       [&] {
+         return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
+                           "FOURTEENBYTES!", out);
+       }},
       {"EbChargContact", card,
-       [&] { return EbChargContact(kPort, 38400, "f14", "5000", "f10", "1", out); }},
+       [&] {
+         return EbChargContact(kPort, 38400, "FOURTEENBYTES!", "5000", "TENBYTES10", "1", out);
+       }},
       {"EbTransCan", card, [&] { return EbTransCan(kPort, 38400, "t", "5000", out); }},
       {"EbAmtBfCheck", card, [&] { return EbAmtBfCheck(kPort, 38400, out); }},
       {"CashIC", [&] { customer.choosesAccount(bytesOf(kAccount)); },
