@@ -41,7 +41,8 @@ std::vector<double> cancelToReturn(orveka::sim::PadSimulator& pad, std::uint8_t 
     pad.clearRecords();
     script();
     auto running = std::async(std::launch::async, call);
-    const auto frame = pad.waitForFrame(code);
+    // A loaded machine can take a while to sign: the frame is awaited generously.
+    const auto frame = pad.waitForFrame(code, 1, std::chrono::seconds(20));
     if (!frame) {
       std::fprintf(stderr, "run %d: no frame 0x%02X from the library\n", i, code);
       running.get();
