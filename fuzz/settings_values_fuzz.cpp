@@ -62,11 +62,12 @@ class FuzzedValues final : public SettingsBackend {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedValues values(data, size);
   SettingsStore store(values);
-  const int checked = store.checkModel();
-  if ((checked == 0) == store.checkedModel().empty()) __builtin_trap();
+  // Both reads say whether a model is configured: true exactly when the copy holds one.
+  const bool checked = store.checkModel();
+  if (checked == store.checkedModel().empty()) __builtin_trap();
   if (store.checkedModel().size() > SettingsStore::kModelRecordSize) __builtin_trap();
-  const int read = store.readSignSettings();
-  if ((read == 0) == store.signModel().empty()) __builtin_trap();
+  const bool read = store.readSignSettings();
+  if (read == store.signModel().empty()) __builtin_trap();
   if (store.signModel().size() > 11 || strnlen(store.signSerialNo().data(), 17) > 17) {
     __builtin_trap();
   }
