@@ -1,35 +1,76 @@
+#include <string>
+#include <vector>
+
+#include "link/call_result.h"
 #include "link/pad_link.h"
+#include "report/trace.h"
 
 namespace orveka {
+namespace {
 
-void PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
+std::string waitText(std::uint32_t timeoutMs, const char* outcome) {
+  return "wait " + std::to_string(timeoutMs) + " ms: " + outcome;
+}
+
+}  // namespace
+
+LinkStatus PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
   // Header, payload and trailer go out as three writes, as the pad expects them.
   const auto header = frameHeader(count);
   const auto trailer = frameTrailer(payload, count);
-  port_.write(header.data(), header.size());
-  if (count != 0) port_.write(payload, count);
-  port_.write(trailer.data(), trailer.size());
+  int error = port_.write(header.data(), header.size());
+  if (error == 0 && count != 0) error = port_.write(payload, count);
+  if (error == 0) error = port_.write(trailer.data(), trailer.size());
+  if (report::tracing()) {
+    std::vector<std::uint8_t> frame(header.begin(), header.end());
+    frame.insert(frame.end(), payload, payload + count);
+    frame.insert(frame.end(), trailer.begin(), trailer.end());
+    report::traceSent(frame);
+  }
+  return error == 0 ? LinkStatus::Ok : portFailed("sending", error);
 }
 
-void PadLink::sendCode(std::uint8_t code) {
-  sendFrame(&code, 1);
+LinkStatus PadLink::sendCode(std::uint8_t code) {
+  return sendFrame(&code, 1);
 }
 
 ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
   FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
+  if (cancelRequested()) return {cancelledOnPc(), {}};
   for (;;) {
     while (inboxAt_ < inboxEnd_) {
-      if (assembler.push(inbox_[inboxAt_++])) return {assembler.result(), assembler.payload()};
+      if (assembler.push(inbox_[inboxAt_++])) {
+        if (report::tracing()) {
+          report::traceReceived({frameBuffer_.data(), assembler.stored()},
+                                assembler.result() == LinkStatus::Ok);
+        }
+        return {assembler.result(), assembler.payload()};
+      }
     }
     // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
     // what the line then holds is taken in one read, and bytes past this frame wait for the next.
     port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
                                                         : assembler.wellFormedBytesStillNeeded());
-    if (port_.waitForEvent(timeoutMs) != SerialPort::Wait::Received) return {};
+    switch (port_.waitForEvent(timeoutMs)) {
+      case SerialPort::Wait::Received:
+        break;
+      case SerialPort::Wait::Timeout:
+        report::traceEvent(waitText(timeoutMs, "no byte came"));
+        return {};
+      case SerialPort::Wait::Interrupted:
+        if (cancelRequested()) return {cancelledOnPc(), {}};
+        report::traceEvent(waitText(timeoutMs, "interrupted"));
+        return {};
+      case SerialPort::Wait::Failed:
+        return {portFailed("waiting for the pad", port_.lastError()), {}};
+    }
     std::size_t got = 0;
     inboxAt_ = 0;
     inboxEnd_ = 0;
-    if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
+    if (const int error = port_.read(inbox_.data(), inbox_.size(), &got); error != 0) {
+      return {portFailed("receiving", error), {}};
+    }
+    inboxEnd_ = got;
   }
 }
 
@@ -54,7 +95,7 @@ ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
   for (int receives = 1;; ++receives) {
     const ReceivedFrame frame = receiveReply(timeoutMs);
     if (frame.status != LinkStatus::BadFrame) return frame;
-    sendCode(code::kNak);
+    if (const LinkStatus sent = sendCode(code::kNak); sent != LinkStatus::Ok) return {sent, {}};
     if (receives == kReceives) return frame;
   }
 }
@@ -62,13 +103,23 @@ ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
 LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload) {
   constexpr int kSends = 3;
   constexpr std::uint32_t kObjectionWaitMs = 100;
+  std::string replies;
   for (int sends = 1;; ++sends) {
     drainInput();
-    sendFrame(payload);
+    if (const LinkStatus sent = sendFrame(payload); sent != LinkStatus::Ok) return sent;
     const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
     if (reply.status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
-    if (reply.is(code::kEsc)) return LinkStatus::CancelledOnPad;
-    if (sends == kSends) return LinkStatus::BadFrame;
+    // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+    if (endsTheCall(reply.status)) return reply.status;
+    if (reply.is(code::kEsc)) {
+      noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+      return LinkStatus::CancelledOnPad;
+    }
+    replies += (replies.empty() ? "" : ", ") + replyText(reply);
+    if (sends == kSends) {
+      noteRequestFailure(payload[0], "not taken (" + triesText(sends, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/serial_port.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -55,6 +56,7 @@ struct SerialPort::Native {
   // have returned: it lives as long as the structure does.
   DWORD events = 0;
   std::uint32_t baud = 38400;
+  int lastError = 0;
 
   ~Native() {
     if (wake != nullptr) CloseHandle(wake);
@@ -72,7 +74,13 @@ struct SerialPort::Native {
     return static_cast<long>(status.cbInQue);
   }
 
-  // Sits out `ms` (or until interrupt()); what a wait on a failed device does instead of spinning.
+  // A failed device reports itself at once: waiting on would only delay the caller's failure.
+  Wait failed(int fallback) {
+    lastError = lastErrorOr(fallback);
+    return Wait::Failed;
+  }
+
+  // Sits out `ms` (or until interrupt()): the pause between wait completions that brought no bytes.
   Wait sitOut(DWORD ms, Wait result) const {
     if (wake == nullptr) {
       Sleep(ms);
@@ -86,6 +94,25 @@ struct SerialPort::Native {
   void abandon(Overlapped& slot) const {
     CancelIoEx(handle, &slot.ov);
     WaitForSingleObject(slot.ov.hEvent, 2000);
+  }
+
+  enum class WaitOutcome { Completed, StillPending, Failed };
+
+  // How the pending WaitCommEvent stands once its event was seen set.
+  WaitOutcome waitOutcome() {
+    DWORD transferred = 0;
+    if (GetOverlappedResult(handle, &waiting.ov, &transferred, FALSE))
+      return WaitOutcome::Completed;
+    const DWORD error = GetLastError();
+    // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
+    if (error == ERROR_OPERATION_ABORTED) return WaitOutcome::Completed;
+    if (error != ERROR_IO_INCOMPLETE) return WaitOutcome::Failed;
+    // The event was set but the wait is not done (Wine leaves an earlier completion's event
+    // set): clear it and look again, so that a completion in between is not lost.
+    ResetEvent(waiting.ov.hEvent);
+    if (GetOverlappedResult(handle, &waiting.ov, &transferred, FALSE))
+      return WaitOutcome::Completed;
+    return GetLastError() == ERROR_IO_INCOMPLETE ? WaitOutcome::StillPending : WaitOutcome::Failed;
   }
 
   void endPendingWait() {
@@ -130,6 +157,7 @@ int SerialPort::open(const std::string& device) {
   if (handle == INVALID_HANDLE_VALUE) return lastErrorOr(-1);
   native_->handle = handle;
   native_->waitPending = false;
+  native_->lastError = 0;
   // Breaks, line errors and received bytes, and reads that never block, until the link narrows
   // the mask.
   const int failed =
@@ -203,14 +231,17 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
   Native& n = *native_;
   const Ticks deadline = GetTickCount64() + timeoutMs;
   if (n.interrupted()) return Wait::Interrupted;
-  if (n.handle == INVALID_HANDLE_VALUE) return n.sitOut(timeoutMs, Wait::Failed);
+  if (n.handle == INVALID_HANDLE_VALUE) {
+    n.lastError = ERROR_INVALID_HANDLE;
+    return Wait::Failed;
+  }
   // Wait completions that brought no bytes (a stale one is normal); past the first, each costs
   // a short pause, so that a line reporting events without bytes cannot make us spin.
   int idleCompletions = 0;
   const Wait result = [&]() -> Wait {
     for (;;) {
       const long queued = n.queuedInput();
-      if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+      if (queued < 0) return n.failed(ERROR_BAD_COMMAND);
       if (queued > 0) return Wait::Received;
       if (idleCompletions > 1 && n.sitOut(std::min<DWORD>(10, remainingMs(deadline)),
                                           Wait::Timeout) == Wait::Interrupted) {
@@ -224,8 +255,7 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
           ++idleCompletions;
           continue;
         }
-        if (GetLastError() != ERROR_IO_PENDING)
-          return n.sitOut(remainingMs(deadline), Wait::Failed);
+        if (GetLastError() != ERROR_IO_PENDING) return n.failed(ERROR_BAD_COMMAND);
         n.waitPending = true;
         // A byte that came between the queue check and the wait is not reported as a new event.
         if (n.queuedInput() > 0) return Wait::Received;
@@ -236,14 +266,17 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
       const DWORD woke = WaitForMultipleObjects(count, handles, FALSE, remainingMs(deadline));
       if (woke == WAIT_OBJECT_0 + 1) return Wait::Interrupted;
       if (woke == WAIT_TIMEOUT) return Wait::Timeout;
-      if (woke != WAIT_OBJECT_0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+      if (woke != WAIT_OBJECT_0) return n.failed(ERROR_BAD_COMMAND);
 
-      DWORD transferred = 0;
-      n.waitPending = false;
-      // A wait issued by a thread that has since ended is cancelled with it: issue a new one.
-      if (!GetOverlappedResult(n.handle, &n.waiting.ov, &transferred, FALSE) &&
-          GetLastError() != ERROR_OPERATION_ABORTED) {
-        return n.sitOut(remainingMs(deadline), Wait::Failed);
+      switch (n.waitOutcome()) {
+        case Native::WaitOutcome::Completed:
+          n.waitPending = false;
+          break;
+        case Native::WaitOutcome::StillPending:
+          break;
+        case Native::WaitOutcome::Failed:
+          n.waitPending = false;
+          return n.failed(ERROR_BAD_COMMAND);
       }
       ++idleCompletions;
     }
@@ -321,6 +354,29 @@ void SerialPort::interrupt() {
 
 void SerialPort::clearInterrupt() {
   if (native_->wake != nullptr) ResetEvent(native_->wake);
+}
+
+int SerialPort::lastError() const {
+  return native_->lastError;
+}
+
+std::string portErrorText(int error) {
+  std::string text = report::systemErrorText(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return text + ": no such port (is the pad or its adapter plugged in?)";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return text + ": the port is in use by another program";
+    case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_GEN_FAILURE:
+      return text + ": the device failed or was removed (the pad or its adapter unplugged?)";
+    default:
+      return text;
+  }
 }
 
 }  // namespace orveka
