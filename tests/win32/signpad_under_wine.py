@@ -6,12 +6,14 @@
 The prefix is created afresh; the pads sit behind the same COM ports as for the Windows test
 program (tests/win32/wine_pads.h), on pseudo-terminals played by run_under_wine.py's code, with
 the windows on a virtual X server under openbox. Checked: the settings round trip through the
-registry (keys never shown), a customer number from the keypad, SignTest storing the model and
-the pad's serial number, the COM ports listed, and the exit statuses of a usage error and of failed calls.
+registry (keys never shown), sign data decoded with the registry's keys, the COM ports listed,
+a customer number from the keypad, SignTest storing the model and the pad's serial number, and
+the exit statuses of usage errors and of failed calls.
 Exit status: 0 when every check holds, else 1.
 """
 
 import argparse
+import hashlib
 import json
 import os
 import shutil
@@ -25,6 +27,14 @@ import run_under_wine as wine  # noqa: E402
 
 KEY = "0123456789ABCDEF"
 MASTER_KEY = "FEDCBA9876543210"
+# The "loop" signature as the Linux simulator encrypts it with KEY and MASTER_KEY, and the
+# SHA-256 of the BMP file that the Linux signpad decodes it into.
+SIGN_DATA_HEX = ("07C03BBB5612BFE69970DA923B0D5C6CDCA43D0A9B186A62577FFBBA9F3009C86F1FA83B554C8D50"
+                 "AC95BC3F5EA86C757C08D095FB51B44EA9F1A489A69F0EC1AE55C933C4644D575F0918B107F00FCA"
+                 "BCC108B62B4B78A3A7C088EC889178F265A34B203D244C2D7E5E486508735845D0CA17CE64E0CFF7"
+                 "C1836F28243EF4F1C1E793595F29B44A7314B545B44690ADD0D5DA1BCC17CF21AB9888A72552B136"
+                 "D81A3E0D24A3FC7E3C9CBC05754AF5AE9B25CAFFBF62504C")
+DECODED_BMP_SHA256 = "680b0ebcadb1b8b6d3f4e27c0391f1bb23d806245b174488bc8e12f10eb75629"
 CUSTOMER_PORT = 15
 SIGNING_PORT = 16
 ABSENT_PORT = 20
@@ -116,6 +126,21 @@ def check_settings(c):
              "REG_SZ" in model and "PDX-5020" in model and KEY in key, model + key)
 
 
+def check_decode(c):
+    status, report, text = c.run_json("decode", "--hex", SIGN_DATA_HEX, "--out", "decoded.bmp")
+    path = os.path.join(c.folder, "decoded.bmp")
+    digest = ""
+    if os.path.isfile(path):
+        with open(path, "rb") as bmp:
+            digest = hashlib.sha256(bmp.read()).hexdigest()
+    c.expect("decode with the registry's keys writes the BMP file Linux writes",
+             status == 0 and digest == DECODED_BMP_SHA256, text)
+    status, report, text = c.run_json("decode", "--hex", SIGN_DATA_HEX, "--keys-stdin",
+                                      "--out", "wrong.bmp", stdin=MASTER_KEY + "\n" + KEY + "\n")
+    c.expect("decode with the wrong keys fails (1)",
+             status == 1 and "does not decode" in text and KEY not in text, text)
+
+
 def check_ports(c):
     # Wine's serial driver names only the ports it found itself in SERIALCOMM; the entries a
     # Windows driver makes for two adapters are added as it would add them.
@@ -188,6 +213,7 @@ def main():
         checks = Checks(program, prefix, screen.name, folder)
         check_usage_errors(checks)
         check_settings(checks)
+        check_decode(checks)
         check_ports(checks)
         check_calls(checks)
     except subprocess.TimeoutExpired as error:

@@ -230,11 +230,13 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
   setCommand->add_option("NAME", state->name, "the setting (see below)")->required();
   CLI::Option* value = setCommand->add_option(
       "VALUE", state->value, "its value; - or nothing reads it from standard input (keys)");
-  setCommand
-      ->add_option("--by-id", state->byId,
-                   "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
-                   "lists them)")
-      ->type_name("NAME");
+  if (noPortSettingsReason() == nullptr) {
+    setCommand
+        ->add_option("--by-id", state->byId,
+                     "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
+                     "lists them)")
+        ->type_name("NAME");
+  }
   setCommand->add_flag("--json", state->json, "print the result as JSON");
   commands.add(setCommand, [setCommand, state, value] {
     state->valueGiven = value->count() > 0;

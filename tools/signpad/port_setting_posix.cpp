@@ -61,6 +61,8 @@ const char* noPortSettingsReason() {
 const char kPortSettingHelp[] =
     "  COM<n>      the device that port n opens (1 to 255), e.g. COM5 /dev/ttyUSB0, or\n"
     "              COM5 --by-id NAME for the adapter's name in /dev/serial/by-id\n";
+const char kPortOptionHelp[] =
+    "the pad's port number, 1 to 255 (the setting COM<N> names its device)";
 
 std::vector<std::string> storedPortSettings() {
   std::vector<std::string> names;

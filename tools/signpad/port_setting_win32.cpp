@@ -31,6 +31,7 @@ const char* noPortSettingsReason() {
 
 const char kPortSettingHelp[] =
     "  (no COM<n>: on Windows port n opens COMn itself, e.g. --port 5 opens COM5)\n";
+const char kPortOptionHelp[] = "the pad's port number, 1 to 255: the COM port of that number";
 
 std::vector<std::string> storedPortSettings() {
   return {};
