@@ -85,7 +85,9 @@ void FieldList::add(const std::string& name, const std::uint8_t* bytes, std::siz
   } else if (kind == Kind::MaskedBytes) {
     field.masked = true;
     field.byteCount = size;
-    field.shown = "(" + std::to_string(size) + " bytes, masked; --show prints them)";
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string at -O3.
+    field.shown =
+        std::string("(").append(std::to_string(size)).append(" bytes, masked; --show prints them)");
   } else {
     const std::size_t length = strnlen(reinterpret_cast<const char*>(bytes), size);
     if ((kind == Kind::Masked || kind == Kind::Secret) && !reveal_) {
