@@ -66,6 +66,13 @@ for arch in i686 x86_64; do
     "out/mingw-$arch/bin/orveka_win_tests.exe"
 done
 
+# signpad.exe against the same pads: the registry settings, a call, SignTest, exit statuses.
+for arch in i686 x86_64; do
+  step "signpad.exe $arch under Wine"
+  timeout 600 python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
+    "out/mingw-$arch/bin/signpad.exe"
+done
+
 step "the Windows distribution, and a C client linked with its import libraries under Wine"
 bash scripts/windows-dist.sh out/dist/windows
 for arch in i686 x86_64; do
