@@ -62,6 +62,7 @@ class FuzzedValues final : public SettingsBackend {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedValues values(data, size);
   SettingsStore store(values);
+  // Both reads say whether a model is configured: true exactly when the copy holds one.
   const bool checked = store.checkModel();
   if (checked == store.checkedModel().empty()) __builtin_trap();
   if (store.checkedModel().size() > SettingsStore::kModelRecordSize) __builtin_trap();

@@ -238,9 +238,33 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 
 /* ---- Beyond the flat list ------------------------------------------------------------------- */
 
-/** Callable from any thread: when a window of the library is open, ends it as its Esc key would
- *  and returns 1; otherwise returns 0. */
+/**
+ * Callable from any thread. When a window of the library is open, ends it as its Esc key would
+ * and returns 1. Otherwise, when the call under way waits on the pad where it may be given up
+ * (its device check, a signature's start or its sign data, the pad's answer to a keypad or card
+ * request before the window opens), ends that wait within a few milliseconds, the call returns
+ * ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and while
+ * an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on the
+ * pad: the pad's answer may report that money moved, so that exchange runs to its end.
+ */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
+
+/**
+ * Why the last failing call made on this thread failed, as one English line in UTF-8 that names
+ * what failed: the port and its device, the setting, the pad's answer. For example
+ * "COM5 (/dev/ttyUSB0): cannot open: Permission denied: the user needs access to the device,
+ * usually the dialout group", "Pin-Key is not set", "another call is running". A setting's value,
+ * a key or an entry is never part of it. After a call that succeeded the line is empty, except
+ * where a part of a successful call failed (sign_call returns its sign data even when the BMP
+ * file cannot be written; the line then says so). orveka_cancel, orveka_last_error and
+ * orveka_version do not change it.
+ * @param[out] text receives the line, NUL-terminated: at most size - 1 bytes, cut at a character
+ *                  boundary. May be NULL (with size 0) to ask for the length only.
+ * @param[in]  size size of text in bytes.
+ * @return the length of the whole line in bytes, without the terminator (0 when it is empty);
+ *         a result of size or more means the copy was cut.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_last_error(char* text, int size);
 
 /** The loaded library's version, "MAJOR.MINOR.PATCH" (static storage, never NULL); compare it
  *  with ORVEKA_VERSION_STRING to see which library a program really runs with. */

@@ -73,6 +73,13 @@ for arch in i686 x86_64; do
     "out/mingw-$arch/bin/orveka_win_tests.exe"
 done
 
+# signpad.exe against the same pads: the registry settings, a call, SignTest, exit statuses.
+for arch in i686 x86_64; do
+  step "signpad.exe $arch under Wine"
+  timeout 600 python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
+    "out/mingw-$arch/bin/signpad.exe"
+done
+
 step "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL"
 bash scripts/wine_stress.sh "$stress_seconds" 2
 

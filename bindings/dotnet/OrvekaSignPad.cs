@@ -156,6 +156,21 @@ namespace Orveka
             return Marshal.PtrToStringAnsi(orveka_version());
         }
 
+        /// Why the last failing call made on this thread failed: one English UTF-8 line, empty
+        /// after a success; returns its length and copies at most size - 1 bytes and a NUL.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_last_error(byte[] text, int size);
+
+        /// orveka_last_error() as a string, read on the thread that made the call.
+        public static string LastError()
+        {
+            int length = orveka_last_error(null, 0);
+            if (length <= 0) return "";
+            byte[] text = new byte[length + 1];
+            orveka_last_error(text, text.Length);
+            return System.Text.Encoding.UTF8.GetString(text, 0, length);
+        }
+
         // ---- Texts ----
 
         /// Code page 949, or null where the runtime has no such encoding (then pass bytes).

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "OrvekaSignPad.h"
-#include "api/call_guard.h"
+#include "api/call_scope.h"
+#include "api/last_error.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
+#include "link/call_cancel.h"
+#include "report/failure_note.h"
 #include "sign/bitmap/file_remove.h"
 #include "ui/dialog.h"
 
-using orveka::CallGuard;
+using orveka::CallScope;
 using orveka::theApp;
 
 namespace {
@@ -23,24 +27,47 @@ using Required = std::initializer_list<const void*>;
 // One rule for every export: a null where the call needs a text or an area is refused before
 // anything is read, opened or sent.
 bool allGiven(Required required) {
-  return std::none_of(required.begin(), required.end(), [](const void* p) { return p == nullptr; });
+  if (std::none_of(required.begin(), required.end(), [](const void* p) { return p == nullptr; })) {
+    return true;
+  }
+  orveka::report::noteFailure("an argument the call needs is NULL");
+  return false;
+}
+
+// The call's name and its port and speed, as the trace names it.
+std::string title(const char* name, long long port, long long speed) {
+  return std::string(name) + " port " + std::to_string(port) + " speed " + std::to_string(speed);
+}
+
+// One call: refused while another runs, else the body, its result reported (the error line and
+// the trace).
+template <typename Body>
+int runCall(const std::string& callTitle, Body&& body) {
+  CallScope scope(theApp().settings.backend(), callTitle);
+  if (!scope.held()) return scope.refuse(kRefused);
+  return scope.finish(body());
 }
 
 // Common entry: the arguments, the model check, then the controller.
 template <typename Call>
-int enter(Required required, Call&& call) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (!allGiven(required)) return ORVEKA_REQUEST_FAILED;
-  if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
-  return call();
+int enter(const std::string& callTitle, Required required, Call&& call) {
+  return runCall(callTitle, [&]() -> int {
+    if (!allGiven(required)) return ORVEKA_REQUEST_FAILED;
+    if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    return call();
+  });
 }
 
 // The exports that show an amount on the pad refuse one that is not 1 to 10 digits, with the
 // code they give for a refused amount, before the port is opened.
 template <typename Call>
-int enterWithAmount(const char* amount, Required required, Call&& call) {
-  return enter(required, [&] { return orveka::amountValid(amount) ? call() : ORVEKA_NO_ANSWER; });
+int enterWithAmount(const std::string& callTitle, const char* amount, Required required,
+                    Call&& call) {
+  return enter(callTitle, required, [&]() -> int {
+    if (orveka::amountValid(amount)) return call();
+    orveka::report::noteFailure("the amount is refused: 1 to 10 digits expected");
+    return ORVEKA_NO_ANSWER;
+  });
 }
 
 // A signature call that ends before its exchange writes no picture: none from an earlier call may
@@ -58,14 +85,15 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
-int cardCall(int port, int speed, Required required, Call&& call) {
-  return enter(required,
+int cardCall(const char* name, int port, int speed, Required required, Call&& call) {
+  return enter(title(name, port, speed), required,
                [&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
 }
 
 template <typename Call>
-int cardCallWithAmount(int port, int speed, const char* amount, Required required, Call&& call) {
-  return enterWithAmount(amount, required, [&] {
+int cardCallWithAmount(const char* name, int port, int speed, const char* amount, Required required,
+                       Call&& call) {
+  return enterWithAmount(title(name, port, speed), amount, required, [&] {
     return call(static_cast<unsigned>(port), static_cast<unsigned>(speed));
   });
 }
@@ -76,57 +104,59 @@ extern "C" {
 
 int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
-    return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
-  }
-  auto& settings = theApp().settings;
-  // The same model check as every other export: a record the check cannot read stops here too.
-  if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-  if (!settings.writeSignMode("0")) return endedWithoutPicture(bmpFile, ORVEKA_PORT_FAILED);
-  if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  return runCall(title("sign_call", port, speed), [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
+      return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
+    }
+    auto& settings = theApp().settings;
+    // The same model check as every other export: a record the check cannot read stops here too.
+    if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    if (!settings.writeSignMode("0")) return endedWithoutPicture(bmpFile, ORVEKA_PORT_FAILED);
+    if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  });
 }
 
 int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
-    return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
-  }
-  auto& settings = theApp().settings;
-  settings.writeSignMode("0");
-  if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-  if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-  return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  return runCall(title("sign_callA", port, speed), [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
+      return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
+    }
+    auto& settings = theApp().settings;
+    settings.writeSignMode("0");
+    if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
+  });
 }
 
 int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
-  auto& settings = theApp().settings;
-  settings.writeModel(modelRecord);
-  constexpr const char* kTestPicture = "outfile.bmp";
-  if (!settings.writeSignMode("1")) return endedWithoutPicture(kTestPicture, ORVEKA_PORT_FAILED);
-  if (!settings.checkModel()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
-  if (!settings.readSignSettings()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
-  // Output areas of its own; the sign data area holds the longest sign data the pad can send.
-  char serial[16] = {};
-  unsigned char signData[1536] = {};
-  unsigned char trailer[1086] = {};
-  const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, kTestPicture);
-  if (result > 0) settings.writeSerialNo(serial);
-  return result;
+  return runCall(title("SignTest", port, 38400), [&]() -> int {
+    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
+    auto& settings = theApp().settings;
+    settings.writeModel(modelRecord);
+    constexpr const char* kTestPicture = "outfile.bmp";
+    if (!settings.writeSignMode("1")) return endedWithoutPicture(kTestPicture, ORVEKA_PORT_FAILED);
+    if (!settings.checkModel()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
+    if (!settings.readSignSettings()) {
+      return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
+    }
+    // Output areas of its own; the sign data area holds the longest sign data the pad can send.
+    char serial[16] = {};
+    unsigned char signData[1536] = {};
+    unsigned char trailer[1086] = {};
+    const int result = signatureExchange(port, 38400, "0", serial, signData, trailer, kTestPicture);
+    if (result > 0) settings.writeSerialNo(serial);
+    return result;
+  });
 }
 
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
-  const CallGuard guard;
-  if (!guard.held()) return kRefused;
-  if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
-  return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
+  return runCall("set_signpad", [&]() -> int {
+    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
+    return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
+  });
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {
@@ -134,7 +164,8 @@ int ORVEKA_CALL set_signpadA(const char* modelRecord) {
 }
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
-  return enter({result}, [&] { return theApp().customerNumber.run(port, speed, result); });
+  return enter(title("keypad_call", port, speed), {result},
+               [&] { return theApp().customerNumber.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
@@ -143,7 +174,7 @@ int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result
 
 int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                          char* pinField) {
-  return enter({requestText, pinField},
+  return enter(title("pin_call", port, speed), {requestText, pinField},
                [&] { return theApp().pin.run(requestText, port, speed, pinField); });
 }
 
@@ -153,7 +184,8 @@ int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned i
 }
 
 int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
-  return enter({result}, [&] { return theApp().password.run(port, speed, result); });
+  return enter(title("keypadpin_call", port, speed), {result},
+               [&] { return theApp().password.run(port, speed, result); });
 }
 
 int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
@@ -162,7 +194,7 @@ int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* res
 
 int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                         char* cardData) {
-  return enterWithAmount(amount, {extraOut, cardData}, [&] {
+  return enterWithAmount(title("rf_call", port, speed), amount, {extraOut, cardData}, [&] {
     return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
   });
 }
@@ -174,71 +206,72 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
 
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                             const char* path) {
-  return enter({prefix, path}, [&] { return theApp().qrCode.run(port, speed, prefix, path); });
+  return enter(title("qrcode_call", port, speed), {prefix, path},
+               [&] { return theApp().qrCode.run(port, speed, prefix, path); });
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbTermInstal", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.termInstal(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTermInstal", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return cardCall(port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerInfoBody", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerInfoBody", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, {field, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerLimit", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerLimit", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return cardCall(port, speed, {field, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerCharg", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return cardCall(port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerCharg", port, speed, {text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return cardCall(port, speed, {text, displayLine}, [&](unsigned p, unsigned b) {
+  return cardCall("EbTransCan2", port, speed, {text, displayLine}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.transCan2(p, b, text, displayLine);
   });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return cardCall(port, speed, {type, text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTransCon", port, speed, {type, text}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return cardCall(port, speed, {typeOut, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbBeforeTransApp", port, speed, {typeOut, answer}, [&](unsigned p, unsigned b) {
     return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
   });
 }
@@ -246,7 +279,7 @@ int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answe
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                            const char* field1, const char* amount, const char* field10,
                            const char* field14, char* answer) {
-  return cardCallWithAmount(port, speed, amount,
+  return cardCallWithAmount("EbTransApp", port, speed, amount,
                             {field3, field20, field1, field10, field14, answer},
                             [&](unsigned p, unsigned b) {
                               return theApp().ebCard.transApp(p, b, field3, field20, field1, amount,
@@ -256,21 +289,22 @@ int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* 
 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
-  return cardCallWithAmount(
-      port, speed, amount, {field14, field10, field1, answer}, [&](unsigned p, unsigned b) {
-        return theApp().ebCard.chargContact(p, b, field14, amount, field10, field1, answer);
-      });
+  return cardCallWithAmount("EbChargContact", port, speed, amount,
+                            {field14, field10, field1, answer}, [&](unsigned p, unsigned b) {
+                              return theApp().ebCard.chargContact(p, b, field14, amount, field10,
+                                                                  field1, answer);
+                            });
 }
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return cardCallWithAmount(port, speed, amount, {text, answer}, [&](unsigned p, unsigned b) {
-    return theApp().ebCard.transCan(p, b, text, amount, answer);
-  });
+  return cardCallWithAmount(
+      "EbTransCan", port, speed, amount, {text, answer},
+      [&](unsigned p, unsigned b) { return theApp().ebCard.transCan(p, b, text, amount, answer); });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return cardCall(port, speed, {answer},
+  return cardCall("EbAmtBfCheck", port, speed, {answer},
                   [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
 }
 
@@ -279,7 +313,7 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
                        const char* entry6, const char* entry7, const char* entry8,
                        const char* entry9, const char* entry10, const char* tail, char* account) {
   return cardCall(
-      port, speed,
+      "CashIC", port, speed,
       {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10, tail,
        account},
       [&](unsigned p, unsigned b) {
@@ -290,7 +324,13 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 }
 
 int ORVEKA_CALL orveka_cancel(void) {
-  return orveka::ui::cancelOpenDialog();
+  // An open window ends as its Esc key would; else the wait under way, where it may be given up.
+  if (orveka::ui::cancelOpenDialog() != 0) return 1;
+  return orveka::callCancel::cancelWaits() ? 1 : 0;
+}
+
+int ORVEKA_CALL orveka_last_error(char* text, int size) {
+  return orveka::copyLastError(text, size);
 }
 
 const char* ORVEKA_CALL orveka_version(void) {

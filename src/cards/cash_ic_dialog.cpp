@@ -5,6 +5,7 @@
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -26,13 +27,15 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
     payload.putSeparator();
   }
   payload.put(tail, 2);
-  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
+  if (payload.overflowed()) {
+    report::noteFailure("the account texts do not fit one frame");
+    return ORVEKA_REQUEST_FAILED;
+  }
 
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (const LinkStatus requested = sendAccountRequest(link, payload.bytes());
       requested != LinkStatus::Ok) {
-    closeAfterExchange();
-    return callResult(CallStage::Request, requested);
+    return endAfterRequest(requested);
   }
   return endCardWindow(
       [&] {

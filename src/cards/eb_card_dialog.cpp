@@ -8,6 +8,7 @@
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
 #include "link/display_line.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -52,7 +53,10 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
                                  char* answerOut) {
   const ForgetAnswerOnReturn forget(*this);
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
-  if (transaction.checksAmount && !amountFits(amount)) return ORVEKA_NO_ANSWER;
+  if (transaction.checksAmount && !amountFits(amount)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return ORVEKA_NO_ANSWER;
+  }
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (transaction.checksDevice) {
     if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
@@ -62,12 +66,14 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
   }
   Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
   if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
+    report::noteFailure("the amount is refused: its last digit must be 0");
     link.close();
     return ORVEKA_NO_ANSWER;
   }
   PayloadBuilder payload;
   build(payload, texts);
   if (payload.overflowed()) {
+    report::noteFailure("the texts do not fit one frame");
     link.close();
     return ORVEKA_REQUEST_FAILED;
   }

@@ -6,6 +6,7 @@
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
 #include "link/display_line.h"
+#include "report/failure_note.h"
 #include "settings/secure_wipe.h"
 
 namespace orveka {
@@ -42,6 +43,11 @@ int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
   return ORVEKA_OK;
 }
 
+int EbRequester::textTooLong() {
+  report::noteFailure("the text does not fit one frame of 2048 bytes");
+  return ORVEKA_REQUEST_FAILED;
+}
+
 int EbRequester::fail(int result) {
   link.close();
   return result;
@@ -55,13 +61,14 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
   PayloadBuilder payload;
   payload.put(request.code);
   payload.put(field, fieldSize);
+  link.refuseCancel();
   EmoneyExchange exchange(link);
-  if (exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray) !=
-          LinkStatus::Ok ||
-      exchange.receiveAnswer(request.form, request.answerCode, request.answerTimeoutMs,
-                             std::span(answer_.data(), request.answerLength)) != LinkStatus::Ok) {
-    return fail(ORVEKA_REQUEST_FAILED);
+  LinkStatus status = exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray);
+  if (status == LinkStatus::Ok) {
+    status = exchange.receiveAnswer(request.form, request.answerCode, request.answerTimeoutMs,
+                                    std::span(answer_.data(), request.answerLength));
   }
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
   return ORVEKA_OK;
@@ -81,12 +88,14 @@ int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* 
   payload.put(0xE1);
   payload.put(selector, 1);
   payload.put(date.data(), 8);
+  link.refuseCancel();
   EmoneyExchange exchange(link);
-  if (exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused) != LinkStatus::Ok ||
-      exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59)) !=
-          LinkStatus::Ok) {
-    return fail(ORVEKA_REQUEST_FAILED);
+  LinkStatus status = exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused);
+  if (status == LinkStatus::Ok) {
+    status =
+        exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59));
   }
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   copyOut(answerOut, answer_.data(), answer_.size());
   link.close();
   return ORVEKA_OK;
@@ -119,13 +128,14 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
+  link.refuseCancel();
   EmoneyExchange exchange(link);
   const std::uint8_t request = kBeforeTransAppRequest;
-  if (exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted) != LinkStatus::Ok ||
-      exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {}) !=
-          LinkStatus::Ok) {
-    return fail(ORVEKA_REQUEST_FAILED);
+  LinkStatus status = exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted);
+  if (status == LinkStatus::Ok) {
+    status = exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {});
   }
+  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   // Code, two type characters, then the data that type carries.
   const auto answer = exchange.answerPayload();
   std::array<char, kTypeSize> type{};
@@ -156,10 +166,13 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
 
 int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
-  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
+  if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
+  link.refuseCancel();
   EmoneyExchange exchange(link);
-  if (exchange.sendText(payload.bytes()) != LinkStatus::Ok) return fail(ORVEKA_REQUEST_FAILED);
+  if (const LinkStatus status = exchange.sendText(payload.bytes()); status != LinkStatus::Ok) {
+    return fail(callResult(CallStage::Request, status));
+  }
   link.close();
   return ORVEKA_OK;
 }
@@ -206,10 +219,15 @@ int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char*
   if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(0x7F);
   if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
   payload.putText(text);
-  if (payload.overflowed()) return ORVEKA_REQUEST_FAILED;
+  if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  // Nothing to deliver is not sent as an empty frame the pad could not take.
-  if (payload.size() != 0) EmoneyExchange(link).sendText(payload.bytes());
+  link.refuseCancel();
+  // Nothing to deliver is not sent as an empty frame the pad could not take. The pad's answer
+  // is not judged, but a port that failed under the delivery delivered nothing.
+  if (payload.size() != 0 &&
+      EmoneyExchange(link).sendText(payload.bytes()) == LinkStatus::PortFailed) {
+    return fail(ORVEKA_PORT_FAILED);
+  }
   link.close();
   return ORVEKA_OK;
 }

@@ -64,6 +64,7 @@ class EbRequester {
 
   int openLink(std::uint32_t port, std::uint32_t baud);
   int fail(int result);
+  static int textTooLong();
   // One request with a fixed-length answer; `field` gives `fieldSize` bytes after the code.
   int dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
                   const char* field, std::size_t fieldSize, char* answerOut);

@@ -1,7 +1,12 @@
 #include "cards/emoney_exchange.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "link/call_result.h"
+#include "report/failure_note.h"
 
 #include "settings/secure_wipe.h"
 
@@ -45,12 +50,20 @@ EmoneyExchange::~EmoneyExchange() {
 LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
                                        std::uint32_t quickTimeoutMs, StrayReply stray) {
   link_.drainInput();
-  link_.sendFrame(payload);
+  if (const LinkStatus sent = link_.sendFrame(payload); sent != LinkStatus::Ok) return sent;
   const ReceivedFrame reply = link_.receiveReply(quickTimeoutMs);
+  // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+  if (endsTheCall(reply.status)) return reply.status;
   keepIfIntact(reply);
   if (stray == StrayReply::NotJudged || reply.status == LinkStatus::Timeout) return LinkStatus::Ok;
-  if (reply.is(code::kEsc)) return LinkStatus::CancelledOnPad;
-  return stray == StrayReply::Accepted ? LinkStatus::Ok : LinkStatus::BadFrame;
+  if (reply.is(code::kEsc)) {
+    PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+    return LinkStatus::CancelledOnPad;
+  }
+  if (stray == StrayReply::Accepted) return LinkStatus::Ok;
+  PadLink::noteRequestFailure(payload[0], "answered at once (" + PadLink::replyText(reply) +
+                                              "), before the pad could have taken it");
+  return LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
@@ -59,37 +72,52 @@ LinkStatus EmoneyExchange::receiveAnswer(AnswerForm form, AnswerCodes codes,
   switch (form) {
     case AnswerForm::Standard: {
       const ReceivedFrame frame = link_.receiveWithNak(timeoutMs);
-      if (!frame.ok()) return frame.status;
+      if (!frame.ok()) return noteAnswerFailure(codes, frame.status, timeoutMs);
       keepIfIntact(frame);
-      return takeAnswer(frame.payload, codes, answer);
+      return noteAnswerFailure(codes, takeAnswer(frame.payload, codes, answer), timeoutMs);
     }
     case AnswerForm::Patient:
       for (int receives = 0; receives < kReceivesPerAnswer; ++receives) {
         const ReceivedFrame frame = link_.receiveReply(timeoutMs);
+        if (endsTheCall(frame.status)) return frame.status;
         keepIfIntact(frame);
         if (frame.ok()) break;
       }
-      return judgeKept(codes, answer);
-    case AnswerForm::SingleLook:
-      keepIfIntact(link_.receiveReply(timeoutMs));
-      return judgeKept(codes, answer);
+      return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs * kReceivesPerAnswer);
+    case AnswerForm::SingleLook: {
+      const ReceivedFrame frame = link_.receiveReply(timeoutMs);
+      if (endsTheCall(frame.status)) return frame.status;
+      keepIfIntact(frame);
+      return noteAnswerFailure(codes, judgeKept(codes, answer), timeoutMs);
+    }
   }
   return LinkStatus::BadFrame;
 }
 
 LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   link_.drainInput();
-  link_.sendFrame(payload);
+  if (const LinkStatus sent = link_.sendFrame(payload); sent != LinkStatus::Ok) return sent;
   const ReceivedFrame reply = link_.receiveReply(kTextAckWaitMs);
+  if (endsTheCall(reply.status)) return reply.status;
+  if (reply.is(code::kAck)) return LinkStatus::Ok;
+  const std::string what =
+      reply.status == LinkStatus::Timeout ? "no answer within 3 s" : PadLink::replyText(reply);
+  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + what + ")");
   if (!reply.ok()) return reply.status;
-  switch (reply.code()) {
-    case code::kAck:
-      return LinkStatus::Ok;
-    case code::kEsc:
-      return LinkStatus::CancelledOnPad;
-    default:
-      return LinkStatus::BadFrame;
-  }
+  return reply.code() == code::kEsc ? LinkStatus::CancelledOnPad : LinkStatus::BadFrame;
+}
+
+LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus status,
+                                             std::uint32_t waitedMs) const {
+  if (status == LinkStatus::Ok || endsTheCall(status)) return status;
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "0x%02X", codes.code);
+  const std::string how = status == LinkStatus::Timeout
+                              ? "did not come within " + std::to_string(waitedMs) + " ms"
+                          : status == LinkStatus::PadEnded ? "was refused by the pad (EOT)"
+                                                           : "was bad or another answer came";
+  report::noteFailure(std::string("the pad's answer (") + expected + ") " + how);
+  return status;
 }
 
 std::span<const std::uint8_t> EmoneyExchange::answerPayload() const {

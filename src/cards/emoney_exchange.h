@@ -80,6 +80,8 @@ class EmoneyExchange {
 
  private:
   void keepIfIntact(const ReceivedFrame& frame);
+  // Notes why an awaited answer was not taken; returns `status`.
+  LinkStatus noteAnswerFailure(AnswerCodes codes, LinkStatus status, std::uint32_t waitedMs) const;
   LinkStatus judgeKept(AnswerCodes codes, std::span<std::uint8_t> answer) const;
 
   PadLink& link_;

@@ -1,9 +1,12 @@
 #include "cards/qr_code_sender.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "cards/picture_file.h"
 #include "link/call_result.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -13,19 +16,24 @@ namespace {
 bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   picture.fill(0);
   if (path == nullptr) return false;
-  return readPlainFileStart(path, picture);
+  errno = 0;
+  if (readPlainFileStart(path, picture)) return true;
+  const int error = errno;
+  report::noteFailure(std::string("the QR picture cannot be read: ") + path + ": " +
+                      (error != 0 ? report::systemErrorText(error) : "not a plain file"));
+  return false;
 }
 
 }  // namespace
 
-void sendQrCode(PadLink& link, const std::uint8_t* prefix,
-                const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
+LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
+                      const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   std::array<std::uint8_t, 1 + QrCodeSender::kPrefixSize + QrCodeSender::kPictureSize> payload{};
   payload[0] = 0xC2;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
   link.drainInput();
-  link.sendFrame(payload);
+  return link.sendFrame(payload);
 }
 
 int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
@@ -42,9 +50,10 @@ int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix
     link.close();
     return callResult(CallStage::DeviceCheck, checked);
   }
-  sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
+  // The pad takes the picture without a word; only a port that failed says it did not.
+  const LinkStatus sent = sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();
-  return ORVEKA_OK;
+  return callResult(CallStage::Request, sent);
 }
 
 }  // namespace orveka

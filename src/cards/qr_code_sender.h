@@ -30,7 +30,7 @@ class QrCodeSender {
 };
 
 // 0xC2, the two prefix bytes and the picture; nothing is awaited.
-void sendQrCode(PadLink& link, const std::uint8_t* prefix,
-                const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture);
+LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
+                      const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture);
 
 }  // namespace orveka

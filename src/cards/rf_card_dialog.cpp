@@ -6,6 +6,7 @@
 #include "cards/card_texts.h"
 #include "link/call_result.h"
 #include "reader/notice_texts.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -18,7 +19,10 @@ constexpr int kEditBoxB = 4006;
 int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
   const ForgetAnswerOnReturn forget(*this);
-  if (!amountFits(amount)) return ORVEKA_NO_ANSWER;
+  if (!amountFits(amount)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return ORVEKA_NO_ANSWER;
+  }
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   const auto line1 = amountLine(amount);
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
@@ -29,8 +33,7 @@ int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount
           requestCardRead(link, amount, line1.data(), cardText::kPresentCardLine,
                           noticeText::kProcessing, noticeText::kPleaseWait);
       requested != LinkStatus::Ok) {
-    closeAfterExchange();
-    return callResult(CallStage::Request, requested);
+    return endAfterRequest(requested);
   }
   return endCardWindow(
       [&] {

@@ -6,6 +6,7 @@
 #include "link/call_result.h"
 #include "reader/bounded_copy.h"
 #include "reader/notice_texts.h"
+#include "report/failure_note.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
@@ -16,7 +17,10 @@ int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t ba
   const ForgetAnswerOnReturn forget(*this);
   KeyValue pinKey;
   if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return ORVEKA_NOT_CONFIGURED;
-  if (std::strlen(requestText) > kMaxPinRequestText) return ORVEKA_REQUEST_FAILED;
+  if (std::strlen(requestText) > kMaxPinRequestText) {
+    report::noteFailure("the PIN request text is longer than 255 bytes");
+    return ORVEKA_REQUEST_FAILED;
+  }
   const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,
                               noticeText::kProcessing, noticeText::kPleaseWait};
   Outcome outcome;

@@ -12,10 +12,19 @@ enum class CallStage {
   Request,      // the request and, where it is awaited on the caller's thread, its answer
 };
 
-// The export result of a link outcome at one stage: ORVEKA_OK for Ok, else the stage's failure.
-// Every controller maps its link outcomes here, so a new outcome is placed once.
+// Link outcomes that end the call wherever they come: the port failed under it (the pad or its
+// adapter gone), or orveka_cancel ended the wait.
+constexpr bool endsTheCall(LinkStatus status) {
+  return status == LinkStatus::PortFailed || status == LinkStatus::CancelledOnPc;
+}
+
+// The export result of a link outcome at one stage: ORVEKA_OK for Ok; ORVEKA_PORT_FAILED for a
+// port that failed and ORVEKA_CANCELLED for a cancel on the PC, at any stage; else the stage's
+// failure. Every controller maps its link outcomes here, so a new outcome is placed once.
 constexpr int callResult(CallStage stage, LinkStatus status) {
   if (status == LinkStatus::Ok) return ORVEKA_OK;
+  if (status == LinkStatus::PortFailed) return ORVEKA_PORT_FAILED;
+  if (status == LinkStatus::CancelledOnPc) return ORVEKA_CANCELLED;
   switch (stage) {
     case CallStage::Open:
       return ORVEKA_PORT_FAILED;

@@ -11,9 +11,10 @@ enum class LinkStatus : std::uint32_t {
   AlreadyOpen = 3,
   CancelledOnPad = 4,  // reply code 0x1B
   PadEnded = 5,        // reply code 0x04 in place of the awaited answer
-  PortFailed = 6,      // the port cannot be opened or configured
-  Timeout = 7,         // no byte in time, or the port failed while waiting
+  PortFailed = 6,      // the port cannot be opened or configured, or it failed once open
+  Timeout = 7,         // no byte in time
   BadFrame = 8,        // malformed frame, wrong check byte, unexpected reply, retries exhausted
+  CancelledOnPc = 9,   // orveka_cancel ended the wait
 };
 
 }  // namespace orveka

@@ -1,34 +1,118 @@
 #include "link/pad_link.h"
 
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
+#include "link/call_cancel.h"
 #include "link/pad_model.h"
+#include "report/failure_note.h"
+#include "report/frame_text.h"
+#include "report/trace.h"
 #include "settings/secure_wipe.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
 
+std::string PadLink::replyText(const ReceivedFrame& frame) {
+  switch (frame.status) {
+    case LinkStatus::Timeout:
+      return "no answer";
+    case LinkStatus::BadFrame:
+      return "bad frame";
+    case LinkStatus::Ok:
+      break;
+    default:
+      return "failed";
+  }
+  switch (frame.code()) {
+    case code::kNak:
+      return "NAK";
+    case code::kAck:
+      return "ACK";
+    case code::kEsc:
+      return "ESC";
+    case code::kEot:
+      return "EOT";
+    default:
+      break;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "reply 0x%02X", frame.code());
+  return text;
+}
+
+void PadLink::noteRequestFailure(std::uint8_t command, const std::string& what) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", command);
+  report::noteFailure(std::string("the pad's ") + report::codeName(command) + " (" + hex +
+                      ") was " + what);
+}
+
+std::string PadLink::triesText(int count, const std::string& replies) {
+  return std::to_string(count) + (count == 1 ? " try: " : " tries: ") + replies;
+}
+
 void pauseMs(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+PadLink::~PadLink() {
+  close();
+}
+
+bool PadLink::cancelWaits() {
+  if (!isOpen() || !cancellable_.load(std::memory_order_acquire)) return false;
+  {
+    const std::lock_guard lock(pauseMutex_);
+    cancelRequested_.store(true, std::memory_order_release);
+  }
+  pauseWake_.notify_all();
+  port_.interrupt();
+  return true;
+}
+
+bool PadLink::pause(std::uint32_t ms) {
+  std::unique_lock lock(pauseMutex_);
+  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms),
+                              [this] { return cancelRequested_.load(std::memory_order_acquire); });
+}
+
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
+  cancellable_.store(true, std::memory_order_release);
+  cancelRequested_.store(false, std::memory_order_release);
   const auto device = portDeviceName(settings_, port);
-  if (!device || port_.open(*device) != 0) return LinkStatus::PortFailed;
+  if (!device) {
+    report::noteFailure(port >= kFirstPort && port <= kLastPort
+                            ? "COM" + std::to_string(port) + ": its setting names no device"
+                            : "port " + std::to_string(port) + " is no COM port number (1 to 255)");
+    return LinkStatus::PortFailed;
+  }
+  portLabel_ = portLabel(settings_, port);
+  if (const int error = port_.open(*device); error != 0) {
+    report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
+    return LinkStatus::PortFailed;
+  }
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
   speed_ = speed;
-  if (port_.setup(speed) != 0 || port_.setHandshakingOff() != 0 ||
-      port_.setEventMaskReceive() != 0 || port_.setNonBlockingReads() != 0) {
+  int error = port_.setup(speed);
+  if (error == 0) error = port_.setHandshakingOff();
+  if (error == 0) error = port_.setEventMaskReceive();
+  if (error == 0) error = port_.setNonBlockingReads();
+  if (error != 0) {
     port_.close();
+    report::noteFailure(portLabel_ + ": cannot set up the line: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
   port_.clearInterrupt();
+  callCancel::attach(*this);
   return LinkStatus::Ok;
 }
 
 LinkStatus PadLink::close() {
+  callCancel::detach(*this);
   port_.close();
   inboxAt_ = 0;
   inboxEnd_ = 0;
@@ -36,6 +120,20 @@ LinkStatus PadLink::close() {
   secureWipe(frameBuffer_.data(), frameBuffer_.size());
   secureWipe(inbox_.data(), inbox_.size());
   return LinkStatus::Ok;
+}
+
+LinkStatus PadLink::portFailed(const char* doing, int error) {
+  const std::string text =
+      portLabel_ + ": the line failed while " + doing + ": " + portErrorText(error);
+  report::noteFailure(text);
+  report::traceEvent(text);
+  return LinkStatus::PortFailed;
+}
+
+LinkStatus PadLink::cancelledOnPc() {
+  report::noteFailure("cancelled on the PC (orveka_cancel)");
+  report::traceEvent("cancelled on the PC");
+  return LinkStatus::CancelledOnPc;
 }
 
 void PadLink::drainInput() {
@@ -73,22 +171,37 @@ LinkStatus PadLink::deviceCheck() {
   constexpr int kAttempts = 3;
   static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
   const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
+  std::string replies;
   for (int attempt = 1;; ++attempt) {
     drainInput();
-    sendFrame(kPayload, sizeof kPayload);
-    if (pausesFirst) pauseMs(200);
+    if (const LinkStatus sent = sendFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
+      return sent;
+    }
+    if (pausesFirst && !pause(200)) return cancelledOnPc();
     const ReceivedFrame reply = receiveReply(1000);
+    if (reply.status == LinkStatus::Timeout) {
+      report::noteFailure(portLabel_ + ": the pad did not answer the device check (" +
+                          triesText(attempt, (replies.empty() ? "" : replies + ", then ") +
+                                                 "no answer within 1 s") +
+                          ")");
+    }
     if (reply.status != LinkStatus::Ok && reply.status != LinkStatus::BadFrame) {
       return reply.status;
     }
     if (reply.ok()) {
-      if (reply.code() == code::kEsc) return LinkStatus::CancelledOnPad;
-      if (reply.code() != code::kNak) {
-        return reply.code() == code::kAck ? LinkStatus::Ok : LinkStatus::BadFrame;
+      if (reply.code() == code::kEsc) {
+        report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
+        return LinkStatus::CancelledOnPad;
       }
+      if (reply.code() == code::kAck) return LinkStatus::Ok;
     }
-    // A bad frame or a NAK: try again while attempts are left.
-    if (attempt == kAttempts) return LinkStatus::BadFrame;
+    replies += (replies.empty() ? "" : ", ") + replyText(reply);
+    // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.
+    if ((reply.ok() && reply.code() != code::kNak) || attempt == kAttempts) {
+      report::noteFailure(portLabel_ + ": the pad did not pass the device check (" +
+                          triesText(attempt, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
   }
 }
 

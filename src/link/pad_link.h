@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <string>
 
 #include "link/frame_codec.h"
 #include "link/link_status.h"
@@ -33,7 +37,7 @@ class PadLink {
   static constexpr std::size_t kFrameBufferSize = 2048;
 
   explicit PadLink(const SettingsStore& settings) : settings_(settings) {}
-  ~PadLink() { close(); }
+  ~PadLink();
   PadLink(const PadLink&) = delete;
   PadLink& operator=(const PadLink&) = delete;
 
@@ -51,20 +55,22 @@ class PadLink {
   static std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count) {
     return orveka::xorSum(bytes, count);
   }
-  void sendFrame(const std::uint8_t* payload, std::uint16_t count);
-  void sendFrame(std::span<const std::uint8_t> payload) {
-    sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
+  // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
+  LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
+  LinkStatus sendFrame(std::span<const std::uint8_t> payload) {
+    return sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
   }
-  void sendCode(std::uint8_t code);
+  LinkStatus sendCode(std::uint8_t code);
   // How long a receive may sleep between reads: until any frame could be whole, or only until a
   // well-formed one could be. The second wakes once per pen frame instead of twice; a malformed
   // short frame then waits out the time-out, so it is for readers that treat such a frame as
   // they treat silence.
   enum class WakeFor { AnyFrame, WellFormedFrame };
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
-  // or the port failed) or BadFrame. The payload stays valid until the next receive or drain.
-  // Bounded as a whole: it ends within timeoutMs plus receiveLineTimeMs() (BadFrame when the
-  // line was sending all along without completing a frame).
+  // or the wait was interrupted) or BadFrame; PortFailed at once when the port failed, and
+  // CancelledOnPc after cancelWaits (both noted). The payload stays valid until the next receive
+  // or drain. Bounded as a whole: it ends within timeoutMs plus receiveLineTimeMs() (BadFrame
+  // when the line was sending all along without completing a frame).
   ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // Sits out `ms` without watching the line, then takes what came meanwhile, so that a reader
   // of frames that stream in (pen points) wakes once per gather rather than once per frame. At
@@ -76,13 +82,22 @@ class PadLink {
   // receiveFrame, skipping pen frames, within the same bound for all of them.
   ReceivedFrame receiveReply(std::uint32_t timeoutMs);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
-  // time-out ends the wait at once; after the third bad frame the answer is BadFrame.
+  // time-out, a failed port or a cancel ends the wait at once; after the third bad frame the
+  // answer is BadFrame.
   ReceivedFrame receiveWithNak(std::uint32_t timeoutMs);
 
   // A request the pad does not acknowledge but only objects to: silence for 100 ms means it was
   // taken (Ok); ESC: CancelledOnPad; any other reply or a bad frame sends it again, at most
-  // three sends, then BadFrame.
+  // three sends, then BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) is
+  // no silence: it ends the request at once. Failures are noted with the request's name.
   LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload);
+
+  // How a receive ended, for a failure note: "no answer", "bad frame", "NAK", "reply 0x41".
+  static std::string replyText(const ReceivedFrame& frame);
+  // "3 tries: NAK, NAK, NAK" from the count and the replies of each.
+  static std::string triesText(int count, const std::string& replies);
+  // Notes "the pad's <request's name> (0x..) was <what>" as the call's failure.
+  static void noteRequestFailure(std::uint8_t command, const std::string& what);
 
   // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
   // than the PDX-5000 send each point twice; the first frame is read and dropped.
@@ -93,6 +108,17 @@ class PadLink {
   // receive time-out.
   void interruptWaits() { port_.interrupt(); }
   void clearInterrupt() { port_.clearInterrupt(); }
+
+  // orveka_cancel (any thread): the wait under way, every later wait and pause until the link is
+  // opened again end at once with CancelledOnPc. False, and nothing done, while the exchange may
+  // not be given up.
+  bool cancelWaits();
+  bool cancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
+  // An exchange whose request is on the pad and whose answer must be taken (an e-money request
+  // may move money) is not given up: cancelWaits refuses until the link is opened again.
+  void refuseCancel() { cancellable_.store(false, std::memory_order_release); }
+  // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
+  bool pause(std::uint32_t ms);
 
   const SettingsStore& settings() const { return settings_; }
 
@@ -107,10 +133,19 @@ class PadLink {
   // receiveFrame within `deadline`; `lineBusy` when the line was already sending (pen frames).
   ReceivedFrame receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
                                WakeFor wakeFor);
+  // The port failed under an exchange: the failure is noted, naming the port.
+  LinkStatus portFailed(const char* doing, int error);
+  // A wait that orveka_cancel ended (noted).
+  LinkStatus cancelledOnPc();
 
   const SettingsStore& settings_;
   SerialPort port_;
   std::uint32_t speed_ = 38400;
+  std::string portLabel_;  // the open port as messages name it
+  std::atomic<bool> cancellable_{true};
+  std::atomic<bool> cancelRequested_{false};
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
   std::array<std::uint8_t, 256> inbox_{};

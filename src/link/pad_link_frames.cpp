@@ -1,20 +1,38 @@
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "link/call_result.h"
 #include "link/pad_link.h"
+#include "report/trace.h"
 
 namespace orveka {
+namespace {
 
-void PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
+std::string waitText(std::uint32_t timeoutMs, const char* outcome) {
+  return "wait " + std::to_string(timeoutMs) + " ms: " + outcome;
+}
+
+}  // namespace
+
+LinkStatus PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
   // Header, payload and trailer go out as three writes, as the pad expects them.
   const auto header = frameHeader(count);
   const auto trailer = frameTrailer(payload, count);
-  port_.write(header.data(), header.size());
-  if (count != 0) port_.write(payload, count);
-  port_.write(trailer.data(), trailer.size());
+  int error = port_.write(header.data(), header.size());
+  if (error == 0 && count != 0) error = port_.write(payload, count);
+  if (error == 0) error = port_.write(trailer.data(), trailer.size());
+  if (report::tracing()) {
+    std::vector<std::uint8_t> frame(header.begin(), header.end());
+    frame.insert(frame.end(), payload, payload + count);
+    frame.insert(frame.end(), trailer.begin(), trailer.end());
+    report::traceSent(frame);
+  }
+  return error == 0 ? LinkStatus::Ok : portFailed("sending", error);
 }
 
-void PadLink::sendCode(std::uint8_t code) {
-  sendFrame(&code, 1);
+LinkStatus PadLink::sendCode(std::uint8_t code) {
+  return sendFrame(&code, 1);
 }
 
 ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
@@ -24,10 +42,17 @@ ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
 ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
                                       WakeFor wakeFor) {
   FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
+  if (cancelRequested()) return {cancelledOnPc(), {}};
   for (;;) {
     while (inboxAt_ < inboxEnd_) {
       lineBusy = true;
-      if (assembler.push(inbox_[inboxAt_++])) return {assembler.result(), assembler.payload()};
+      if (assembler.push(inbox_[inboxAt_++])) {
+        if (report::tracing()) {
+          report::traceReceived({frameBuffer_.data(), assembler.stored()},
+                                assembler.result() == LinkStatus::Ok);
+        }
+        return {assembler.result(), assembler.payload()};
+      }
     }
     // A line that keeps sending without completing a frame (noise, a stated length it never
     // delivers, bytes that trickle in) is a bad frame once the receive has had its time.
@@ -38,15 +63,30 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline
     // what the line then holds is taken in one read, and bytes past this frame wait for the next.
     port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
                                                         : assembler.wellFormedBytesStillNeeded());
-    const SerialPort::Wait waited = port_.waitForEvent(waitMs);
-    if (waited == SerialPort::Wait::Timeout && waitMs < timeoutMs && lineBusy) {
-      return {LinkStatus::BadFrame, {}};
+    switch (port_.waitForEvent(waitMs)) {
+      case SerialPort::Wait::Received:
+        break;
+      case SerialPort::Wait::Timeout:
+        if (waitMs < timeoutMs && lineBusy) {
+          report::traceEvent(waitText(waitMs, "the frame did not end within its time"));
+          return {LinkStatus::BadFrame, {}};
+        }
+        report::traceEvent(waitText(timeoutMs, "no byte came"));
+        return {};
+      case SerialPort::Wait::Interrupted:
+        if (cancelRequested()) return {cancelledOnPc(), {}};
+        report::traceEvent(waitText(waitMs, "interrupted"));
+        return {};
+      case SerialPort::Wait::Failed:
+        return {portFailed("waiting for the pad", port_.lastError()), {}};
     }
-    if (waited != SerialPort::Wait::Received) return {};
     std::size_t got = 0;
     inboxAt_ = 0;
     inboxEnd_ = 0;
-    if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
+    if (const int error = port_.read(inbox_.data(), inbox_.size(), &got); error != 0) {
+      return {portFailed("receiving", error), {}};
+    }
+    inboxEnd_ = got;
   }
 }
 
@@ -73,7 +113,7 @@ ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
   for (int receives = 1;; ++receives) {
     const ReceivedFrame frame = receiveReply(timeoutMs);
     if (frame.status != LinkStatus::BadFrame) return frame;
-    sendCode(code::kNak);
+    if (const LinkStatus sent = sendCode(code::kNak); sent != LinkStatus::Ok) return {sent, {}};
     if (receives == kReceives) return frame;
   }
 }
@@ -81,13 +121,23 @@ ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
 LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload) {
   constexpr int kSends = 3;
   constexpr std::uint32_t kObjectionWaitMs = 100;
+  std::string replies;
   for (int sends = 1;; ++sends) {
     drainInput();
-    sendFrame(payload);
+    if (const LinkStatus sent = sendFrame(payload); sent != LinkStatus::Ok) return sent;
     const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
     if (reply.status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
-    if (reply.is(code::kEsc)) return LinkStatus::CancelledOnPad;
-    if (sends == kSends) return LinkStatus::BadFrame;
+    // A failed port or a cancel on the PC is no silence: the pad did not take anything.
+    if (endsTheCall(reply.status)) return reply.status;
+    if (reply.is(code::kEsc)) {
+      noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+      return LinkStatus::CancelledOnPad;
+    }
+    replies += (replies.empty() ? "" : ", ") + replyText(reply);
+    if (sends == kSends) {
+      noteRequestFailure(payload[0], "not taken (" + triesText(sends, replies) + ")");
+      return LinkStatus::BadFrame;
+    }
   }
 }
 

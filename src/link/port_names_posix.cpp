@@ -21,4 +21,9 @@ std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigne
   return std::nullopt;
 }
 
+std::string portLabel(const SettingsStore& settings, unsigned port) {
+  const auto device = portDeviceName(settings, port);
+  return "COM" + std::to_string(port) + " (" + (device ? *device : "no device") + ")";
+}
+
 }  // namespace orveka

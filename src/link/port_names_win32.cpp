@@ -11,4 +11,8 @@ std::optional<std::string> portDeviceName(const SettingsStore&, unsigned port) {
   return port >= 10 ? "\\\\.\\" + plain : plain;
 }
 
+std::string portLabel(const SettingsStore&, unsigned port) {
+  return "COM" + std::to_string(port);
+}
+
 }  // namespace orveka

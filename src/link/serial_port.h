@@ -19,11 +19,14 @@ namespace orveka {
 //  success.
 //  - setHandshakingOff, setEventMaskReceive, setNonBlockingReads: 0 on success.
 //  - waitForEvent: waits at most timeoutMs for received bytes. Returns Received when bytes can be
-//    read, Timeout when none came, Interrupted after interrupt(), Failed when the device failed;
-//    a failed device still takes the whole time-out (or until interrupt()), so no caller spins.
-//  - write: returns when the device has taken all bytes; 0 on success. Bounded in time: a peer
-//    that never drains the line makes it fail instead of hanging.
-//  - read: returns at once with what is there (possibly 0 bytes); 0 on success.
+//    read, Timeout when none came, Interrupted after interrupt(), Failed at once when the device
+//    failed (hung up, removed, an I/O error, or the port is not open); lastError() then tells why.
+//    A failed device stays failed: callers end their exchange instead of waiting again.
+//  - write: returns when the device has taken all bytes; 0 on success, else the platform error
+//    (a hung-up line fails at once). Bounded in time: a peer that never drains the line makes it
+//    fail instead of hanging.
+//  - read: returns at once with what is there (possibly 0 bytes); 0 on success, else the platform
+//    error.
 //  - setWakeThreshold: a hint that nothing useful can happen before `bytes` bytes are there, so
 //    a wait may sleep until then (or its time-out) instead of waking for each byte. A port that
 //    cannot batch its wake-ups ignores it.
@@ -59,6 +62,9 @@ class SerialPort {
   void interrupt();
   void clearInterrupt();
 
+  // The platform error (errno, or a Win32 error code) behind the last Failed wait.
+  int lastError() const;
+
  private:
   struct Native;
   std::unique_ptr<Native> native_;
@@ -74,5 +80,11 @@ inline constexpr unsigned kLastPort = 255;
 // The device that port number `port` opens on this platform; nothing for a number outside 1 to
 // 255 or a port whose setting cannot be used.
 std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigned port);
+// The port as a person names it in a message: "COM5 (/dev/ttyUSB0)", or "COM5" on Windows.
+std::string portLabel(const SettingsStore& settings, unsigned port);
+
+// A platform error of the port in English, with what usually helps where that is known
+// ("Permission denied: the user needs access to the device, usually the dialout group").
+std::string portErrorText(int error);
 
 }  // namespace orveka

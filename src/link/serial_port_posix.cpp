@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,9 +9,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "link/serial_port.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -35,6 +38,13 @@ struct SerialPort::Native {
   termios settings{};
   std::size_t wakeThreshold = 1;
   std::atomic<bool> interrupted{false};
+  int lastError = 0;
+  bool hungUp = false;  // the hang-up was seen with bytes still to read
+
+  SerialPort::Wait failed(int error) {
+    lastError = error;
+    return SerialPort::Wait::Failed;
+  }
 };
 
 SerialPort::SerialPort() : native_(std::make_unique<Native>()) {
@@ -66,6 +76,8 @@ int SerialPort::open(const std::string& device) {
     return error;
   }
   native_->fd = fd;
+  native_->lastError = 0;
+  native_->hungUp = false;
   return 0;
 }
 
@@ -120,26 +132,34 @@ int SerialPort::setNonBlockingReads() {
 }
 
 SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
+  Native& n = *native_;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  bool deviceFailed = native_->fd < 0;
   for (;;) {
-    if (native_->interrupted.load(std::memory_order_acquire)) return Wait::Interrupted;
-    pollfd fds[2] = {{native_->wakeRead, POLLIN, 0}, {deviceFailed ? -1 : native_->fd, POLLIN, 0}};
+    if (n.interrupted.load(std::memory_order_acquire)) return Wait::Interrupted;
+    if (n.fd < 0) return n.failed(EBADF);
+    pollfd fds[2] = {{n.wakeRead, POLLIN, 0}, {n.fd, POLLIN, 0}};
     const int ready = ::poll(fds, 2, remainingMs(deadline));
     if (ready < 0) {
       if (errno == EINTR) continue;
-      // Without poll there is nothing to wait on but the clock.
-      std::this_thread::sleep_for(std::chrono::milliseconds(remainingMs(deadline)));
-      return Wait::Failed;
+      return n.failed(errno);
     }
-    if (ready == 0) return deviceFailed ? Wait::Failed : Wait::Timeout;
+    if (ready == 0) return Wait::Timeout;
     if (fds[0].revents != 0) return Wait::Interrupted;
-    if ((fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      // A hung-up line reports itself at once and forever: sit out the time-out instead.
-      deviceFailed = true;
-      continue;
+    const short events = fds[1].revents;
+    if ((events & POLLNVAL) != 0) return n.failed(EBADF);
+    // A hung-up line (the adapter pulled out, the far end of a pseudo-terminal closed) reports
+    // itself at once and for good, and reads then give nothing: waiting on would only delay the
+    // caller's failure. Bytes that came before the hang-up are still read first.
+    if ((events & (POLLERR | POLLHUP)) != 0) {
+      // Once only: bytes fewer than the wake threshold may not come out of a read at all.
+      int queued = 0;
+      if (!n.hungUp && ::ioctl(n.fd, FIONREAD, &queued) == 0 && queued > 0) {
+        n.hungUp = true;
+        return Wait::Received;
+      }
+      return n.failed(EIO);
     }
-    if ((fds[1].revents & POLLIN) != 0) return Wait::Received;
+    if ((events & POLLIN) != 0) return Wait::Received;
   }
 }
 
@@ -211,10 +231,36 @@ void SerialPort::interrupt() {
   }
 }
 
+int SerialPort::lastError() const {
+  return native_->lastError;
+}
+
 void SerialPort::clearInterrupt() {
   native_->interrupted.store(false, std::memory_order_release);
   std::uint8_t sink[64];
   while (native_->wakeRead >= 0 && ::read(native_->wakeRead, sink, sizeof sink) > 0) {
+  }
+}
+
+std::string portErrorText(int error) {
+  std::string text = report::systemErrorText(error);
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return text + ": the user needs access to the device, usually the dialout group";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return text + ": no such device (is the pad or its adapter plugged in?)";
+    case EWOULDBLOCK:
+    case EBUSY:
+      return text + ": the port is in use by another program";
+    case ENOTTY:
+      return text + ": the device is not a serial port";
+    case EIO:
+      return text + ": the line hung up (the pad or its adapter was unplugged)";
+    default:
+      return text;
   }
 }
 

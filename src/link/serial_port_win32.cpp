@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "link/serial_port.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 namespace {
@@ -47,6 +48,7 @@ struct SerialPort::Native {
   Overlapped writing;
   DWORD eventMask = 0;
   std::uint32_t baud = 38400;
+  int lastError = 0;
 
   ~Native() {
     if (wake != nullptr) CloseHandle(wake);
@@ -64,7 +66,13 @@ struct SerialPort::Native {
     return static_cast<long>(status.cbInQue);
   }
 
-  // Sits out `ms` (or until interrupt()); what a wait on a failed device does instead of spinning.
+  // A failed device reports itself at once: waiting on would only delay the caller's failure.
+  Wait failed(int fallback) {
+    lastError = lastErrorOr(fallback);
+    return Wait::Failed;
+  }
+
+  // Sits out `ms` (or until interrupt()): the pause between wait completions that brought no bytes.
   Wait sitOut(DWORD ms, Wait result) const {
     if (wake == nullptr) {
       Sleep(ms);
@@ -115,6 +123,7 @@ int SerialPort::open(const std::string& device) {
                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return lastErrorOr(-1);
   native_->handle = handle;
+  native_->lastError = 0;
   // Breaks, line errors and received bytes, and reads that never block, until the link narrows
   // the mask.
   const int failed =
@@ -189,9 +198,13 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
   const Ticks deadline = GetTickCount64() + timeoutMs;
   for (;;) {
     if (n.interrupted()) return Wait::Interrupted;
-    if (n.handle == INVALID_HANDLE_VALUE) return n.sitOut(remainingMs(deadline), Wait::Failed);
+    if (n.handle == INVALID_HANDLE_VALUE) {
+      n.lastError = ERROR_INVALID_HANDLE;
+      return Wait::Failed;
+    }
+    // A driver that cannot say what it holds has lost the device: the wait fails at once.
     const long queued = n.queuedInput();
-    if (queued < 0) return n.sitOut(remainingMs(deadline), Wait::Failed);
+    if (queued < 0) return n.failed(ERROR_BAD_COMMAND);
     if (queued > 0) return Wait::Received;
     const DWORD left = remainingMs(deadline);
     if (left == 0) return Wait::Timeout;
@@ -268,6 +281,29 @@ void SerialPort::interrupt() {
 
 void SerialPort::clearInterrupt() {
   if (native_->wake != nullptr) ResetEvent(native_->wake);
+}
+
+int SerialPort::lastError() const {
+  return native_->lastError;
+}
+
+std::string portErrorText(int error) {
+  std::string text = report::systemErrorText(error);
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return text + ": no such port (is the pad or its adapter plugged in?)";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return text + ": the port is in use by another program";
+    case ERROR_BAD_COMMAND:
+    case ERROR_NOT_READY:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_GEN_FAILURE:
+      return text + ": the device failed or was removed (the pad or its adapter unplugged?)";
+    default:
+      return text;
+  }
 }
 
 }  // namespace orveka

@@ -1,6 +1,7 @@
 #include "reader/reader_dialog.h"
 
 #include "link/call_result.h"
+#include "report/failure_note.h"
 
 namespace orveka {
 
@@ -29,6 +30,13 @@ void ReaderDialog::readerMain() {
       postMessage(ui::kWmClose);
       break;
     }
+    // A failed port or a cancel on the PC ends the call: the window closes as cancelled and
+    // the controller learns why from readerEndedBy.
+    if (endsTheCall(status)) {
+      readerEndedBy.store(status);
+      postMessage(ui::kWmClose);
+      break;
+    }
     // A link that is not open answers at once: polling it would spin.
     if (status == LinkStatus::NotOpen) break;
     if (status != LinkStatus::Timeout && !pollsOnFailure()) break;
@@ -38,6 +46,7 @@ void ReaderDialog::readerMain() {
 
 std::intptr_t ReaderDialog::runWindowWithReader() {
   padResultReady.store(0);
+  readerEndedBy.store(LinkStatus::Ok);
   acceptMessages();
   startReader();
   const std::intptr_t result = DoModal();
@@ -54,19 +63,44 @@ int ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
 }
 
 void ReaderDialog::closeAfterExchange() {
+  // Its outcome decides nothing: the call's failure, if any, was noted before it.
+  const report::FailureNoteKept kept;
   link.deviceCheck();
   link.close();
 }
 
+int ReaderDialog::endAfterRequest(LinkStatus status) {
+  // A dead port takes no closing device check.
+  if (status == LinkStatus::PortFailed) {
+    link.close();
+  } else {
+    closeAfterExchange();
+  }
+  return callResult(CallStage::Request, status);
+}
+
+int ReaderDialog::endIfReaderEndedTheCall() {
+  const LinkStatus ended = readerEndedBy.load();
+  if (!endsTheCall(ended)) return ORVEKA_OK;
+  padResultReady.store(0);
+  return endAfterRequest(ended);
+}
+
+int ReaderDialog::cancelledOnPc() {
+  report::noteFailure("cancelled on the PC before the pad answered");
+  closeAfterExchange();
+  return ORVEKA_CANCELLED;
+}
+
 int ReaderDialog::endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after) {
-  if (confirmedOnPc(runWindowWithReader())) {
+  const std::intptr_t ended = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
+  if (confirmedOnPc(ended)) {
+    report::noteFailure("the operator confirmed the window before the pad's answer came");
     link.close();
     return ORVEKA_NO_ANSWER;
   }
-  if (padResultReady.load() != 1) {
-    closeAfterExchange();
-    return ORVEKA_CANCELLED;
-  }
+  if (padResultReady.load() != 1) return cancelledOnPc();
   takeAnswer();
   if (after == AfterAnswer::DeviceCheck) {
     closeAfterExchange();
@@ -84,10 +118,11 @@ int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outc
     return callResult(CallStage::DeviceCheck, checked);
   }
   if (const LinkStatus requested = outcome.request(); requested != LinkStatus::Ok) {
-    closeAfterExchange();
-    return callResult(CallStage::Request, requested);
+    return endAfterRequest(requested);
   }
-  if (confirmedOnPc(runWindowWithReader())) {
+  const std::intptr_t ended = runWindowWithReader();
+  if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
+  if (confirmedOnPc(ended)) {
     outcome.copyTypedText();
     closeAfterExchange();
     return ORVEKA_OK;
@@ -98,8 +133,7 @@ int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outc
     padResultReady.store(0);
     return ORVEKA_OK;
   }
-  closeAfterExchange();
-  return ORVEKA_CANCELLED;
+  return cancelledOnPc();
 }
 
 }  // namespace orveka

@@ -53,12 +53,22 @@ class ReaderDialog : public ui::Dialog {
   // The end of an exchange that reached the pad: a device check brings it back to idle, then
   // the link closes.
   void closeAfterExchange();
+  // The end of a call whose request (or a later wait) failed: the closing device check unless
+  // the port is dead, then the request stage's result (callResult).
+  int endAfterRequest(LinkStatus status);
+  // After the window: the call's result when the reader's wait ended the call (the port failed:
+  // ORVEKA_PORT_FAILED; orveka_cancel: ORVEKA_CANCELLED); ORVEKA_OK otherwise.
+  int endIfReaderEndedTheCall();
+  // The window ended as cancelled without the pad's answer: ORVEKA_CANCELLED after the closing
+  // device check.
+  int cancelledOnPc();
   // How a card window's call ends once the pad's answer is copied out.
   enum class AfterAnswer { DeviceCheck, Close };
-  // The card windows' common ending, after their request was taken: runs the window; Enter on
-  // the PC takes no card (ORVEKA_NO_ANSWER, the pad left as it is); a cancel without the pad's
-  // answer gives ORVEKA_CANCELLED after a device check; else `takeAnswer` copies the answer out
-  // and the call ends with ORVEKA_OK.
+  // The card windows' common ending, after their request was taken: runs the window; a port
+  // that failed under it gives ORVEKA_PORT_FAILED; Enter on the PC takes no card
+  // (ORVEKA_NO_ANSWER, the pad left as it is); a cancel without the pad's answer gives
+  // ORVEKA_CANCELLED after a device check; else `takeAnswer` copies the answer out and the call
+  // ends with ORVEKA_OK.
   int endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after);
   // The operator confirmed on the PC; a window that could not be made (-1) is no confirmation.
   static bool confirmedOnPc(std::intptr_t result) {
@@ -88,6 +98,8 @@ class ReaderDialog : public ui::Dialog {
   };
 
   std::atomic<std::int32_t> padResultReady{0};
+  // The outcome that ended the reader and the call with it: PortFailed or CancelledOnPc.
+  std::atomic<LinkStatus> readerEndedBy{LinkStatus::Ok};
 
  private:
   void readerMain();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "report/failure_note.h"
 #include "settings/atomic_write_posix.h"
 
 namespace orveka {
@@ -121,8 +122,22 @@ const TemporaryNames& FolderSettings::temporaryNames() {
 
 int FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
   const std::string folder = keyFolder();
-  if (folder.empty() || !makeFolders(folder)) return -1;
-  return atomicWrite(folder, name, bytes, 0600, temporaryNames()) == AtomicWrite::Written ? 0 : -1;
+  if (folder.empty()) {
+    report::noteFailure(std::string(name) +
+                        " cannot be written: no settings folder (neither ORVEKA_CONFIG_DIR, "
+                        "XDG_CONFIG_HOME nor HOME is set)");
+    return -1;
+  }
+  errno = 0;
+  if (makeFolders(folder) &&
+      atomicWrite(folder, name, bytes, 0600, temporaryNames()) == AtomicWrite::Written) {
+    return 0;
+  }
+  // The failing call's errno: a successful clean-up after it leaves errno as it was.
+  const int error = errno;
+  report::noteFailure(std::string(name) + " cannot be written in " + folder + ": " +
+                      (error != 0 ? report::systemErrorText(error) : "the write failed"));
+  return -1;
 }
 
 int FolderSettings::remove(const char* name) {

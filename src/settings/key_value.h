@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "settings/settings_backend.h"
 
@@ -18,13 +19,16 @@ class KeyValue {
   ~KeyValue();
 
   // Reads and validates the value `name`: exactly 16 digits 0-9, A-F, optionally followed by one
-  // NUL or one newline. False (and the digits cleared) for a missing or malformed value.
+  // NUL or one newline. False (and the digits cleared, the reason noted) for a missing or
+  // malformed value.
   bool load(const SettingsBackend& backend, const char* name);
 
   const char* text() const { return digits_.data(); }
   bool valid() const { return digits_[0] != '\0'; }
 
   static bool wellFormed(const std::uint8_t* bytes, std::size_t size);
+  // What is wrong with a value that is not well formed, without its characters.
+  static std::string whyMalformed(const std::uint8_t* bytes, std::size_t size);
 
  private:
   void wipe();

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include "report/failure_note.h"
 
 namespace orveka {
 
@@ -32,12 +35,18 @@ ValueRead RegistrySettings::read(const char* name, std::span<std::uint8_t> buffe
 }
 
 int RegistrySettings::write(const char* name, std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > MAXDWORD) return -1;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS &&
-      RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+  const auto failed = [name](LONG error) {
+    report::noteFailure(std::string(name) + " cannot be written in HKEY_CURRENT_USER\\" + kKeyPath +
+                        ": " + report::systemErrorText(static_cast<int>(error)));
     return -1;
+  };
+  if (bytes.size() > MAXDWORD) return failed(ERROR_INVALID_PARAMETER);
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+    const LONG created =
+        RegCreateKeyExA(HKEY_CURRENT_USER, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    if (created != ERROR_SUCCESS) return failed(created);
   }
   // The byte count is the caller's: a 10-byte model record or the single byte of New-Sign.
   // RegSetValueExA counts one more byte for REG_SZ data whose count stops just before a NUL
@@ -48,7 +57,7 @@ int RegistrySettings::write(const char* name, std::span<const std::uint8_t> byte
   const LONG set =
       RegSetValueExA(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(bytes.size()));
   RegCloseKey(key);
-  return set == ERROR_SUCCESS ? 0 : -1;
+  return set == ERROR_SUCCESS ? 0 : failed(set);
 }
 
 SettingsBackend& platformSettings() {

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "report/failure_note.h"
 #include "settings/port_value.h"
 #include "settings/setting_names.h"
 
@@ -21,17 +23,38 @@ std::string_view boundedText(const std::array<char, N>& area) {
 
 // Queries a value into `area`, as many bytes as the query returned; nothing on failure.
 template <std::size_t N>
-void queryInto(const SettingsBackend& backend, const char* name, std::array<char, N>& area) {
+ValueRead queryInto(const SettingsBackend& backend, const char* name, std::array<char, N>& area) {
   std::array<char, N> got{};
   const ValueRead read = backend.read(name, asBytes(got));
   if (read.status == ValueStatus::Ok) std::memcpy(area.data(), got.data(), read.size);
+  return read;
+}
+
+// Why the model reads as not configured.
+void noteNoModel(const ValueRead& read, std::size_t room) {
+  switch (read.status) {
+    case ValueStatus::Missing:
+      report::noteFailure("no pad model is configured: Sign-Model is not set");
+      break;
+    case ValueStatus::TooSmall:
+      report::noteFailure("no pad model is configured: Sign-Model is " + std::to_string(read.size) +
+                          " bytes long, at most " + std::to_string(room) + " fit");
+      break;
+    case ValueStatus::Failed:
+      report::noteFailure("no pad model is configured: Sign-Model cannot be read");
+      break;
+    case ValueStatus::Ok:
+      report::noteFailure("no pad model is configured: Sign-Model is empty");
+      break;
+  }
 }
 
 }  // namespace
 
 void SettingsStore::readModel(std::array<char, kModelRecordSize>& out) const {
   out.fill('\0');
-  queryInto(backend_, setting::kModel, out);
+  const ValueRead read = queryInto(backend_, setting::kModel, out);
+  if (out[0] == '\0') noteNoModel(read, out.size());
 }
 
 bool SettingsStore::checkModel() {
@@ -46,9 +69,10 @@ bool SettingsStore::readSignSettings() {
   signSerial_.fill('\0');
   // And the mode: a removed New-Sign reads as no mode, not as the mode of an earlier call.
   signMode_.fill('\0');
-  queryInto(backend_, setting::kModel, signModel_);
+  const ValueRead model = queryInto(backend_, setting::kModel, signModel_);
   queryInto(backend_, setting::kSerialNo, signSerial_);
   queryInto(backend_, setting::kSignMode, signMode_);
+  if (signModel_[0] == '\0') noteNoModel(model, signModel_.size());
   return signModel_[0] != '\0';
 }
 

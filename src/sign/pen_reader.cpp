@@ -1,4 +1,7 @@
 // The pen reader: a thread that reads the pad's pen frames while the signature window is up.
+#include <chrono>
+
+#include "link/call_result.h"
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
 
@@ -35,7 +38,15 @@ void SignDialog::penReaderMain() {
     char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    if (readPenEvent(link, &kind, &x, &y, kIdleWaitMs) != LinkStatus::Ok || kind != '1') continue;
+    const LinkStatus status = readPenEvent(link, &kind, &x, &y, kIdleWaitMs);
+    // A failed port or a cancel on the PC ends the call: the window closes, and the exchange
+    // learns why from penReaderEndedBy_.
+    if (endsTheCall(status)) {
+      penReaderEndedBy_.store(status);
+      postMessage(ui::kWmClose);
+      break;
+    }
+    if (status != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
     // Once the points read so far are drawn, the next ones are left to come in together.
     link.gatherInput(kGatherMs);

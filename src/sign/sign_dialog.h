@@ -134,6 +134,10 @@ class SignDialog : public BackgroundDialog {
 
   // The pen reader.
   ReaderThread penReader_;
+  // A failed port or a cancel on the PC that ended the reader and the window with it.
+  std::atomic<LinkStatus> penReaderEndedBy_{LinkStatus::Ok};
+  // How the last sign-data exchange ended.
+  LinkStatus fetchStatus_ = LinkStatus::Ok;
 };
 
 }  // namespace orveka

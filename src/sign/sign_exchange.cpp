@@ -1,10 +1,12 @@
 // The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
 #include <algorithm>
 #include <optional>
+#include <string>
 
 #include "settings/key_value.h"
 
 #include "link/call_result.h"
+#include "report/failure_note.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/bitmap/file_remove.h"
@@ -40,10 +42,14 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
   // than the caller's, and a signature with nowhere to go is not asked for.
   if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
       trailerOut == nullptr || fileName == nullptr) {
+    report::noteFailure("an argument the call needs is NULL");
     return ORVEKA_REQUEST_FAILED;
   }
   std::array<char, 17> amountLine{};
-  if (!buildAmountLine(amountText, amountLine)) return ORVEKA_REQUEST_FAILED;
+  if (!buildAmountLine(amountText, amountLine)) {
+    report::noteFailure("the amount text is longer than 10 characters");
+    return ORVEKA_REQUEST_FAILED;
+  }
   // Both keys are checked before the port is opened; the master key is needed only to derive
   // the cipher's working keys, so its text goes at once. Sign-Key is also sent with each sign
   // start. Both are wiped when the call ends.
@@ -75,9 +81,14 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
     link.close();
     return callResult(CallStage::DeviceCheck, checked);
   }
-  const auto endAfterExchange = [this](int result) {
+  // The closing device check brings the pad back to idle; a dead port takes none, and its
+  // outcome is not the call's.
+  const auto endAfterExchange = [this](LinkStatus status, int result) {
     detachButtons();
-    link.deviceCheck();
+    if (status != LinkStatus::PortFailed) {
+      const report::FailureNoteKept kept;
+      link.deviceCheck();
+    }
     link.close();
     return result;
   };
@@ -87,22 +98,33 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
             requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
                              signText::kBlankLine, signText::kBlankLine);
         started != LinkStatus::Ok) {
-      return endAfterExchange(callResult(CallStage::Request, started));
+      return endAfterExchange(started, callResult(CallStage::Request, started));
     }
     // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
     // window has opened is not lost.
     acceptMessages();
+    penReaderEndedBy_.store(LinkStatus::Ok);
     startReader();
     const std::intptr_t ended = DoModal();
     stopReader();
+    if (const LinkStatus readerEnd = penReaderEndedBy_.load(); endsTheCall(readerEnd)) {
+      return endAfterExchange(readerEnd, callResult(CallStage::Request, readerEnd));
+    }
     if (ended != ui::kIdOk) {
       // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
-      if (retryRequested.load() != 1) return endAfterExchange(ORVEKA_CANCELLED);
+      if (retryRequested.load() != 1) {
+        report::noteFailure("the signature was cancelled on the PC");
+        return endAfterExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
+      }
       resetState();
       retryRequested.store(0);
     } else {
       const Fetch fetched = fetchSignData(*cipher, serialOut);
       if (fetched != Fetch::Failed) break;
+      // A failed port or a cancel ends the call; any other failure starts the signature over.
+      if (endsTheCall(fetchStatus_)) {
+        return endAfterExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
+      }
       detachButtons();
       resetState();
       link.deviceCheck();
@@ -124,6 +146,7 @@ SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serial
   signTrailer_.fill(0);
   // A mode that asks for nothing returns no sign data, not the last exchange's.
   signDataLength_ = 0;
+  fetchStatus_ = LinkStatus::Ok;
   const char mode = settings_.signMode();
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
@@ -133,6 +156,7 @@ SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serial
   }
   const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
                                             signData_.data(), signTrailer_.data());
+  fetchStatus_ = status;
   std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
@@ -149,7 +173,11 @@ void SignDialog::savePadSignature(SignDataCipher& cipher, const char* fileName) 
   decodeResult_ = cipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
                                  signData_.data(), signDataLength_);
   bitmapResult_ = SignBitmapWriter::kPageImageFailed;
-  if (decodeResult_ == 0) return;
+  if (decodeResult_ == 0) {
+    report::notePartialFailure(std::string("the BMP file was not written: ") + fileName +
+                               ": the sign data cannot be decrypted");
+    return;
+  }
   decoder_.decode(plain.data(), decodeResult_, decodedImage_);
   bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
   bitmapWritten_ = bitmapResult_ == 0;
@@ -168,7 +196,11 @@ void SignDialog::finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::
   }
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
-  link.deviceCheck();
+  {
+    // The closing check's outcome is not the call's; the BMP file's note stays.
+    const report::FailureNoteKept kept;
+    link.deviceCheck();
+  }
   link.close();
   resetState();
   detachButtons();

@@ -47,7 +47,8 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   for (int requests = 1;; ++requests) {
     link.drainInput();
     link.sendCode(kSignDataRequest);
-    if (pausesFirst) pauseMs(300);
+    // A pause cut short by orveka_cancel leaves the receive below to report it.
+    if (pausesFirst) link.pause(300);
     reply = link.receiveReply(kSignDataWaitMs);
     LinkStatus status = reply.status;
     if (reply.ok()) {

@@ -69,7 +69,7 @@ std::set<std::string> libraryExports(char wantedType = 'T') {
 
 TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderOneVersionNode) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 32u);
+  EXPECT_EQ(declared.size(), 33u);
   std::set<std::string> versioned;
   for (const std::string& name : declared) versioned.insert(name + "@@ORVEKA_0.2");
   EXPECT_EQ(libraryExports('T'), versioned);
@@ -340,6 +340,8 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
       EXPECT_EQ(entry.call(library, n), ORVEKA_REQUEST_FAILED);
     }
   }
+  // orveka_last_error takes NULL on purpose: it then gives the line's length only.
+  covered.insert("orveka_last_error");
   EXPECT_EQ(covered, headerExportsTakingPointers());
   EXPECT_TRUE(pty.readUntilQuiet(200).empty());
   // Nothing was written either: no mode stored, the model as it was.

@@ -1,6 +1,5 @@
 // The keypad exports as a POS program meets them: cancelled from another thread, called twice at
 // once, and with the pad's line gone while the reader waits.
-#include <ctime>
 
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
@@ -16,6 +15,7 @@ TEST_F(KeypadCalls, OrvekaCancelFromAnotherThreadEndsAHeadlessWindow) {
   ui::installBackend(&ui::headlessBackend());
   ResultArea result(40);
   auto call = start([&] { return keypad_call(kPort, 38400, result.data()); });
+  ASSERT_TRUE(pad->waitForFrame(0xA3).has_value());
   std::thread canceller([] {
     while (orveka_cancel() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   });
@@ -23,6 +23,8 @@ TEST_F(KeypadCalls, OrvekaCancelFromAnotherThreadEndsAHeadlessWindow) {
   EXPECT_EQ(call.get(), -5);
   EXPECT_TRUE(result.untouched());
   EXPECT_EQ(orveka_cancel(), 0);
+  // The closing device check, whether the cancel met the window or the request's quick check.
+  EXPECT_TRUE(pad->waitForFrame(kDeviceCheck, 2).has_value());
   EXPECT_TRUE(endedWithDeviceCheck());
 }
 
@@ -34,6 +36,9 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   ResultArea second(40);
   EXPECT_EQ(start([&] { return keypadpin_call(kPort, 38400, second.data()); }).get(), -1);
   EXPECT_EQ(pin_call("T", kPort, 38400, second.data()), -1);
+  char reason[64] = {};
+  orveka_last_error(reason, sizeof reason);
+  EXPECT_STREQ(reason, "another call is running");
   EXPECT_TRUE(second.untouched());
   EXPECT_EQ(pad->received().size(), framesBefore);
   EXPECT_EQ(op.openTemplate(), CustomerNumberDialog::kTemplateId);
@@ -53,9 +58,9 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   EXPECT_EQ(outer.get(), -5);
 }
 
-// The line hangs up under a waiting reader: it keeps its pace (no spinning), and the operator
-// still ends the call.
-TEST_F(KeypadCalls, AHungUpLineLeavesTheOperatorInCharge) {
+// The line hangs up under a waiting reader: the window closes and the call ends with -1 at
+// once, the caller's area untouched.
+TEST_F(KeypadCalls, AHungUpLineEndsTheCallAndClosesTheWindow) {
   struct Case {
     const char* name;
     std::function<int(char*)> call;
@@ -75,14 +80,11 @@ TEST_F(KeypadCalls, AHungUpLineLeavesTheOperatorInCharge) {
     ResultArea result(40);
     auto call = start([&] { return c.call(result.data()); });
     ASSERT_TRUE(op.waitForWindow(c.window));
+    const auto hungUp = std::chrono::steady_clock::now();
     scripted.hangUp();
-    const std::clock_t cpuBefore = std::clock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
-    EXPECT_LT(cpuMs, 150.0);
-    EXPECT_EQ(op.openTemplate(), c.window);
-    EXPECT_TRUE(op.pressKey(ui::kVkEscape));
-    EXPECT_EQ(call.get(), -5);
+    EXPECT_EQ(call.get(), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - hungUp, std::chrono::milliseconds(100));
+    EXPECT_EQ(op.openTemplate(), 0);
     EXPECT_TRUE(result.untouched());
   }
 }

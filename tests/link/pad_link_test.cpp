@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "report/failure_note.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -222,32 +223,65 @@ TEST(PadLinkOpen, FailuresAndSecondOpens) {
   PadLink link(store);
   PadLink other(store);
   EXPECT_EQ(link.open(2, 38400), LinkStatus::PortFailed);
+  EXPECT_EQ(report::currentFailure(),
+            "COM2 (/nonexistent/tty): cannot open: No such file or directory: no such device (is "
+            "the pad or its adapter plugged in?)");
   EXPECT_FALSE(link.isOpen());
   ASSERT_EQ(link.open(4, 38400), LinkStatus::Ok);
   EXPECT_EQ(link.open(4, 38400), LinkStatus::AlreadyOpen);
   EXPECT_EQ(other.open(4, 38400), LinkStatus::PortFailed);  // the port is in use
+  EXPECT_NE(report::currentFailure().find("COM4 (" + pty.devicePath() +
+                                          "): cannot open: Resource temporarily unavailable: the "
+                                          "port is in use by another program"),
+            std::string::npos)
+      << report::currentFailure();
+  settings.setPort(6, "/dev/null");
+  EXPECT_EQ(other.open(6, 38400), LinkStatus::PortFailed);
+  EXPECT_EQ(report::currentFailure(),
+            "COM6 (/dev/null): cannot open: Inappropriate ioctl for device: the device is not a "
+            "serial port");
   EXPECT_EQ(other.deviceCheck(), LinkStatus::NotOpen);
   link.close();
   EXPECT_EQ(other.open(4, 38400), LinkStatus::Ok);
 }
 
-TEST_F(LinkOnPty, HangUpDuringAWaitFailsWithoutSpinning) {
+TEST_F(LinkOnPty, HangUpDuringAWaitFailsAtOnceAndForGood) {
   auto hangUp = std::async(std::launch::async, [this] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     pty_.hangUp();
   });
   const auto start = Clock::now();
   const double cpuBefore = threadCpuMs();
-  EXPECT_EQ(link_.receiveFrame(1000).status, LinkStatus::Timeout);
+  report::clearNotes();
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
   const double cpu = threadCpuMs() - cpuBefore;
   hangUp.get();
-  // A dead line still takes the whole time-out instead of returning in a tight loop.
-  EXPECT_GE(msSince(start), 950);  // poll rounds its time-out to whole milliseconds
-  EXPECT_LT(cpu, 200.0);
-  // And the next waits on the dead line behave the same.
+  // The wait ends when the line hangs up, not when its time-out runs out, and without spinning.
+  EXPECT_LT(msSince(start), 100 + 100);
+  EXPECT_LT(cpu, 50.0);
+  const std::string note = report::currentFailure();
+  EXPECT_NE(note.find("COM5 (" + pty_.devicePath() + "): the line failed"), std::string::npos)
+      << note;
+  EXPECT_NE(note.find("hung up"), std::string::npos) << note;
+  // A dead line stays dead: later waits and sends fail at once too.
   const auto again = Clock::now();
-  EXPECT_EQ(link_.receiveFrame(300).status, LinkStatus::Timeout);
-  EXPECT_GE(msSince(again), 280);
+  EXPECT_EQ(link_.receiveFrame(3000).status, LinkStatus::PortFailed);
+  EXPECT_EQ(link_.sendCode(0x06), LinkStatus::PortFailed);
+  EXPECT_EQ(link_.deviceCheck(), LinkStatus::PortFailed);
+  EXPECT_LT(msSince(again), 100);
+}
+
+TEST_F(LinkOnPty, HangUpInTheMiddleOfAFrameFailsAtOnce) {
+  const Bytes ack = frameOf({0x06});
+  pty_.write(Bytes(ack.begin(), ack.begin() + 3));
+  auto hangUp = std::async(std::launch::async, [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.hangUp();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
+  hangUp.get();
+  EXPECT_LT(msSince(start), 100 + 100);
 }
 
 TEST_F(LinkOnPty, InterruptEndsAWaitAtOnce) {

@@ -123,8 +123,9 @@ TEST_F(SignWindow, ALineThatDiesInTheMiddleOfAStrokeEndsTheCallAndTheNextCallWor
   const auto dropped = std::chrono::steady_clock::now();
   pad->dropLine();
 
-  EXPECT_EQ(result.get(), -5);
-  EXPECT_LT(msSince(dropped), 25000 + 3000);
+  // The call ends with the line, not with the no-signature timer.
+  EXPECT_EQ(result.get(), -1);
+  EXPECT_LT(msSince(dropped), 100);
   EXPECT_TRUE(out.untouched());
   EXPECT_TRUE(theApp().sign.readerIdle());
 

@@ -93,13 +93,14 @@ TEST(SimulatedPadLink, SilenceAndStalledFramesTimeOutAfterTheReceiveTimeout) {
   }
 }
 
-TEST(SimulatedPadLink, LineDroppedMidWaitTimesOut) {
+TEST(SimulatedPadLink, LineDroppedMidWaitFailsTheCheckAtOnce) {
   SimulatedPad sim;
   sim.pad().on(0xA0).answerAfter(100).dropLine();
   ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Timeout);
-  EXPECT_GE(msSince(start), 900);
+  EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::PortFailed);
+  // The hang-up ends the wait when it happens, not when the reply time-out would have.
+  EXPECT_LT(msSince(start), 100 + 200);
   // The link stays usable for closing; the pad is gone.
   EXPECT_EQ(sim.link().close(), LinkStatus::Ok);
   EXPECT_NE(sim.link().open(5, 38400), LinkStatus::Ok);
@@ -109,7 +110,7 @@ TEST(SimulatedPadLink, HalfAFrameThenTheLineDrops) {
   SimulatedPad sim;
   sim.pad().on(0xA0).truncated().dropLine();
   ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
-  EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Timeout);
+  EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::PortFailed);
   const auto sent = sim.pad().sent();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].bytes.size(), 3u);  // STX and the length, nothing more

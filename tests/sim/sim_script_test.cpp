@@ -120,7 +120,7 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
   EXPECT_NE(trace.find("|  고객비밀번호를  |"), std::string::npos) << trace;
   EXPECT_NE(trace.find("| 금액      1000원 |"), std::string::npos) << trace;
   EXPECT_NE(trace.find("PAD>PC B4 PIN answer: PIN field ****************"), std::string::npos);
-  EXPECT_NE(trace.find("D1 card answer: card data, 16 bytes, masked"), std::string::npos);
+  EXPECT_NE(trace.find("D1 card answer: card data ************9012"), std::string::npos);
   for (const char* secret : {"0123456789ABCDEF", "8F3A9C0D1E2B4F56", "9410123456789012"}) {
     EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
   }

@@ -453,6 +453,14 @@ TEST_F(SignpadAgainstPad, CardAndPictureCommands) {
   EXPECT_TRUE(contains(qr.out, "qrcode_call: 0"));
   const ProcessResult missing = signpad({"qr", "--port", "5", "--file", picture + ".none"});
   EXPECT_EQ(missing.exitCode, 11);  // -1
+  // The error line says which failure it was, in the library's words.
+  EXPECT_TRUE(contains(missing.err, "qrcode_call returned -1: ") &&
+              contains(missing.err, ": the QR picture cannot be read: " + picture +
+                                        ".none: No such file or directory\n"))
+      << missing.err;
+  const ProcessResult json = signpad({"qr", "--port", "5", "--file", picture + ".none", "--json"});
+  EXPECT_TRUE(contains(json.out, ": the QR picture cannot be read: ")) << json.out;
+  EXPECT_FALSE(contains(qr.err, "cannot be read"));
   const ProcessResult eb = signpad({"eb", "EbTermInstal", "--port", "5", "1"});
   EXPECT_EQ(eb.exitCode, 0) << eb.out << eb.err;
   EXPECT_TRUE(contains(eb.out, "answer: "));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -94,7 +95,7 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  EXPECT_EQ(kDefNames.size(), 32u);
+  EXPECT_EQ(kDefNames.size(), 33u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
@@ -219,6 +220,65 @@ TEST_F(LoadedDll, FreedAndLoadedAgainAfterCallsThatWaitedOnThePort) {
   EXPECT_EQ(
       function<&ResEbTransCon>("ResEbTransCon")(static_cast<int>(kAckPort), 38400, "00", "text"),
       ORVEKA_OK);
+}
+
+// What orveka_last_error says for a port that is not there, and for a line that hangs up under a
+// call; the next call on the line that is back works and empties it.
+TEST_F(LoadedDll, TheErrorLineNamesThePortAndWhatFailed) {
+  const auto lastError = [this] {
+    char text[256] = {};
+    function<&orveka_last_error>("orveka_last_error")(text, sizeof text);
+    return std::string(text);
+  };
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  char out[400] = {};
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(kAbsentPort, 38400, out), ORVEKA_PORT_FAILED);
+  EXPECT_EQ(lastError().rfind("COM20: cannot open: ", 0), 0u) << lastError();
+
+  // The pad takes the entry request; its line hangs up 0.1 s later, under the window's reader
+  // or its quick check: either way the call ends with -1, the window closed (making one takes
+  // Wine a second or two).
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(function<&keypad_call>("keypad_call")(kHangUpPort, 38400, out), ORVEKA_PORT_FAILED);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20000));
+  EXPECT_EQ(lastError().rfind("COM18: the line failed while ", 0), 0u) << lastError();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(function<&EbTermInstal>("EbTermInstal")(kHangUpPort, 38400, "1", out),
+            ORVEKA_PORT_FAILED);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(function<&qrcode_call>("qrcode_call")(kHangUpPort, 38400, "QR", "absent.bmp"),
+            ORVEKA_PORT_FAILED);
+  EXPECT_EQ(lastError().rfind("the QR picture cannot be read: absent.bmp: ", 0), 0u) << lastError();
+  EXPECT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  EXPECT_EQ(function<&orveka_last_error>("orveka_last_error")(nullptr, 0), 0);
+}
+
+// orveka_cancel from another thread ends a device check that waits for a silent pad: the call
+// returns -5 long before the check's one-second wait would have ended, and says why.
+TEST_F(LoadedDll, CancelEndsADeviceCheckFromAnotherThread) {
+  ASSERT_EQ(function<&set_signpad>("set_signpad")("PDX-5000"), ORVEKA_OK);
+  const auto cancel = function<&orveka_cancel>("orveka_cancel");
+  const auto keypadCall = function<&keypad_call>("keypad_call");
+  const auto lastErrorOf = function<&orveka_last_error>("orveka_last_error");
+  char out[64] = {};
+  char reason[128] = {};
+  std::atomic<bool> done{false};
+  std::chrono::steady_clock::time_point returned;
+  std::thread call([&] {
+    EXPECT_EQ(keypadCall(kSilentPort, 38400, out), ORVEKA_CANCELLED);
+    returned = std::chrono::steady_clock::now();
+    lastErrorOf(reason, sizeof reason);
+    done = true;
+  });
+  // The drain's 100 ms, then the device check waits for its reply.
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto cancelled = std::chrono::steady_clock::now();
+  const int reached = cancel();
+  call.join();
+  EXPECT_EQ(reached, 1);
+  EXPECT_LT(returned - cancelled, std::chrono::milliseconds(300));
+  EXPECT_STREQ(reason, "cancelled on the PC (orveka_cancel)");
+  EXPECT_EQ(cancel(), 0);
 }
 
 // With a model configured: a null text or area, an amount that is not 1 to 10 digits, a port

@@ -18,7 +18,6 @@ import heapq
 import os
 import random
 import select
-import selectors
 import shutil
 import subprocess
 import sys
@@ -127,15 +126,31 @@ class Pad:
         self.frames = 0
         self.log_path = None
         self.log_lock = threading.Lock()
+        self.lock = threading.Lock()
+        self.links = []  # the dosdevices links that point at this pad's line
+        # (due, order, bytes): what the pad sends later, written by the serving loop.
+        self.outgoing = []
+        self.sent_order = 0
+        self.outgoing_lock = threading.Lock()
+        self.open_line()
+
+    def open_line(self):
         self.master, self.slave = os.openpty()
         # Raw from the start: no echo or line editing before Wine configures the line.
         tty.setraw(self.slave)
         os.set_blocking(self.master, False)
         self.reader = FrameReader()
-        # (due, order, bytes): what the pad sends later, written by the serving loop.
-        self.outgoing = []
-        self.sent_order = 0
-        self.outgoing_lock = threading.Lock()
+
+    def replace_line(self):
+        # Both ends of the old pseudo-terminal are closed (the library's side hangs up), then a
+        # new one is linked behind the same ports.
+        with self.lock:
+            os.close(self.slave)
+            os.close(self.master)
+            self.open_line()
+            for link in self.links:
+                os.unlink(link)
+                os.symlink(os.ttyname(self.slave), link)
 
     def note(self, direction, text, at=None):
         if not self.log_path:
@@ -397,6 +412,20 @@ def chaos(pad, payload):
 CHAOS_PORTS = [21, 22]
 
 
+HANG_UP_DELAY = 0.1
+
+
+def hangs_up(pad, payload):
+    # ACKs a device check; any other frame is followed, a moment later, by the line hanging up
+    # (the adapter pulled out); a fresh line then stands behind the same COM port.
+    if payload == DEVICE_CHECK:
+        return frame([ACK])
+    timer = threading.Timer(HANG_UP_DELAY, pad.replace_line)
+    timer.daemon = True
+    timer.start()
+    return None
+
+
 def make_pads(seed=0):
     # Keep in step with tests/win32/wine_pads.h.
     return [
@@ -411,25 +440,35 @@ def make_pads(seed=0):
         Pad("customer", [15], customer_answers),
         Pad("signs", [16], signer(doubled=True)),
         Pad("signs-5000", [17], signer(doubled=False)),
+        Pad("hangs-up", [18], hangs_up),
     ] + [Pad("chaos-%d" % port, [port], chaos, rng=random.Random(seed * 1000 + port))
          for port in CHAOS_PORTS]
 
 
 def serve(pads, stop):
-    selector = selectors.DefaultSelector()
-    for pad in pads:
-        if pad.reads:
-            selector.register(pad.master, selectors.EVENT_READ, pad)
+    readers = [pad for pad in pads if pad.reads]
     while not stop.is_set():
         waits = [w for w in (pad.send_due() for pad in pads) if w is not None]
-        for key, _ in selector.select(timeout=min([0.1] + waits)):
-            pad = key.data
-            try:
-                data = os.read(pad.master, 65536)
-            except BlockingIOError:
-                continue
-            except OSError:
-                data = b""
+        # The masters are looked up afresh each round: a pad may have replaced its line.
+        by_fd = {}
+        for pad in readers:
+            with pad.lock:
+                by_fd[pad.master] = pad
+        try:
+            ready, _, _ = select.select(list(by_fd), [], [], min([0.1] + waits))
+        except (OSError, ValueError):
+            continue
+        for fd in ready:
+            pad = by_fd[fd]
+            with pad.lock:
+                if pad.master != fd:
+                    continue
+                try:
+                    data = os.read(fd, 65536)
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    data = b""
             if data:
                 pad.on_bytes(data)
 
@@ -538,6 +577,7 @@ def link_ports(prefix, pads):
             if os.path.lexists(link):
                 os.unlink(link)
             os.symlink(os.ttyname(pad.slave), link)
+            pad.links.append(link)
 
 
 def unlink_ports(prefix, pads):

@@ -10,6 +10,7 @@
 
 #include "link/pad_link.h"
 #include "link/serial_port.h"
+#include "report/failure_note.h"
 #include "settings/registry_settings_win32.h"
 #include "settings/settings_store.h"
 #include "wine_pads.h"
@@ -167,6 +168,27 @@ TEST_F(WinePadLink, AWaitLeftByAnEndedThreadDoesNotBlockTheNextOne) {
   reader.join();
   link_.clearInterrupt();
   EXPECT_EQ(link_.deviceCheck(), LinkStatus::Ok);
+}
+
+// The line behind the COM port hangs up under a wait (the pad's adapter pulled out): the wait
+// fails when it happens, with the system's reason, and the port works again once a line is back.
+TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
+  ASSERT_EQ(link_.open(kHangUpPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.deviceCheck(), LinkStatus::Ok);
+  report::clearNotes();
+  const std::uint8_t request[] = {0xA3, '1', '1', '4'};
+  ASSERT_EQ(link_.sendFrame(request, sizeof request), LinkStatus::Ok);
+  const auto start = Clock::now();
+  EXPECT_EQ(link_.receiveFrame(5000).status, LinkStatus::PortFailed);
+  EXPECT_LT(msSince(start), 100 + 500);
+  const std::string note = report::currentFailure();
+  EXPECT_EQ(note.rfind("COM18: the line failed while", 0), 0u) << note;
+  EXPECT_EQ(link_.sendCode(0x06), LinkStatus::PortFailed);
+  link_.close();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(link_.open(kHangUpPort, 38400), LinkStatus::Ok);
+  EXPECT_EQ(link_.deviceCheck(), LinkStatus::Ok);
+  link_.close();
 }
 
 TEST_F(WinePadLink, WriteToALineThatNeverDrainsFailsInBoundedTime) {

@@ -23,6 +23,8 @@ constexpr unsigned kCustomerPort = 15;  // the same, then answers an entry (0xA3
 constexpr unsigned kSigningPort = 16;   // ACKs a device check; signs two strokes after a sign start
                                         // (each point twice, 0xB7 then 0xB1) and answers 0xA2
 constexpr unsigned kSigning5000Port = 17;  // the same with one 0xB1 frame a point (PDX-5000)
+constexpr unsigned kHangUpPort = 18;       // ACKs a device check; hangs up 0.1 s after any other
+                                           // frame, then a fresh line stands behind the port
 constexpr unsigned kAbsentPort = 20;       // no device behind it
 
 // The pads' logs ("<realtime ns> rx|tx <payload hex>" lines, pad_log.h), in the folder named by

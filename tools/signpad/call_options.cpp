@@ -10,15 +10,13 @@
 #include "call_watch.h"
 #include "command_set.h"
 #include "exit_status.h"
+#include "port_setting.h"
 #include "sim/pad_model.h"
 
 namespace orveka::signpad {
 
 void addCallOptions(CLI::App* command, CallOptions* options, unsigned extra) {
-  command
-      ->add_option("--port", options->port,
-                   "the pad's port number, 1 to 255 (the setting "
-                   "COM<N> names its device)")
+  command->add_option("--port", options->port, kPortOptionHelp)
       ->type_name("N")
       ->check(CLI::Range(1, 255));
   command->add_option("--speed", options->speed, "9600, 19200 or 38400 (the default)")

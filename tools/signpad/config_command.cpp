@@ -23,18 +23,20 @@
 namespace orveka::signpad {
 namespace {
 
-const char kNamesHelp[] =
-    "Names:\n"
-    "  model       the pad model: PDX-5000, PDX-5020 or PDX-IMG (Sign-Model)\n"
-    "  mode        the sign-data mode, 0 or 1 (New-Sign)\n"
-    "  serial      the pad's 16-character serial number (Sign-SerialNo)\n"
-    "  COM<n>      the device that port n opens (1 to 255), e.g. COM5 /dev/ttyUSB0, or\n"
-    "              COM5 --by-id NAME for the adapter's name in /dev/serial/by-id\n"
-    "  sign-key    the sign-data key value, 16 upper-case hex digits (Sign-Key)\n"
-    "  master-key  the sign-data master key, 16 upper-case hex digits (Sign-MasterKey)\n"
-    "  pin-key     the PIN key value, 16 upper-case hex digits (Pin-Key)\n"
-    "Key values are read from standard input (typed without echo on a terminal), never from\n"
-    "the command line, and never printed: show says whether each is set and well formed.\n";
+std::string namesHelp() {
+  return std::string(
+             "Names:\n"
+             "  model       the pad model: PDX-5000, PDX-5020 or PDX-IMG (Sign-Model)\n"
+             "  mode        the sign-data mode, 0 or 1 (New-Sign)\n"
+             "  serial      the pad's 16-character serial number (Sign-SerialNo)\n") +
+         kPortSettingHelp +
+         "  sign-key    the sign-data key value, 16 upper-case hex digits (Sign-Key)\n"
+         "  master-key  the sign-data master key, 16 upper-case hex digits (Sign-MasterKey)\n"
+         "  pin-key     the PIN key value, 16 upper-case hex digits (Pin-Key)\n"
+         "Key values are read from standard input (typed without echo on a terminal), never "
+         "from\n"
+         "the command line, and never printed: show says whether each is set and well formed.\n";
+}
 
 struct Name {
   const char* alias;
@@ -86,10 +88,11 @@ std::string keyState(const char* name) {
 }
 
 int show(bool json) {
+  const std::string kind = settingsLocationKind();
   CallReport report =
-      CallReport::ofCommand("config show", "settings folder: " + settingsLocation());
+      CallReport::ofCommand("config show", "settings " + kind + ": " + settingsLocation());
   FieldList& out = report.outputs();
-  out.addNote("folder", settingsLocation());
+  out.addNote(kind, settingsLocation());
   for (const Name& n : kNames) {
     out.addNote(n.value, n.key ? keyState(n.value) : readText(n.value).value_or("not set"));
   }
@@ -111,7 +114,15 @@ struct SetState {
   bool json = false;
 };
 
+// A usage error for COM<n> where no such settings exist; 0 otherwise.
+int refusePortSetting(const CLI::App& command, const std::string& name) {
+  const char* reason = noPortSettingsReason();
+  if (reason == nullptr || !PortSetting::validName(name)) return kExitOk;
+  return usageError(command, name + ": " + reason);
+}
+
 int set(const CLI::App& command, SetState& s) {
+  if (const int refused = refusePortSetting(command, s.name); refused != kExitOk) return refused;
   bool key = false;
   const std::string stored = valueName(s.name, &key);
   if (stored.empty()) return usageError(command, "unknown setting \"" + s.name + "\"");
@@ -190,6 +201,7 @@ int set(const CLI::App& command, SetState& s) {
 }
 
 int unset(const CLI::App& command, const std::string& name, bool json) {
+  if (const int refused = refusePortSetting(command, name); refused != kExitOk) return refused;
   bool key = false;
   const std::string stored = valueName(name, &key);
   if (stored.empty()) return usageError(command, "unknown setting \"" + name + "\"");
@@ -205,7 +217,7 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
   CLI::App* config =
       app.add_subcommand("config", "show and set the settings (keys are never shown)");
   config->require_subcommand(1);
-  config->footer(kNamesHelp);
+  config->footer(namesHelp());
 
   CLI::App* showCommand = config->add_subcommand("show", "the settings, keys only as set or not");
   auto json = std::make_shared<bool>(false);
@@ -213,16 +225,18 @@ void addConfigCommand(CLI::App& app, CommandSet& commands) {
   commands.add(showCommand, [json] { return show(*json); });
 
   CLI::App* setCommand = config->add_subcommand("set", "store a setting");
-  setCommand->footer(kNamesHelp);
+  setCommand->footer(namesHelp());
   auto state = std::make_shared<SetState>();
   setCommand->add_option("NAME", state->name, "the setting (see below)")->required();
   CLI::Option* value = setCommand->add_option(
       "VALUE", state->value, "its value; - or nothing reads it from standard input (keys)");
-  setCommand
-      ->add_option("--by-id", state->byId,
-                   "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
-                   "lists them)")
-      ->type_name("NAME");
+  if (noPortSettingsReason() == nullptr) {
+    setCommand
+        ->add_option("--by-id", state->byId,
+                     "COM<n> only: the adapter's name in /dev/serial/by-id (signpad ports "
+                     "lists them)")
+        ->type_name("NAME");
+  }
   setCommand->add_flag("--json", state->json, "print the result as JSON");
   commands.add(setCommand, [setCommand, state, value] {
     state->valueGiven = value->count() > 0;

@@ -1,10 +1,18 @@
 #include "library_error.h"
 
+#include <vector>
+
+#include "OrvekaSignPad.h"
+
 namespace orveka::signpad {
 
-// The library keeps no error detail of its own yet; the result's meaning is all there is.
+// The library's error line for the last call on this thread (the thread that made the call).
 std::string libraryErrorDetail() {
-  return {};
+  const int length = orveka_last_error(nullptr, 0);
+  if (length <= 0) return {};
+  std::vector<char> line(static_cast<std::size_t>(length) + 1);
+  orveka_last_error(line.data(), static_cast<int>(line.size()));
+  return line.data();
 }
 
 }  // namespace orveka::signpad

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_set.h"
+#include "console_output.h"
 #include "exit_status.h"
 #include "subcommands.h"
 #include "tool_version.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
   // Nothing the commands use is meant to throw; should something still, the user gets a line
   // saying what, not an abort.
   try {
+    orveka::signpad::prepareConsoleOutput();
     return orveka::signpad::run(argc, argv);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "signpad: %s\n", error.what());

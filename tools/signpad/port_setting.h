@@ -29,6 +29,14 @@ class PortSetting {
 
 // Where the settings are kept, for people to read ("the folder ...").
 std::string settingsLocation();
+// What settingsLocation() names: "folder", or "key" for the registry key.
+const char* settingsLocationKind();
+// Why there are no COM<n> settings here (on Windows port n opens COMn itself); null where
+// they name the device each port opens.
+const char* noPortSettingsReason();
+// The lines of `signpad config --help` about COM<n>, and the help of the calls' --port.
+extern const char kPortSettingHelp[];
+extern const char kPortOptionHelp[];
 // The COM<n> settings that exist, in the order of n.
 std::vector<std::string> storedPortSettings();
 // Removes the value `name` (nothing to do when it does not exist); false with `error` set.

@@ -11,17 +11,6 @@
 
 namespace orveka::signpad {
 
-bool PortSetting::validName(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return false;
-  if (name[3] == '0') return false;
-  unsigned number = 0;
-  for (std::size_t i = 3; i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-    number = number * 10 + static_cast<unsigned>(name[i] - '0');
-  }
-  return number >= 1 && number <= 255;
-}
-
 bool PortSetting::point(const std::string& name, const std::string& devicePath,
                         std::string* error) {
   if (!validName(name)) {
@@ -60,6 +49,20 @@ void PortSetting::restore() {
 std::string settingsLocation() {
   return FolderSettings::keyFolder();
 }
+
+const char* settingsLocationKind() {
+  return "folder";
+}
+
+const char* noPortSettingsReason() {
+  return nullptr;
+}
+
+const char kPortSettingHelp[] =
+    "  COM<n>      the device that port n opens (1 to 255), e.g. COM5 /dev/ttyUSB0, or\n"
+    "              COM5 --by-id NAME for the adapter's name in /dev/serial/by-id\n";
+const char kPortOptionHelp[] =
+    "the pad's port number, 1 to 255 (the setting COM<N> names its device)";
 
 std::vector<std::string> storedPortSettings() {
   std::vector<std::string> names;

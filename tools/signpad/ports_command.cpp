@@ -31,8 +31,10 @@ std::string settingValue(const std::string& name) {
   return text;
 }
 
-// Without a setting, port n opens /dev/ttyS<n-1>: say so for the built-in ports.
+// Without a setting, port n opens /dev/ttyS<n-1> on Linux: say so for the built-in ports.
 std::string unsetPortNote(const std::string& device, const std::vector<std::string>& names) {
+  // On Windows the ports are COM<n> themselves: port n opens COMn.
+  if (PortSetting::validName(device)) return "none (port " + device.substr(3) + " opens it)";
   const std::string prefix = "/dev/ttyS";
   if (device.rfind(prefix, 0) != 0 || device.size() == prefix.size() || device.size() > 12 ||
       device.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "settings/folder_settings_posix.h"
 #include "settings/settings_store.h"
@@ -529,7 +530,8 @@ void PadSimulator::transmit(Clock::time_point now) {
 void PadSimulator::emitTrace(const char* direction, const RecordedFrame& frame) {
   if (!options_.trace) return;
   const double seconds = std::chrono::duration<double>(frame.at - startedAt_).count();
-  for (const std::string& line : describeFrame(frame)) {
+  if (std::string_view(direction) == "PC>PAD") traceContext_.follow(frame.bytes);
+  for (const std::string& line : describeFrame(frame, traceContext_)) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%9.3f %s ", seconds, direction);
     options_.trace(stamp + line);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "link/frame_codec.h"
+#include "report/frame_text.h"
 #include "sim/customer_action.h"
 #include "sim/frame_log.h"
 #include "sim/pad_answers.h"
@@ -196,6 +197,7 @@ class PadSimulator {
   bool dropRequested_ = false;
 
   // Owned by the simulator's thread.
+  report::FrameContext traceContext_;
   std::deque<Outgoing> outgoing_;
   std::size_t sentOfFront_ = 0;
   Clock::time_point frontStartedAt_{};

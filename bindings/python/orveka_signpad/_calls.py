@@ -42,8 +42,8 @@ def _lib():
 
 
 def last_error():
-    """What the library says about its latest failure, or None (libraries before 0.3 say
-    nothing)."""
+    """What the library says about the latest failure on this thread, or None (libraries
+    before 0.3 say nothing)."""
     return _library.last_error(_lib())
 
 
@@ -318,5 +318,5 @@ EXPORTS = {
     "EbBeforeTransApp": eb_before_trans_app,
     "EbTransApp": eb_trans_app, "EbChargContact": eb_charg_contact, "EbTransCan": eb_trans_can,
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
-    "orveka_cancel": cancel, "orveka_version": version,
+    "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
 }

@@ -72,12 +72,17 @@ def load(path=None):
 
 
 def last_error(library):
-    """The library's text about the latest failure, where the loaded library has
-    orveka_last_error (newer than 0.2); None otherwise."""
+    """The library's line about the latest failure on this thread (orveka_last_error, newer
+    than 0.2): one English UTF-8 line; None when it says nothing or the library has no such
+    export."""
     if not hasattr(library, "orveka_last_error"):
         return None
     function = library.orveka_last_error
-    function.restype = c_char_p
-    function.argtypes = []
-    text = function()
-    return text.decode("cp949", "replace") if text else None
+    function.restype = c_int
+    function.argtypes = [c_void_p, c_int]
+    size = function(None, 0)
+    if size <= 0:
+        return None
+    buffer = ctypes.create_string_buffer(size + 1)
+    function(buffer, size + 1)
+    return buffer.value.decode("utf-8", "replace")

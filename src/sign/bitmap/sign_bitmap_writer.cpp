@@ -1,8 +1,11 @@
 #include "sign/bitmap/sign_bitmap_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "report/failure_note.h"
 #include "sign/bitmap/file_replace.h"
 
 namespace orveka {
@@ -50,6 +53,19 @@ bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& byt
   return false;
 }
 
+// The signature is still returned when its file cannot be written: the call's error line says
+// so all the same.
+bool writeOrNote(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
+                 const char* fileName) {
+  errno = 0;
+  if (writeFile(bytes, fileName)) return true;
+  const int error = errno;
+  report::notePartialFailure(std::string("the BMP file could not be written: ") +
+                             (fileName != nullptr ? fileName : "(no name)") + ": " +
+                             (error != 0 ? report::systemErrorText(error) : "write failed"));
+  return false;
+}
+
 }  // namespace
 
 std::array<std::uint8_t, SignBitmapWriter::kFileBytes> SignBitmapWriter::fileBytes(
@@ -91,11 +107,11 @@ SignRowImage SignBitmapWriter::pagePixels(const SignPageImage& image) {
 }
 
 std::int32_t SignBitmapWriter::writePageImage(const SignPageImage& image, const char* fileName) {
-  return writeFile(fileBytes(pagePixels(image)), fileName) ? 0 : kPageImageFailed;
+  return writeOrNote(fileBytes(pagePixels(image)), fileName) ? 0 : kPageImageFailed;
 }
 
 std::int32_t SignBitmapWriter::writeRowImage(const SignRowImage& image, const char* fileName) {
-  return writeFile(fileBytes(image), fileName) ? 0 : kRowImageFailed;
+  return writeOrNote(fileBytes(image), fileName) ? 0 : kRowImageFailed;
 }
 
 }  // namespace orveka

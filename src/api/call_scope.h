@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "api/call_guard.h"
+
+namespace orveka {
+
+class SettingsBackend;
+
+// One exported call from its entry to its result: the one-call-at-a-time guard, the support
+// trace, and the error line the caller reads with orveka_last_error.
+class CallScope {
+ public:
+  // `title` names the call and its plain arguments in the trace.
+  CallScope(const SettingsBackend& settings, std::string_view title);
+  ~CallScope() = default;
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+  // False when another call holds the controllers: then only refuse() may follow.
+  bool held() const { return guard_.held(); }
+  // The call's result: publishes the reason of a failure (or an empty line after a success)
+  // and ends the trace.
+  int finish(int result);
+  // A call refused because another one runs; the running call's notes and trace stay its own.
+  int refuse(int result);
+
+ private:
+  CallGuard guard_;
+};
+
+// The trace file named for this call: $ORVEKA_TRACE, else the setting ORVEKA_TRACE (on
+// Windows the registry value under Software\ORVEKA); empty when neither is set.
+std::string traceFilePath(const SettingsBackend& settings);
+
+}  // namespace orveka

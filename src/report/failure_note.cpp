@@ -1,0 +1,57 @@
+#include "report/failure_note.h"
+
+#include <mutex>
+#include <utility>
+
+namespace orveka::report {
+namespace {
+
+struct Notes {
+  std::mutex mutex;
+  CallNotes notes;
+};
+
+Notes& notes() {
+  static Notes instance;
+  return instance;
+}
+
+}  // namespace
+
+void noteFailure(std::string_view text) {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  n.notes.failure.assign(text);
+}
+
+void notePartialFailure(std::string_view text) {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  n.notes.partialFailure.assign(text);
+}
+
+void clearNotes() {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  n.notes = CallNotes{};
+}
+
+CallNotes takeNotes() {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  return std::exchange(n.notes, CallNotes{});
+}
+
+std::string currentFailure() {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  return n.notes.failure;
+}
+
+FailureNoteKept::FailureNoteKept() : kept_(currentFailure()) {}
+
+FailureNoteKept::~FailureNoteKept() {
+  noteFailure(kept_);
+}
+
+}  // namespace orveka::report
