@@ -1,18 +1,13 @@
 #include "api/call_scope.h"
 
-#include <array>
-#include <cstdlib>
-
 #include "OrvekaSignPad.h"
 #include "api/last_error.h"
 #include "report/failure_note.h"
 #include "report/trace.h"
-#include "settings/settings_backend.h"
+#include "report/trace_path.h"
 
 namespace orveka {
 namespace {
-
-constexpr const char* kTraceSetting = "ORVEKA_TRACE";
 
 // What a failing call says when no step named its cause.
 const char* generalReason(int result) {
@@ -36,23 +31,10 @@ const char* generalReason(int result) {
 
 }  // namespace
 
-std::string traceFilePath(const SettingsBackend& settings) {
-  if (const char* path = std::getenv(kTraceSetting); path != nullptr && path[0] != '\0') {
-    return path;
-  }
-  std::array<std::uint8_t, 1024> value{};
-  const ValueRead read = settings.read(kTraceSetting, value);
-  if (read.status != ValueStatus::Ok) return {};
-  std::string path(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(read.size));
-  // A REG_SZ value may end in its NUL, a file of the settings folder in a newline.
-  while (!path.empty() && (path.back() == '\0' || path.back() == '\n')) path.pop_back();
-  return path.substr(0, path.find('\0'));
-}
-
 CallScope::CallScope(const SettingsBackend& settings, std::string_view title) {
   if (!guard_.held()) return;
   report::clearNotes();
-  report::traceCallBegin(traceFilePath(settings), title);
+  report::traceCallBegin(report::traceFilePath(settings), title);
 }
 
 int CallScope::finish(int result) {

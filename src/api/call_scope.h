@@ -31,8 +31,4 @@ class CallScope {
   CallGuard guard_;
 };
 
-// The trace file named for this call: $ORVEKA_TRACE, else the setting ORVEKA_TRACE (on
-// Windows the registry value under Software\ORVEKA); empty when neither is set.
-std::string traceFilePath(const SettingsBackend& settings);
-
 }  // namespace orveka

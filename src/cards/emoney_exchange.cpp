@@ -7,6 +7,7 @@
 
 #include "link/call_result.h"
 #include "report/failure_note.h"
+#include "report/trace.h"
 
 #include "settings/secure_wipe.h"
 
@@ -55,12 +56,16 @@ LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
   // A failed port or a cancel on the PC is no silence: the pad did not take anything.
   if (endsTheCall(reply.status)) return reply.status;
   keepIfIntact(reply);
-  if (stray == StrayReply::NotJudged || reply.status == LinkStatus::Timeout) return LinkStatus::Ok;
+  const bool taken = stray == StrayReply::NotJudged || reply.status == LinkStatus::Timeout ||
+                     (stray == StrayReply::Accepted && !reply.is(code::kEsc));
+  if (taken) {
+    report::traceEvent(report::kRequestTakenEvent);
+    return LinkStatus::Ok;
+  }
   if (reply.is(code::kEsc)) {
     PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
     return LinkStatus::CancelledOnPad;
   }
-  if (stray == StrayReply::Accepted) return LinkStatus::Ok;
   PadLink::noteRequestFailure(payload[0], "answered at once (" + PadLink::replyText(reply) +
                                               "), before the pad could have taken it");
   return LinkStatus::BadFrame;

@@ -126,7 +126,10 @@ LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload)
     drainInput();
     if (const LinkStatus sent = sendFrame(payload); sent != LinkStatus::Ok) return sent;
     const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
-    if (reply.status == LinkStatus::Timeout) return LinkStatus::Ok;  // silence: the pad took it
+    if (reply.status == LinkStatus::Timeout) {  // silence: the pad took it
+      report::traceEvent(report::kRequestTakenEvent);
+      return LinkStatus::Ok;
+    }
     // A failed port or a cancel on the PC is no silence: the pad did not take anything.
     if (endsTheCall(reply.status)) return reply.status;
     if (reply.is(code::kEsc)) {

@@ -25,4 +25,8 @@ void traceReceived(std::span<const std::uint8_t> frame, bool intact);
 // Any other event of the call: a wait's outcome, a port failure.
 void traceEvent(std::string_view text);
 
+// The event line of a request the pad took in its objection window (by silence, or by an answer
+// that counts as taking it): from there on the call waits for the customer, and signpad says so.
+inline constexpr std::string_view kRequestTakenEvent = "the pad took the request";
+
 }  // namespace orveka::report

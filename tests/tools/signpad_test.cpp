@@ -486,6 +486,53 @@ TEST_F(SignpadAgainstPad, CtrlCCancelsTheOpenWindow) {
   EXPECT_TRUE(contains(run.out, "keypad_call: -5"));
 }
 
+// "waiting for ..." comes once the pad has taken the request, and never for a call that ends
+// before; the tool's own trace goes with the call, the user's stays the user's.
+TEST_F(SignpadAgainstPad, SaysItWaitsOnlyOnceThePadTookTheRequest) {
+  const std::string temp = settings_.root() + "/tmp";
+  ::mkdir(temp.c_str(), 0700);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  const std::string waiting = "waiting for the customer number on COM";
+  struct Case {
+    const char* name;
+    std::function<void()> pad;
+    const char* port;
+    bool waits;
+  } cases[] = {
+      {"taken", [this] { pad_.customer().typesAndEnters("1234"); }, "5", true},
+      {"refused with ESC", [this] { pad_.on(0xA3).esc(); }, "5", false},
+      {"device check failed", [this] { pad_.on(0xA0).nak(3); }, "5", false},
+      {"no device", [] {}, "7", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.pad();
+    const ProcessResult run = signpad({"keypad", "--port", c.port}, inFolder());
+    EXPECT_EQ(run.exitCode == 0, c.waits) << run.out << run.err;
+    EXPECT_EQ(contains(run.err, waiting), c.waits) << run.err;
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
+
+  // A trace the user named is read from where the call's lines begin: its earlier lines do not
+  // count, and it keeps this call's lines.
+  const std::string userTrace = settings_.root() + "/user.trace";
+  writeFile(userTrace, "    0.100 the pad took the request\n");
+  ::setenv("ORVEKA_TRACE", userTrace.c_str(), 1);
+  pad_.on(0xA3).esc();
+  const ProcessResult refused = signpad({"keypad", "--port", "5"}, inFolder());
+  EXPECT_FALSE(contains(refused.err, waiting)) << refused.err;
+  pad_.customer().typesAndEnters("1234");
+  const ProcessResult taken = signpad({"keypad", "--port", "5"}, inFolder());
+  EXPECT_TRUE(contains(taken.err, waiting)) << taken.err;
+  ::unsetenv("ORVEKA_TRACE");
+  ::unsetenv("TMPDIR");
+  std::ifstream file(userTrace);
+  const std::string trace((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(contains(trace, "result 0")) << trace;
+  EXPECT_FALSE(contains(taken.out + taken.err, "PC>PAD"));
+  EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
 // Every command's --json parsed by an independent parser (Python's json, strict UTF-8), with
 // Korean text from the pad among the outputs.
 TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {

@@ -161,9 +161,12 @@ def check_calls(c):
     c.expect("keypad returns the customer's number",
              status == 0 and report.get("result") == 0 and
              outputs(report).get("number") == "12345", text)
+    c.expect("keypad says it waits once the pad took the request",
+             "waiting for the customer number on COM" in text, text)
     status, report, text = c.run_json("keypad", "--port", str(ABSENT_PORT))
     c.expect("a port that cannot be opened: -1, exit status 11",
              status == 11 and report.get("result") == -1, text)
+    c.expect("no waiting line for a port that cannot be opened", "waiting for" not in text, text)
 
     status, report, text = c.run_json("config", "unset", "master-key")
     c.expect("config unset master-key", status == 0, text)

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "OrvekaSignPad.h"
 #include "call_report.h"
@@ -11,6 +12,7 @@
 #include "command_set.h"
 #include "exit_status.h"
 #include "port_setting.h"
+#include "request_taken_watch.h"
 #include "sim/pad_model.h"
 
 namespace orveka::signpad {
@@ -68,17 +70,25 @@ CLI::Validator padModelName() {
 
 int runCall(const std::string& waitingFor, const CallOptions& options,
             const std::function<int()>& call) {
-  if (!waitingFor.empty()) {
+  // The wait for the customer is announced once the pad has taken the request, as the trace
+  // shows it; when there is no trace to read, at once as before.
+  std::optional<RequestTakenWatch> takenWatch;
+  if (!waitingFor.empty()) takenWatch.emplace();
+  bool announced = false;
+  const auto announceWait = [&] {
+    announced = true;
     std::fflush(stdout);  // what was said before the wait comes first on a shared terminal
     // The one place a wait for the customer is announced.
     std::fprintf(stderr, "waiting for %s on COM%d ... Ctrl-C to cancel\n", waitingFor.c_str(),
                  options.port);
-  }
+  };
+  if (takenWatch && !takenWatch->watching()) announceWait();
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::duration<double>(options.timeoutSeconds);
   bool askedToQuit = false;
   bool timedOut = false;
   return watchCall(call, [&](bool interrupted) {
+    if (takenWatch && !announced && takenWatch->taken()) announceWait();
     if (!timedOut && options.timeoutSeconds > 0 &&
         std::chrono::steady_clock::now() - start >= limit) {
       timedOut = true;
@@ -95,6 +105,7 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
       std::fprintf(stderr, "cancelled on the PC\n");
     } else if (askedToQuit) {
       std::fprintf(stderr, "signpad: interrupted\n");
+      takenWatch.reset();  // the private trace goes too
       std::_Exit(kExitInterrupted);
     } else {
       std::fprintf(stderr, "no window to cancel yet; Ctrl-C again to quit\n");

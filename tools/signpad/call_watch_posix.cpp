@@ -19,7 +19,7 @@ int watchCall(const std::function<int()>& call, const std::function<void(bool)>&
   std::atomic<bool> done{false};
   std::thread watcher([&] {
     while (!done) {
-      const timespec step{0, 100'000'000};
+      const timespec step{0, 20'000'000};
       onEvent(sigtimedwait(&interrupt, nullptr, &step) == SIGINT);
     }
   });

@@ -26,7 +26,7 @@ int watchCall(const std::function<int()>& call, const std::function<void(bool)>&
   std::atomic<bool> done{false};
   std::thread watcher([&] {
     while (!done) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       onEvent(interruptPending.exchange(false));
     }
   });
