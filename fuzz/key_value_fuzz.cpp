@@ -19,7 +19,7 @@ class OneValue final : public SettingsBackend {
     if (size_ != 0) std::memcpy(buffer.data(), data_, size_);
     return {ValueStatus::Ok, size_};
   }
-  int write(const char*, std::span<const std::uint8_t>) override { return -1; }
+  bool write(const char*, std::span<const std::uint8_t>) override { return false; }
 
  private:
   const std::uint8_t* data_;

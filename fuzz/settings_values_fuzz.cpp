@@ -41,7 +41,7 @@ class FuzzedValues final : public SettingsBackend {
     if (!value.bytes.empty()) std::memcpy(buffer.data(), value.bytes.data(), value.bytes.size());
     return {ValueStatus::Ok, value.bytes.size()};
   }
-  int write(const char*, std::span<const std::uint8_t>) override { return -1; }
+  bool write(const char*, std::span<const std::uint8_t>) override { return false; }
 
  private:
   struct Value {

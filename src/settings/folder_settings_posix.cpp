@@ -120,33 +120,32 @@ const TemporaryNames& FolderSettings::temporaryNames() {
   return names;
 }
 
-int FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
+bool FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
   const std::string folder = keyFolder();
   if (folder.empty()) {
     report::noteFailure(std::string(name) +
                         " cannot be written: no settings folder (neither ORVEKA_CONFIG_DIR, "
                         "XDG_CONFIG_HOME nor HOME is set)");
-    return -1;
+    return false;
   }
   errno = 0;
   if (makeFolders(folder) &&
       atomicWrite(folder, name, bytes, 0600, temporaryNames()) == AtomicWrite::Written) {
-    return 0;
+    return true;
   }
   // The failing call's errno: a successful clean-up after it leaves errno as it was.
   const int error = errno;
   report::noteFailure(std::string(name) + " cannot be written in " + folder + ": " +
                       (error != 0 ? report::systemErrorText(error) : "the write failed"));
-  return -1;
+  return false;
 }
 
-int FolderSettings::remove(const char* name) {
+bool FolderSettings::remove(const char* name) {
   const std::string folder = keyFolder();
-  if (folder.empty()) return -1;
+  if (folder.empty()) return false;
   removeStaleTemporaries(folder, temporaryNames());
   const std::string path = folder + "/" + name;
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-  return 0;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 SettingsBackend& platformSettings() {

@@ -14,14 +14,14 @@ namespace orveka {
 class FolderSettings final : public SettingsBackend {
  public:
   ValueRead read(const char* name, std::span<std::uint8_t> buffer) const override;
-  int write(const char* name, std::span<const std::uint8_t> bytes) override;
+  bool write(const char* name, std::span<const std::uint8_t> bytes) override;
 
   // The folder standing for the key; empty when no root can be found.
   static std::string keyFolder();
 
   // Removes value `name` (and the temporaries that killed writers left beside it). 0 when it is
   // gone, -1 when it cannot be removed.
-  int remove(const char* name);
+  bool remove(const char* name);
 
   // ".<value name>.<6 letters or digits>": how a write names its temporary in the folder.
   static const TemporaryNames& temporaryNames();

@@ -34,11 +34,11 @@ ValueRead RegistrySettings::read(const char* name, std::span<std::uint8_t> buffe
   }
 }
 
-int RegistrySettings::write(const char* name, std::span<const std::uint8_t> bytes) {
+bool RegistrySettings::write(const char* name, std::span<const std::uint8_t> bytes) {
   const auto failed = [name](LONG error) {
     report::noteFailure(std::string(name) + " cannot be written in HKEY_CURRENT_USER\\" + kKeyPath +
                         ": " + report::systemErrorText(static_cast<int>(error)));
-    return -1;
+    return false;
   };
   if (bytes.size() > MAXDWORD) return failed(ERROR_INVALID_PARAMETER);
   HKEY key = nullptr;
@@ -57,7 +57,7 @@ int RegistrySettings::write(const char* name, std::span<const std::uint8_t> byte
   const LONG set =
       RegSetValueExA(key, name, 0, REG_SZ, data.data(), static_cast<DWORD>(bytes.size()));
   RegCloseKey(key);
-  return set == ERROR_SUCCESS ? 0 : failed(set);
+  return set == ERROR_SUCCESS || failed(set);
 }
 
 SettingsBackend& platformSettings() {

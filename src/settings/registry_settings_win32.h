@@ -11,7 +11,7 @@ class RegistrySettings final : public SettingsBackend {
   static constexpr const char* kKeyPath = "Software\\ORVEKA";
 
   ValueRead read(const char* name, std::span<std::uint8_t> buffer) const override;
-  int write(const char* name, std::span<const std::uint8_t> bytes) override;
+  bool write(const char* name, std::span<const std::uint8_t> bytes) override;
 };
 
 }  // namespace orveka

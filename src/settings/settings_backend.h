@@ -29,8 +29,8 @@ class SettingsBackend {
   virtual ValueRead read(const char* name, std::span<std::uint8_t> buffer) const = 0;
 
   // Stores exactly `bytes` as value `name`, creating the key if needed. Atomic: a crash leaves
-  // the old value or the new one. 0 on success, -1 on failure.
-  virtual int write(const char* name, std::span<const std::uint8_t> bytes) = 0;
+  // the old value or the new one. False on failure (the reason noted for the call).
+  virtual bool write(const char* name, std::span<const std::uint8_t> bytes) = 0;
 };
 
 // The process's settings store for this platform.

@@ -77,7 +77,7 @@ bool SettingsStore::readSignSettings() {
 }
 
 bool SettingsStore::writeValue(const char* name, const void* bytes, std::size_t size) {
-  return backend_.write(name, {static_cast<const std::uint8_t*>(bytes), size}) == 0;
+  return backend_.write(name, {static_cast<const std::uint8_t*>(bytes), size});
 }
 
 bool SettingsStore::writeModel(const char* record) {

@@ -71,7 +71,7 @@ TEST(KilledWrites, SettingsValuesStayWholeAndLeaveNothingBehind) {
   const auto writeValue = [&](const char* name, const std::string& bytes) {
     return store.write(name, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   };
-  for (const auto& [name, both] : values) ASSERT_EQ(writeValue(name, both[0]), 0);
+  for (const auto& [name, both] : values) ASSERT_TRUE(writeValue(name, both[0]));
   std::mt19937 random(20261223);
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE(kill);
@@ -85,7 +85,7 @@ TEST(KilledWrites, SettingsValuesStayWholeAndLeaveNothingBehind) {
       const std::string now = contentsOf(settings.keyFolder() + "/" + name);
       EXPECT_TRUE(now == both[0] || now == both[1]) << name << " torn: " << now.size() << " bytes";
     }
-    ASSERT_EQ(writeValue("New-Sign", "0"), 0);
+    ASSERT_TRUE(writeValue("New-Sign", "0"));
     for (const std::string& entry : entriesOf(settings.keyFolder())) {
       EXPECT_NE(entry[0], '.') << "left behind: " << entry;
     }

@@ -167,10 +167,10 @@ TEST(SettingsStore, ATemporaryLeftByAKilledWriteGoesWithTheNextWrite) {
   EXPECT_FALSE(std::filesystem::exists(other));
   std::ofstream(leftover) << "0123456789ABCDEF";
   FolderSettings folder;
-  EXPECT_EQ(folder.remove("New-Sign"), 0);
+  EXPECT_TRUE(folder.remove("New-Sign"));
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_FALSE(std::filesystem::exists(settings.keyFolder() + "/New-Sign"));
-  EXPECT_EQ(folder.remove("New-Sign"), 0);  // already gone
+  EXPECT_TRUE(folder.remove("New-Sign"));  // already gone
   EXPECT_EQ(store.checkedModel(), "PDX-5000");
   // Only names of that form are the store's temporaries.
   const auto& names = FolderSettings::temporaryNames();

@@ -167,9 +167,8 @@ class WineStress : public ::testing::Test {
     for (const auto& [name, value] : {std::pair{setting::kSignKey, kSignKey},
                                       std::pair{setting::kSignMasterKey, kSignMasterKey},
                                       std::pair{setting::kPinKey, kPinKey}}) {
-      ASSERT_EQ(registry.write(name, {reinterpret_cast<const std::uint8_t*>(value),
-                                      std::char_traits<char>::length(value)}),
-                0);
+      ASSERT_TRUE(registry.write(name, {reinterpret_cast<const std::uint8_t*>(value),
+                                        std::char_traits<char>::length(value)}));
     }
     module_ = LoadLibraryA("OrvekaSignPad.dll");
     ASSERT_NE(module_, nullptr);

@@ -76,8 +76,8 @@ class CallsWithWindows : public ::testing::Test {
 
   static void store(const char* name, const std::string& text) {
     RegistrySettings registry;
-    ASSERT_EQ(
-        registry.write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), 0);
+    ASSERT_TRUE(
+        registry.write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   }
 
   // The frames `pad` received after `mark`, once `count` of them are there (the script logs a

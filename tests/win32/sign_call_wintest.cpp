@@ -116,8 +116,8 @@ class SignCallThroughDll : public ::testing::Test {
 
   static void store(const char* name, const std::string& text) {
     RegistrySettings registry;
-    ASSERT_EQ(
-        registry.write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), 0);
+    ASSERT_TRUE(
+        registry.write(name, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   }
 
   HMODULE module_ = nullptr;

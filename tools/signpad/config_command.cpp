@@ -171,7 +171,7 @@ int set(const CLI::App& command, SetState& s) {
           ? set_signpad(value.c_str()) == ORVEKA_OK
           : platformSettings().write(
                 stored.c_str(),
-                {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) == 0;
+                {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
   CallReport report =
       CallReport::ofCommand("config set", key ? stored + " set" : stored + " = " + value);
   if (!written) {

@@ -54,8 +54,7 @@ class DemoSettings {
   // Through the library's own settings store, which now points at the demo's folder.
   static bool set(const std::string& name, const std::string& value) {
     return platformSettings().write(
-               name.c_str(), {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}) ==
-           0;
+        name.c_str(), {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
   }
 
  private:

@@ -24,7 +24,7 @@ bool PortSetting::point(const std::string& name, const std::string& devicePath,
     previous_ = std::string(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(read.size));
   }
   const std::vector<std::uint8_t> bytes(devicePath.begin(), devicePath.end());
-  if (settings.write(name.c_str(), bytes) != 0) {
+  if (!settings.write(name.c_str(), bytes)) {
     *error = "cannot write the setting " + name;
     return false;
   }
@@ -81,7 +81,7 @@ std::vector<std::string> storedPortSettings() {
 bool removeSetting(const std::string& name, std::string* error) {
   // Through the store, which also removes what killed writes left beside the value.
   FolderSettings store;
-  if (store.remove(name.c_str()) == 0) return true;
+  if (store.remove(name.c_str())) return true;
   *error = "cannot remove " + name + ": " + std::strerror(errno);
   return false;
 }

@@ -89,8 +89,8 @@ ValueRead SignKeySettings::read(const char* name, std::span<std::uint8_t> buffer
   return {ValueStatus::Ok, value->size()};
 }
 
-int SignKeySettings::write(const char*, std::span<const std::uint8_t>) {
-  return -1;
+bool SignKeySettings::write(const char*, std::span<const std::uint8_t>) {
+  return false;
 }
 
 }  // namespace orveka::sim

@@ -34,7 +34,7 @@ class SignKeySettings final : public SettingsBackend {
   SignKeySettings(std::string signKey, std::string masterKey);
   ~SignKeySettings() override;
   ValueRead read(const char* name, std::span<std::uint8_t> buffer) const override;
-  int write(const char* name, std::span<const std::uint8_t> bytes) override;
+  bool write(const char* name, std::span<const std::uint8_t> bytes) override;
 
  private:
   std::string signKey_;
