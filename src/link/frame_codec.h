@@ -57,6 +57,8 @@ class FrameAssembler {
   std::size_t wellFormedBytesStillNeeded() const;
   // Bytes stored in the buffer (at most its capacity).
   std::size_t stored() const { return index_; }
+  // A frame has begun (its STX was taken) and, as far as its length is known, fits the buffer.
+  bool frameUnderWayFits() const { return state_ != 0 && index_ + bytesStillNeeded() <= capacity_; }
   // The payload of a complete, correct frame, code first: after the length field of a normal
   // frame, after STX of a pen frame (its code and two coordinate bytes). Empty otherwise.
   std::span<const std::uint8_t> payload() const;

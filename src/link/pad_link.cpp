@@ -142,11 +142,11 @@ void PadLink::drainInput() {
   port_.setWakeThreshold(1);
   port_.waitForEvent(100);
   // A line that never stops sending is drained for as long as one full frame takes, not forever.
-  const Deadline deadline = receiveDeadline(0);
+  const std::uint64_t deadlineMs = receiveDeadline(0);
   std::size_t got = 0;
   do {
     if (port_.read(frameBuffer_.data(), frameBuffer_.size(), &got) != 0) break;
-  } while (got == frameBuffer_.size() && msUntil(deadline) != 0);
+  } while (got == frameBuffer_.size() && nowMs() < deadlineMs);
 }
 
 std::uint32_t PadLink::receiveLineTimeMs() const {
@@ -155,15 +155,14 @@ std::uint32_t PadLink::receiveLineTimeMs() const {
   return static_cast<std::uint32_t>((kBits * 1000 + speed_ - 1) / speed_);
 }
 
-PadLink::Deadline PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
-  return std::chrono::steady_clock::now() +
-         std::chrono::milliseconds(std::uint64_t{timeoutMs} + receiveLineTimeMs());
+std::uint64_t PadLink::nowMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
 }
 
-std::uint32_t PadLink::msUntil(Deadline deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 ? static_cast<std::uint32_t>(left.count()) : 0;
+std::uint64_t PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
+  return nowMs() + timeoutMs + receiveLineTimeMs();
 }
 
 LinkStatus PadLink::deviceCheck() {

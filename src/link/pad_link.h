@@ -11,6 +11,7 @@
 #include <string>
 
 #include "link/frame_codec.h"
+#include "link/frame_receive.h"
 #include "link/link_status.h"
 #include "link/serial_port.h"
 
@@ -65,12 +66,15 @@ class PadLink {
   // well-formed one could be. The second wakes once per pen frame instead of twice; a malformed
   // short frame then waits out the time-out, so it is for readers that treat such a frame as
   // they treat silence.
-  enum class WakeFor { AnyFrame, WellFormedFrame };
+  using WakeFor = FrameReceive::WakeFor;
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
   // or the wait was interrupted) or BadFrame; PortFailed at once when the port failed, and
   // CancelledOnPc after cancelWaits (both noted). The payload stays valid until the next receive
-  // or drain. Bounded as a whole: it ends within timeoutMs plus receiveLineTimeMs() (BadFrame
-  // when the line was sending all along without completing a frame).
+  // or drain. The time-out is a wait for the next byte: a frame whose bytes keep coming is taken
+  // however slowly they come. Bounded as a whole: it ends within timeoutMs plus
+  // receiveLineTimeMs(), or, for a frame that fits the buffer and is still coming, within
+  // timeoutMs of its last byte (BadFrame when the line was sending all along without completing
+  // a frame).
   ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // Sits out `ms` without watching the line, then takes what came meanwhile, so that a reader
   // of frames that stream in (pen points) wakes once per gather rather than once per frame. At
@@ -127,11 +131,11 @@ class PadLink {
   std::uint32_t receiveLineTimeMs() const;
 
  private:
-  using Deadline = std::chrono::steady_clock::time_point;
-  Deadline receiveDeadline(std::uint32_t timeoutMs) const;
-  static std::uint32_t msUntil(Deadline deadline);
-  // receiveFrame within `deadline`; `lineBusy` when the line was already sending (pen frames).
-  ReceivedFrame receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
+  // Milliseconds of the monotonic clock.
+  static std::uint64_t nowMs();
+  std::uint64_t receiveDeadline(std::uint32_t timeoutMs) const;
+  // receiveFrame within `deadlineMs`; `lineBusy` when the line was already sending (pen frames).
+  ReceivedFrame receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t deadlineMs, bool lineBusy,
                                WakeFor wakeFor);
   // The port failed under an exchange: the failure is noted, naming the port.
   LinkStatus portFailed(const char* doing, int error);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,43 +40,39 @@ ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
   return receiveFrameBy(timeoutMs, receiveDeadline(timeoutMs), false, wakeFor);
 }
 
-ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, Deadline deadline, bool lineBusy,
-                                      WakeFor wakeFor) {
-  FrameAssembler assembler(frameBuffer_.data(), frameBuffer_.size());
+ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t deadlineMs,
+                                      bool lineBusy, WakeFor wakeFor) {
+  FrameReceive receive(frameBuffer_, timeoutMs, nowMs(), deadlineMs, lineBusy, wakeFor);
   if (cancelRequested()) return {cancelledOnPc(), {}};
   for (;;) {
-    while (inboxAt_ < inboxEnd_) {
-      lineBusy = true;
-      if (assembler.push(inbox_[inboxAt_++])) {
-        if (report::tracing()) {
-          report::traceReceived({frameBuffer_.data(), assembler.stored()},
-                                assembler.result() == LinkStatus::Ok);
-        }
-        return {assembler.result(), assembler.payload()};
+    inboxAt_ += receive.take({inbox_.data() + inboxAt_, inboxEnd_ - inboxAt_}, nowMs());
+    if (receive.frameEnded()) {
+      const FrameAssembler& assembler = receive.assembler();
+      if (report::tracing()) {
+        report::traceReceived({frameBuffer_.data(), assembler.stored()},
+                              assembler.result() == LinkStatus::Ok);
       }
+      return {assembler.result(), assembler.payload()};
     }
     // A line that keeps sending without completing a frame (noise, a stated length it never
-    // delivers, bytes that trickle in) is a bad frame once the receive has had its time.
-    const std::uint32_t left = msUntil(deadline);
-    if (left == 0) return {lineBusy ? LinkStatus::BadFrame : LinkStatus::Timeout, {}};
-    const std::uint32_t waitMs = std::min(timeoutMs, left);
-    // The wait ends once the frame can have come whole (or after the silence of timeoutMs);
-    // what the line then holds is taken in one read, and bytes past this frame wait for the next.
-    port_.setWakeThreshold(wakeFor == WakeFor::AnyFrame ? assembler.bytesStillNeeded()
-                                                        : assembler.wellFormedBytesStillNeeded());
-    switch (port_.waitForEvent(waitMs)) {
+    // delivers, a frame too long for the buffer) is a bad frame once the receive has had its time.
+    const std::optional<FrameReceive::Wait> wait = receive.nextWait(nowMs());
+    if (!wait) return {receive.result(), {}};
+    // The wait ends once the frame can have come whole, or at its time-out with what came by
+    // then; bytes past this frame wait for the next receive.
+    port_.setWakeThreshold(wait->wakeThreshold);
+    switch (port_.waitForEvent(wait->ms)) {
       case SerialPort::Wait::Received:
         break;
       case SerialPort::Wait::Timeout:
-        if (waitMs < timeoutMs && lineBusy) {
-          report::traceEvent(waitText(waitMs, "the frame did not end within its time"));
-          return {LinkStatus::BadFrame, {}};
-        }
-        report::traceEvent(waitText(timeoutMs, "no byte came"));
-        return {};
+        receive.waitTimedOut(wait->ms, nowMs());
+        report::traceEvent(receive.cutByBound()
+                               ? waitText(wait->ms, "the frame did not end within its time")
+                               : waitText(timeoutMs, "no byte came"));
+        return {receive.result(), {}};
       case SerialPort::Wait::Interrupted:
         if (cancelRequested()) return {cancelledOnPc(), {}};
-        report::traceEvent(waitText(waitMs, "interrupted"));
+        report::traceEvent(waitText(wait->ms, "interrupted"));
         return {};
       case SerialPort::Wait::Failed:
         return {portFailed("waiting for the pad", port_.lastError()), {}};
@@ -101,9 +98,9 @@ void PadLink::gatherInput(std::uint32_t ms) {
 
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
   // One deadline for the reply and any pen frames before it: a stream of them ends the wait too.
-  const Deadline deadline = receiveDeadline(timeoutMs);
+  const std::uint64_t deadlineMs = receiveDeadline(timeoutMs);
   for (bool penFrames = false;; penFrames = true) {
-    const ReceivedFrame frame = receiveFrameBy(timeoutMs, deadline, penFrames, WakeFor::AnyFrame);
+    const ReceivedFrame frame = receiveFrameBy(timeoutMs, deadlineMs, penFrames, WakeFor::AnyFrame);
     if (!frame.ok() || !isPenCode(frame.code())) return frame;
   }
 }

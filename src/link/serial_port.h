@@ -18,10 +18,12 @@ namespace orveka {
 //  - setup: the line speed (9600, 19200 or 38400), 8 data bits, no parity, 1 stop bit; 0 on
 //  success.
 //  - setHandshakingOff, setEventMaskReceive, setNonBlockingReads: 0 on success.
-//  - waitForEvent: waits at most timeoutMs for received bytes. Returns Received when bytes can be
-//    read, Timeout when none came, Interrupted after interrupt(), Failed at once when the device
-//    failed (hung up, removed, an I/O error, or the port is not open); lastError() then tells why.
-//    A failed device stays failed: callers end their exchange instead of waiting again.
+//  - waitForEvent: waits at most timeoutMs for received bytes (for the wake threshold's worth,
+//    where the port batches). Returns Received when bytes can be read, also when fewer than the
+//    threshold came by the time-out; Timeout when none came, Interrupted after interrupt(), Failed
+//    at once when the device failed (hung up, removed, an I/O error, or the port is not open);
+//    lastError() then tells why. A failed device stays failed: callers end their exchange instead
+//    of waiting again.
 //  - write: returns when the device has taken all bytes; 0 on success, else the platform error
 //    (a hung-up line fails at once). Bounded in time: a peer that never drains the line makes it
 //    fail instead of hanging.

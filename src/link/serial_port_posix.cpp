@@ -143,7 +143,12 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
       if (errno == EINTR) continue;
       return n.failed(errno);
     }
-    if (ready == 0) return Wait::Timeout;
+    if (ready == 0) {
+      // The wake threshold only lets the wait sleep until a frame can be whole: bytes that came
+      // meanwhile, fewer than the threshold, are news all the same (a slow line, a slow pad).
+      int queued = 0;
+      return ::ioctl(n.fd, FIONREAD, &queued) == 0 && queued > 0 ? Wait::Received : Wait::Timeout;
+    }
     if (fds[0].revents != 0) return Wait::Interrupted;
     const short events = fds[1].revents;
     if ((events & POLLNVAL) != 0) return n.failed(EBADF);
@@ -202,15 +207,19 @@ int SerialPort::write(const std::uint8_t* bytes, std::size_t count) {
 int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* got) {
   *got = 0;
   if (native_->fd < 0) return EBADF;
-  for (;;) {
-    const ssize_t n = ::read(native_->fd, buffer, capacity);
-    if (n >= 0) {
-      *got = static_cast<std::size_t>(n);
-      return 0;
+  // A terminal read hands out at most 64 bytes at a time once VMIN is above that: read on until
+  // the line is empty or the buffer full, so that what has come is taken in one go.
+  while (*got < capacity) {
+    const ssize_t n = ::read(native_->fd, buffer + *got, capacity - *got);
+    if (n > 0) {
+      *got += static_cast<std::size_t>(n);
+      continue;
     }
+    if (n == 0 || errno == EAGAIN) return 0;
     if (errno == EINTR) continue;
-    return errno == EAGAIN ? 0 : errno;
+    return *got != 0 ? 0 : errno;
   }
+  return 0;
 }
 
 void SerialPort::setWakeThreshold(std::size_t bytes) {

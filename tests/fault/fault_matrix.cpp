@@ -90,7 +90,7 @@ struct Outputs {
 // One export as the matrix drives it.
 struct ExportCase {
   const char* name;
-  std::function<int(Outputs&, const char* bmp)> call;
+  std::function<int(Outputs&, const char* bmp, int baud)> call;
   FaultyPad::Exchange exchange;
   std::set<Phase> phases;  // where its exchange has something to go wrong
   int success;             // the result of a sound exchange
@@ -156,98 +156,111 @@ const Bytes kCardAnswer = {0xD1, '1', '6', 'x', '9', '4', '1', '0', '1', '2',
 const std::vector<ExportCase>& exportCases() {
   static const std::vector<ExportCase> cases = {
       {"sign_call",
-       [](Outputs& o, const char* bmp) {
-         return sign_call(kPort, 38400, "5000", o.text, o.signData, o.trailer, bmp);
+       [](Outputs& o, const char* bmp, int baud) {
+         return sign_call(kPort, baud, "5000", o.text, o.signData, o.trailer, bmp);
        },
        signing(), kReaderPhases, 16, true},
       {"sign_callA",
-       [](Outputs& o, const char* bmp) {
-         return sign_callA(kPort, 38400, "5000", o.text, o.signData, o.trailer, bmp);
+       [](Outputs& o, const char* bmp, int baud) {
+         return sign_callA(kPort, baud, "5000", o.text, o.signData, o.trailer, bmp);
        },
        signing(), kReaderPhases, 16, true},
-      {"SignTest", [](Outputs&, const char*) { return SignTest(kPort, "PDX-5000\0\0"); }, signing(),
-       kReaderPhases, 16, true},
-      {"keypad_call", [](Outputs& o, const char*) { return keypad_call(kPort, 38400, o.text); },
+      {"SignTest", [](Outputs&, const char*, int) { return SignTest(kPort, "PDX-5000\0\0"); },
+       signing(), kReaderPhases, 16, true},
+      {"keypad_call",
+       [](Outputs& o, const char*, int baud) { return keypad_call(kPort, baud, o.text); },
        answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
-      {"keypad_callA", [](Outputs& o, const char*) { return keypad_callA(kPort, 38400, o.text); },
+      {"keypad_callA",
+       [](Outputs& o, const char*, int baud) { return keypad_callA(kPort, baud, o.text); },
        answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
       {"keypadpin_call",
-       [](Outputs& o, const char*) { return keypadpin_call(kPort, 38400, o.text); },
+       [](Outputs& o, const char*, int baud) { return keypadpin_call(kPort, baud, o.text); },
        answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
       {"keypadpin_callA",
-       [](Outputs& o, const char*) { return keypadpin_callA(kPort, 38400, o.text); },
+       [](Outputs& o, const char*, int baud) { return keypadpin_callA(kPort, baud, o.text); },
        answered({0xA3}, kEntryAnswer, 300), kReaderPhases, 0, true},
-      {"pin_call", [](Outputs& o, const char*) { return pin_call("PIN", kPort, 38400, o.text); },
+      {"pin_call",
+       [](Outputs& o, const char*, int baud) { return pin_call("PIN", kPort, baud, o.text); },
        answered({0xA4}, kPinAnswer, 300), kReaderPhases, 0, true},
-      {"pin_callA", [](Outputs& o, const char*) { return pin_callA("PIN", kPort, 38400, o.text); },
+      {"pin_callA",
+       [](Outputs& o, const char*, int baud) { return pin_callA("PIN", kPort, baud, o.text); },
        answered({0xA4}, kPinAnswer, 300), kReaderPhases, 0, true},
       {"rf_call",
-       [](Outputs& o, const char*) { return rf_call(kPort, 38400, "5000", o.extra, o.text); },
+       [](Outputs& o, const char*, int baud) {
+         return rf_call(kPort, baud, "5000", o.extra, o.text);
+       },
        answered({0xC1}, kCardAnswer, 400), kReaderPhases, 0, true},
       {"rf_callA",
-       [](Outputs& o, const char*) { return rf_callA(kPort, 38400, "5000", o.extra, o.text); },
+       [](Outputs& o, const char*, int baud) {
+         return rf_callA(kPort, baud, "5000", o.extra, o.text);
+       },
        answered({0xC1}, kCardAnswer, 400), kReaderPhases, 0, true},
       {"qrcode_call",
-       [](Outputs&, const char* bmp) { return qrcode_call(kPort, 38400, "QR", bmp); },
+       [](Outputs&, const char* bmp, int baud) { return qrcode_call(kPort, baud, "QR", bmp); },
        sentOnly(0xC2),
        {Phase::DeviceCheck, Phase::Request},
        0,
        false},
       {"EbTermInstal",
-       [](Outputs& o, const char*) { return EbTermInstal(kPort, 38400, "1", o.text); },
+       [](Outputs& o, const char*, int baud) { return EbTermInstal(kPort, baud, "1", o.text); },
        answered({0xE1}, withFiller({0xF1}, 59), 300),
        {Phase::DeviceCheck, Phase::Request, Phase::QuickCheck, Phase::AnswerWait},
        0,
        false},
       {"ResEbTermInstal",
-       [](Outputs&, const char*) { return ResEbTermInstal(kPort, 38400, "text"); },
+       [](Outputs&, const char*, int baud) { return ResEbTermInstal(kPort, baud, "text"); },
        acknowledged(0x1F), kTextPhases, 0, false},
       {"EbIssuerInfoBody",
-       [](Outputs& o, const char*) { return EbIssuerInfoBody(kPort, 38400, "1", o.text); },
+       [](Outputs& o, const char*, int baud) { return EbIssuerInfoBody(kPort, baud, "1", o.text); },
        answered({0xE2}, withFiller({0xF2}, 39), 300), kRequestPhases, 0, false},
       {"ResEbIssuerInfoBody",
-       [](Outputs&, const char*) { return ResEbIssuerInfoBody(kPort, 38400, "text"); },
+       [](Outputs&, const char*, int baud) { return ResEbIssuerInfoBody(kPort, baud, "text"); },
        acknowledged(0x2F), kTextPhases, 0, false},
       {"EbIssuerLimit",
-       [](Outputs& o, const char*) { return EbIssuerLimit(kPort, 38400, "12", o.text); },
+       [](Outputs& o, const char*, int baud) { return EbIssuerLimit(kPort, baud, "12", o.text); },
        answered({0xE3}, withFiller({0xF3}, 58), 150), kRequestPhases, 0, false},
       {"ResEbIssuerLimit",
-       [](Outputs&, const char*) { return ResEbIssuerLimit(kPort, 38400, "text"); },
+       [](Outputs&, const char*, int baud) { return ResEbIssuerLimit(kPort, baud, "text"); },
        acknowledged(0x3F), kTextPhases, 0, false},
       {"EbIssuerCharg",
-       [](Outputs& o, const char*) { return EbIssuerCharg(kPort, 38400, "12", o.text); },
+       [](Outputs& o, const char*, int baud) { return EbIssuerCharg(kPort, baud, "12", o.text); },
        answered({0xE4}, withFiller({0xF4}, 68), 150), kRequestPhases, 0, false},
       {"ResEbIssuerCharg",
-       [](Outputs&, const char*) { return ResEbIssuerCharg(kPort, 38400, "text"); },
+       [](Outputs&, const char*, int baud) { return ResEbIssuerCharg(kPort, baud, "text"); },
        acknowledged(0x4F), kTextPhases, 0, false},
       {"EbTransCan2",
-       [](Outputs&, const char*) { return EbTransCan2(kPort, 38400, "text", "line"); },
+       [](Outputs&, const char*, int baud) { return EbTransCan2(kPort, baud, "text", "line"); },
        acknowledged(0x6F), kTextPhases, 0, false},
       {"ResEbTransCon",
-       [](Outputs&, const char*) { return ResEbTransCon(kPort, 38400, "00", "text"); },
+       [](Outputs&, const char*, int baud) { return ResEbTransCon(kPort, baud, "00", "text"); },
        acknowledged(0x7F), kTextPhases, 0, false},
       {"EbBeforeTransApp",
-       [](Outputs& o, const char*) { return EbBeforeTransApp(kPort, 38400, o.extra, o.text); },
+       [](Outputs& o, const char*, int baud) {
+         return EbBeforeTransApp(kPort, baud, o.extra, o.text);
+       },
        answered({0xE7}, {0x7E, '0', '0'}, 350), kRequestPhases, 0, false},
       {"EbTransApp",
-       [](Outputs& o, const char*) {
-         return EbTransApp(kPort, 38400, "abc", "01234567890123456789", "1", "5000", "0123456789",
+       [](Outputs& o, const char*, int baud) {
+         return EbTransApp(kPort, baud, "abc", "01234567890123456789", "1", "5000", "0123456789",
                            "01234567890123", o.text);
        },
        answered({0xE5}, withFiller({0xF5}, 345), 300), kCardWindowPhases, 0, true},
       {"EbChargContact",
-       [](Outputs& o, const char*) {
-         return EbChargContact(kPort, 38400, "01234567890123", "5000", "0123456789", "1", o.text);
+       [](Outputs& o, const char*, int baud) {
+         return EbChargContact(kPort, baud, "01234567890123", "5000", "0123456789", "1", o.text);
        },
        answered({0xE6}, withFiller({0xF6}, 221), 300), kCardWindowPhases, 0, true},
       {"EbTransCan",
-       [](Outputs& o, const char*) { return EbTransCan(kPort, 38400, "text", "5000", o.text); },
+       [](Outputs& o, const char*, int baud) {
+         return EbTransCan(kPort, baud, "text", "5000", o.text);
+       },
        answered({0x6F}, withFiller({0xF0}, 227), 300), kNoCheckWindowPhases, 0, true},
-      {"EbAmtBfCheck", [](Outputs& o, const char*) { return EbAmtBfCheck(kPort, 38400, o.text); },
+      {"EbAmtBfCheck",
+       [](Outputs& o, const char*, int baud) { return EbAmtBfCheck(kPort, baud, o.text); },
        answered({0xE8}, withFiller({0xF8}, 74), 300), kCardWindowPhases, 0, true},
       {"CashIC",
-       [](Outputs& o, const char*) {
-         return CashIC(kPort, 38400, "111", "222", "333", "", "", "", "", "", "", "", "00", o.text);
+       [](Outputs& o, const char*, int baud) {
+         return CashIC(kPort, baud, "111", "222", "333", "", "", "", "", "", "", "", "00", o.text);
        },
        answered({0xC3}, {0xD3, '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3'},
                 300),
@@ -435,20 +448,24 @@ void report(const Cell& cell, int result, long long ms) {
   ::close(fd);
 }
 
+// The settings of a cell (model, keys) and its working folder, where SignTest writes its picture;
+// returns the path of the picture file that the calls take (the QR picture) or write.
+std::string prepareCellFolder(const TempSettings& settings) {
+  settings.setModel("PDX-5000");
+  settings.set("Pin-Key", kPinKey);
+  storeTestSignKeys(settings);
+  if (::chdir(settings.root().c_str()) != 0) ADD_FAILURE() << "chdir";
+  std::string bmp = settings.root() + "/sign.bmp";
+  std::FILE* picture = std::fopen(bmp.c_str(), "wb");
+  const std::vector<char> bytes(1086, '\x55');
+  std::fwrite(bytes.data(), 1, bytes.size(), picture);
+  std::fclose(picture);
+  return bmp;
+}
+
 class FaultMatrix : public ::testing::TestWithParam<Cell> {
  protected:
-  FaultMatrix() {
-    settings.setModel("PDX-5000");
-    settings.set("Pin-Key", kPinKey);
-    storeTestSignKeys(settings);
-    // SignTest writes its picture into the working folder.
-    if (::chdir(settings.root().c_str()) != 0) ADD_FAILURE() << "chdir";
-    bmp = settings.root() + "/sign.bmp";
-    std::FILE* picture = std::fopen(bmp.c_str(), "wb");
-    const std::vector<char> bytes(1086, '\x55');
-    std::fwrite(bytes.data(), 1, bytes.size(), picture);
-    std::fclose(picture);
-  }
+  FaultMatrix() : bmp(prepareCellFolder(settings)) {}
 
   TempSettings settings;
   ScriptedOperator op;
@@ -465,7 +482,7 @@ TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
     settings.setPort(kPort, pad.devicePath());
     const Operator pc(op, &pad, kOperatorWaitsMs, cell.phase == Phase::Window);
     const auto started = Clock::now();
-    const int result = e.call(outputs, bmp.c_str());
+    const int result = e.call(outputs, bmp.c_str(), 38400);
     // Outside its windows: the time the header's limit is about.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const long long took = Operator::msBetween(started, Clock::now()) - 20 - pc.windowMs();
@@ -479,11 +496,71 @@ TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
   FaultyPad sound(e.exchange, LineFault::None, FaultTrigger::Manual);
   settings.setPort(kPort, sound.devicePath());
   const Operator pc(op, nullptr, 10000, false);
-  EXPECT_EQ(e.call(outputs, bmp.c_str()), e.success) << "the next call";
+  EXPECT_EQ(e.call(outputs, bmp.c_str(), 38400), e.success) << "the next call";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryExportPhaseAndFault, FaultMatrix, ::testing::ValuesIn(allCells()),
                          cellName);
+
+// A sound exchange on a slower line, or with a pad that sends its bytes one at a time with
+// pauses a little under the shortest wait for the next byte (100 ms, the windows' readers): every
+// answer is taken whole, however slowly its bytes come.
+struct PacedCell {
+  const ExportCase* exportCase;
+  int baud;
+  int byteGapMs;
+};
+
+constexpr int kJustUnderTheByteWaitMs = 70;
+
+void PrintTo(const PacedCell& cell, std::ostream* out) {
+  *out << cell.exportCase->name << " at " << cell.baud << " bit/s, bytes " << cell.byteGapMs
+       << " ms apart";
+}
+
+std::vector<PacedCell> allPacedCells() {
+  std::vector<PacedCell> cells;
+  for (const ExportCase& e : exportCases()) {
+    for (const int baud : {9600, 19200, 38400}) {
+      for (const int gapMs : {0, kJustUnderTheByteWaitMs}) cells.push_back({&e, baud, gapMs});
+    }
+  }
+  return cells;
+}
+
+std::string pacedCellName(const ::testing::TestParamInfo<PacedCell>& info) {
+  return std::string(info.param.exportCase->name) + "_" + std::to_string(info.param.baud) + "_gap" +
+         std::to_string(info.param.byteGapMs);
+}
+
+class PacedMatrix : public ::testing::TestWithParam<PacedCell> {
+ protected:
+  PacedMatrix() : bmp(prepareCellFolder(settings)) {}
+
+  TempSettings settings;
+  ScriptedOperator op;
+  std::string bmp;
+};
+
+TEST_P(PacedMatrix, EveryAnswerIsTakenWhole) {
+  const PacedCell& cell = GetParam();
+  const ExportCase& e = *cell.exportCase;
+  FaultyPad pad(e.exchange, LineFault::None, FaultTrigger::Manual,
+                LinePace{cell.baud, cell.byteGapMs});
+  settings.setPort(kPort, pad.devicePath());
+  // The operator leaves the windows to the pad: only a lost answer keeps one open this long.
+  const Operator pc(op, nullptr, 90000, false);
+  Outputs outputs;
+  const auto started = Clock::now();
+  const int result = e.call(outputs, bmp.c_str(), cell.baud);
+  std::printf("%s at %d bit/s, gap %d ms: result %d, %lld ms\n", e.name, cell.baud, cell.byteGapMs,
+              result, Operator::msBetween(started, Clock::now()));
+  EXPECT_EQ(result, e.success);
+  EXPECT_EQ(op.openTemplate(), 0) << "a window is left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryExportPaceAndByteGap, PacedMatrix,
+                         ::testing::ValuesIn(allPacedCells()), pacedCellName);
 
 }  // namespace
 }  // namespace orveka::test

@@ -29,8 +29,13 @@ FaultyPad::Bytes penStrokes() {
 
 }  // namespace
 
-FaultyPad::FaultyPad(Exchange exchange, LineFault fault, FaultTrigger trigger)
-    : exchange_(std::move(exchange)), fault_(fault), trigger_(trigger) {
+FaultyPad::FaultyPad(Exchange exchange, LineFault fault, FaultTrigger trigger, LinePace pace)
+    : exchange_(std::move(exchange)),
+      fault_(fault),
+      trigger_(trigger),
+      // Ten bits a byte on the line.
+      perByte_(std::max<long long>(pace.baud > 0 ? 10'000'000LL / pace.baud : 0,
+                                   pace.byteGapMs * 1000LL)) {
   if (trigger_ == FaultTrigger::Opening) startFault();
   thread_ = std::thread([this] { run(); });
 }
@@ -164,6 +169,31 @@ void FaultyPad::onFrame(const Bytes& payload) {
   answered_ = !exchange_.answer.empty();
 }
 
+void FaultyPad::send(const Bytes& bytes) {
+  if (perByte_.count() == 0) {
+    pty_.write(bytes);
+    return;
+  }
+  if (pacedSent_ == paced_.size()) {
+    paced_.clear();
+    pacedSent_ = 0;
+    pacedSince_ = Clock::now();
+  }
+  paced_.insert(paced_.end(), bytes.begin(), bytes.end());
+  sendPaced();
+}
+
+void FaultyPad::sendPaced() {
+  if (pacedSent_ == paced_.size() || pty_.masterFd() < 0) return;
+  // Byte i is due at i times the spacing; those that fell due while the thread slept go out
+  // together, so the line keeps its average rate.
+  const auto due = std::min<std::size_t>(
+      paced_.size(), static_cast<std::size_t>((Clock::now() - pacedSince_) / perByte_) + 1);
+  if (due <= pacedSent_) return;
+  const ssize_t n = ::write(pty_.masterFd(), paced_.data() + pacedSent_, due - pacedSent_);
+  if (n > 0) pacedSent_ += static_cast<std::size_t>(n);
+}
+
 void FaultyPad::run() {
   Bytes frame(4096);
   FrameAssembler assembler(frame.data(), frame.size());
@@ -183,9 +213,10 @@ void FaultyPad::run() {
           // The answer in the fault's form, where the fault has one.
           if (!exchange_.answer.empty()) reply(exchange_.answer);
         } else if (pty_.masterFd() >= 0) {
-          pty_.write(due.bytes);
+          send(due.bytes);
         }
       }
+      sendPaced();
       streamFault();
     }
     const int fd = pty_.masterFd();

@@ -34,6 +34,13 @@ enum class FaultTrigger {
   ClosingCheck,      // in place of the answer to a device check after the awaited answer
 };
 
+// How a pad's bytes go out: at the pace of a line of `baud` bits/s (0: as fast as the
+// pseudo-terminal takes them), and no closer together than `byteGapMs`.
+struct LinePace {
+  int baud = 0;
+  int byteGapMs = 0;
+};
+
 // A pad on a real pseudo-terminal that plays one exchange well (device checks answered with ACK,
 // the request taken silently and answered after a while, text deliveries acknowledged, a
 // signature drawn after a sign start) until its trigger fires, and from then on the fault.
@@ -51,7 +58,7 @@ class FaultyPad {
     Bytes signDataAnswer;                    // the answer to 0xA2
   };
 
-  FaultyPad(Exchange exchange, LineFault fault, FaultTrigger trigger);
+  FaultyPad(Exchange exchange, LineFault fault, FaultTrigger trigger, LinePace pace = {});
   ~FaultyPad();
   FaultyPad(const FaultyPad&) = delete;
   FaultyPad& operator=(const FaultyPad&) = delete;
@@ -78,11 +85,18 @@ class FaultyPad {
   void startFault();
   void streamFault();
   Bytes framed(const Bytes& payload) const;
+  // Sends bytes at the pad's pace; sendPaced writes what has fallen due.
+  void send(const Bytes& bytes);
+  void sendPaced();
 
   PtyPair pty_;
   const Exchange exchange_;
   const LineFault fault_;
   const FaultTrigger trigger_;
+  const std::chrono::microseconds perByte_;
+  Bytes paced_;  // bytes waiting for their time: [pacedSent_, end)
+  std::size_t pacedSent_ = 0;
+  Clock::time_point pacedSince_{};
   mutable std::mutex mutex_;
   std::vector<Outgoing> outgoing_;
   std::vector<Bytes> received_;
