@@ -1,6 +1,9 @@
 #include "report/frame_text.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "report/trace_text.h"
 
 namespace orveka::report {
 namespace {
@@ -31,10 +34,19 @@ constexpr std::uint8_t kPenUp = 0xEF;
 
 using Bytes = std::span<const std::uint8_t>;
 
-std::size_t separatorAfter(Bytes p, std::size_t from) {
-  while (from < p.size() && p[from] != kSeparator) ++from;
-  return from;
+// A PIN request is 0xA4, the caller's text of n bytes, then 93 bytes of a fixed layout: n comes
+// from the payload's size, never from a search for the separator, which the text may hold too.
+constexpr std::size_t kPinRequestFixedBytes = 94;
+
+std::size_t pinTextLength(Bytes p) {
+  return p.size() - kPinRequestFixedBytes;
 }
+
+// An account request: 0xC3, the 16-byte title and its separator, ten entries each followed by a
+// separator, and two tail bytes.
+constexpr std::size_t kAccountEntriesAt = 18;
+constexpr std::size_t kAccountEntries = 10;
+constexpr std::size_t kAccountTailBytes = 2;
 
 std::vector<std::size_t> lineOffsets(Bytes p) {
   switch (p[0]) {
@@ -44,8 +56,9 @@ std::vector<std::size_t> lineOffsets(Bytes p) {
     case kNumberEntry:
       return {4, 21, 38, 55};
     case kPinEntry: {
-      const std::size_t sep = separatorAfter(p, 1);
-      return {sep + 23, sep + 40, sep + 57, sep + 74};
+      if (p.size() < kPinRequestFixedBytes) return {};
+      const std::size_t n = pinTextLength(p);
+      return {n + 24, n + 41, n + 58, n + 75};
     }
     case kCardRead:
       return {25, 42, 59, 76};
@@ -93,16 +106,33 @@ Bytes tail(Bytes p, std::size_t from) {
   return from < p.size() ? p.subspan(from) : Bytes{};
 }
 
-// The ten account entries of an account request, each masked but its last four characters.
+// The ten account entries of an account request, each masked but its last four characters. An
+// entry of the caller's may hold the separator itself; then the entries cannot be told apart and
+// none is shown.
 std::string accountEntries(Bytes p) {
+  if (p.size() < kAccountEntriesAt + kAccountTailBytes) return "too short";
+  const Bytes entries =
+      p.subspan(kAccountEntriesAt, p.size() - kAccountEntriesAt - kAccountTailBytes);
+  const auto separators = std::count(entries.begin(), entries.end(), kSeparator);
+  if (entries.empty() || entries.back() != kSeparator ||
+      static_cast<std::size_t>(separators) != kAccountEntries) {
+    return "accounts not shown, " + count(entries.size(), " bytes");
+  }
   std::string out;
-  std::size_t at = 18;  // after the title and its separator
-  for (int entry = 0; entry < 10 && at < p.size(); ++entry) {
-    const std::size_t end = separatorAfter(p, at);
-    out += (entry == 0 ? "accounts " : ", ") + lastFourOnly(p.subspan(at, end - at));
+  std::size_t at = 0;
+  for (std::size_t entry = 0; entry < kAccountEntries; ++entry) {
+    const auto end = static_cast<std::size_t>(
+        std::find(entries.begin() + static_cast<std::ptrdiff_t>(at), entries.end(), kSeparator) -
+        entries.begin());
+    out += (entry == 0 ? "accounts " : ", ") + lastFourOnly(entries.subspan(at, end - at));
     at = end + 1;
   }
-  return out.empty() ? "no accounts" : out;
+  return out;
+}
+
+// A text field of a frame as the trace may show it.
+std::string fieldText(Bytes p, std::size_t from, std::size_t length) {
+  return escapedForTrace(std::string_view(reinterpret_cast<const char*>(p.data()) + from, length));
 }
 
 std::string summary(Bytes p, const FrameContext& context) {
@@ -113,8 +143,9 @@ std::string summary(Bytes p, const FrameContext& context) {
     case kSignStartPdx5000:
       return "sign-data key (not shown)";
     case kPinEntry: {
-      const std::size_t sep = separatorAfter(p, 1);
-      return "text \"" + cp949ToUtf8(p.subspan(1, sep - 1)) + "\", PIN key (not shown)";
+      if (p.size() < kPinRequestFixedBytes) return "too short";
+      return "text \"" + escapedForTrace(cp949ToUtf8(p.subspan(1, pinTextLength(p)))) +
+             "\", PIN key (not shown)";
     }
     case kNumberEntry:
       return p.size() > 3 && p[1] == '0' ? "kind password" : "kind number";
@@ -132,18 +163,16 @@ std::string summary(Bytes p, const FrameContext& context) {
     case kSignDataAnswer: {
       if (p.size() < 19) return "too short";
       const std::size_t length = static_cast<std::size_t>(p[17] << 8 | p[18]);
-      return "serial " + std::string(p.begin() + 1, p.begin() + 17) + ", sign data " +
-             count(length, " bytes") + (p.size() > 19 + length ? ", trailer" : ", no trailer");
+      return "serial " + fieldText(p, 1, 16) + ", sign data " + count(length, " bytes") +
+             (p.size() > 19 + length ? ", trailer" : ", no trailer");
     }
     case kQrPicture:
       return "picture, " + count(rest > 2 ? rest - 2 : 0, " bytes");
     case kTermInstal:
-      return p.size() >= 10 ? "selector " + hexByte(p[1]) + ", date " +
-                                  std::string(p.begin() + 2, p.begin() + 10)
+      return p.size() >= 10 ? "selector " + hexByte(p[1]) + ", date " + fieldText(p, 2, 8)
                             : "too short";
     case kBeforeTransAppAnswer:
-      return p.size() >= 3 ? "type " + std::string(p.begin() + 1, p.begin() + 3) + ", " +
-                                 count(rest - 2, " bytes of data")
+      return p.size() >= 3 ? "type " + fieldText(p, 1, 2) + ", " + count(rest - 2, " bytes of data")
                            : "too short";
     default:
       // E-money data passes through unread: its length is all a trace may show of it.
@@ -226,7 +255,7 @@ std::vector<std::string> displayLines(std::span<const std::uint8_t> payload) {
   if (payload.empty()) return lines;
   for (const std::size_t at : lineOffsets(payload)) {
     if (at + kLine > payload.size()) break;
-    lines.push_back(cp949ToUtf8(payload.subspan(at, kLine)));
+    lines.push_back(escapedForTrace(cp949ToUtf8(payload.subspan(at, kLine))));
   }
   return lines;
 }

@@ -17,13 +17,16 @@ struct FrameContext {
 };
 
 // A frame (STX to check byte) for a person to read: the command named, display lines decoded to
-// UTF-8, secrets hidden. Keys are never shown, PIN fields and passwords are masked whole, card,
+// UTF-8, every text taken from the frame escaped (trace_text.h), secrets hidden. Each request's
+// fields are found by its fixed layout, never by searching for a separator that a caller's text
+// may hold. Keys are never shown, PIN fields and passwords are masked whole, card,
 // account and customer numbers show their last four characters only, sign data its length only.
 // The first line names the frame; display lines follow it, one a line.
 std::vector<std::string> describeFrame(std::span<const std::uint8_t> frame, bool intact,
                                        const FrameContext& context = {});
 
-// The display lines a request carries, decoded to UTF-8 (empty for a request without any).
+// The display lines a request carries, decoded to UTF-8 and escaped (empty for a request without
+// any).
 std::vector<std::string> displayLines(std::span<const std::uint8_t> payload);
 
 // The name of a command or reply code ("device check", "ACK"); "unknown" for others.

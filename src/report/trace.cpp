@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "report/frame_text.h"
+#include "report/trace_file.h"
+#include "report/trace_text.h"
 
 namespace orveka::report {
 namespace {
@@ -41,7 +43,8 @@ std::string wallClock() {
   return text;
 }
 
-// One line with the seconds since the call began; the caller holds the lock.
+// One line with the seconds since the call began; the caller holds the lock and `text` is
+// escaped already.
 void writeLine(Trace& t, std::string_view text) {
   if (t.file == nullptr) return;
   const double seconds = std::chrono::duration<double>(Clock::now() - t.startedAt).count();
@@ -64,13 +67,14 @@ void traceCallBegin(const std::string& path, std::string_view call) {
   Trace& t = trace();
   const std::lock_guard lock(t.mutex);
   if (t.file != nullptr) std::fclose(t.file);
-  t.file = path.empty() ? nullptr : std::fopen(path.c_str(), "ab");
+  // A path that names no plain file of its own leaves the call untraced, never held up.
+  t.file = path.empty() ? nullptr : openTraceFile(path);
   t.on.store(t.file != nullptr, std::memory_order_release);
   if (t.file == nullptr) return;
   t.startedAt = Clock::now();
   t.context = FrameContext{};
-  std::fprintf(t.file, "%s %.*s\n", wallClock().c_str(), static_cast<int>(call.size()),
-               call.data());
+  const std::string heading = escapedForTrace(call);
+  std::fprintf(t.file, "%s %s\n", wallClock().c_str(), heading.c_str());
   std::fflush(t.file);
 }
 
@@ -79,7 +83,7 @@ void traceCallEnd(int result, std::string_view detail) {
   const std::lock_guard lock(t.mutex);
   if (t.file == nullptr) return;
   std::string line = "result " + std::to_string(result);
-  if (!detail.empty()) line += ": " + std::string(detail);
+  if (!detail.empty()) line += ": " + escapedForTrace(detail);
   writeLine(t, line);
   std::fclose(t.file);
   t.file = nullptr;
@@ -109,7 +113,7 @@ void traceEvent(std::string_view text) {
   if (!tracing()) return;
   Trace& t = trace();
   const std::lock_guard lock(t.mutex);
-  writeLine(t, text);
+  writeLine(t, escapedForTrace(text));
 }
 
 }  // namespace orveka::report

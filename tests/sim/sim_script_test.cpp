@@ -93,14 +93,17 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
   ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
 
   const std::string pinKey = "0123456789ABCDEF";
-  // PIN request: text, separator, "01", the PIN key, "0406", four lines.
+  // PIN request: text, separator, "01", the PIN key, "0406", four lines each followed by the
+  // separator, "03".
   Bytes pin = {0xA4, '5', '0', '0', '0', 0x1C, '0', '1'};
   pin.insert(pin.end(), pinKey.begin(), pinKey.end());
   pin.insert(pin.end(), {'0', '4', '0', '6'});
   const Bytes lines = requestWithLines(
-      0, 70, {1, 18, 35, 52},
+      0, 71, {1, 18, 35, 52},
       {" 고객비밀번호를 ", "  입력해주세요  ", "     처리중     ", "잠시만기다리세요"});
   pin.insert(pin.end(), lines.begin() + 1, lines.end());
+  pin[pin.size() - 2] = '0';
+  pin[pin.size() - 1] = '3';
   sim.link().sendFrame(pin.data(), static_cast<std::uint16_t>(pin.size()));
   const ReceivedFrame pinAnswer = sim.link().receiveReply(1000);
   ASSERT_EQ(pinAnswer.status, LinkStatus::Ok);
