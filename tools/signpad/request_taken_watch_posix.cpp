@@ -35,8 +35,8 @@ void removeOnTerminationSignals(const std::filesystem::path& folder,
   if (folder.native().size() >= sizeof gTraceFolder || file.native().size() >= sizeof gTraceFile) {
     return;
   }
-  std::strcpy(gTraceFolder, folder.c_str());
-  std::strcpy(gTraceFile, file.c_str());
+  std::memcpy(gTraceFolder, folder.c_str(), folder.native().size() + 1);
+  std::memcpy(gTraceFile, file.c_str(), file.native().size() + 1);
   for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i) {
     struct sigaction earlier {};
     gInstalled[i] = false;
