@@ -214,11 +214,17 @@ ORVEKA_API int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, 
  * device check). Any other null text or area gives -3 before anything is opened. Outside their
  * window they take at most 18 s (EbTransCan, which runs no device check first: 10 s). */
 
-/** Payment. @param[out] answer 345 bytes. */
+/** Payment. field3, field20, field1, field10 and field14 are fixed-size areas of 3, 20, 1, 10
+ *  and 14 bytes: exactly that many bytes of each are read and sent, whatever they hold (a NUL is
+ *  sent as a byte, it ends nothing), so each must point at that many readable bytes.
+ *  @param[out] answer 345 bytes. */
 ORVEKA_API int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
                                       const char* field1, const char* amount, const char* field10,
                                       const char* field14, char* answer);
-/** Charge. @param[out] answer 221 bytes. */
+/** Charge. field14, field10 and field1 are fixed-size areas of 14, 10 and 1 bytes: exactly that
+ *  many bytes of each are read and sent, whatever they hold (a NUL is sent as a byte, it ends
+ *  nothing), so each must point at that many readable bytes.
+ *  @param[out] answer 221 bytes. */
 ORVEKA_API int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14,
                                           const char* amount, const char* field10,
                                           const char* field1, char* answer);

@@ -120,11 +120,54 @@ namespace Orveka
 
         // ---- E-money card transactions (window) ----
 
-        [DllImport(Library, CallingConvention = Convention)]
-        public static extern int EbTransApp(int port, int speed, byte[] field3, byte[] field20,
+        // field3, field20, field1, field10 and field14 are fixed-size areas: the library sends
+        // exactly this many bytes of each (a NUL is one of them, it ends nothing), so an array
+        // of another length is refused with ArgumentException before the call.
+        public const int EbField1Size = 1;
+        public const int EbField3Size = 3;
+        public const int EbField10Size = 10;
+        public const int EbField14Size = 14;
+        public const int EbField20Size = 20;
+
+        /// Payment: field3, field20, field1, field10 and field14 of exactly 3, 20, 1, 10 and 14
+        /// bytes (else ArgumentException, nothing called); answer of EbTransAppAnswerSize.
+        public static int EbTransApp(int port, int speed, byte[] field3, byte[] field20,
+            byte[] field1, byte[] amount, byte[] field10, byte[] field14, byte[] answer)
+        {
+            RequireFixedArea(field3, EbField3Size, nameof(field3));
+            RequireFixedArea(field20, EbField20Size, nameof(field20));
+            RequireFixedArea(field1, EbField1Size, nameof(field1));
+            RequireFixedArea(field10, EbField10Size, nameof(field10));
+            RequireFixedArea(field14, EbField14Size, nameof(field14));
+            return EbTransAppExport(port, speed, field3, field20, field1, amount, field10, field14,
+                answer);
+        }
+
+        /// Charge: field14, field10 and field1 of exactly 14, 10 and 1 bytes (else
+        /// ArgumentException, nothing called); answer of EbChargContactAnswerSize.
+        public static int EbChargContact(int port, int speed, byte[] field14, byte[] amount,
+            byte[] field10, byte[] field1, byte[] answer)
+        {
+            RequireFixedArea(field14, EbField14Size, nameof(field14));
+            RequireFixedArea(field10, EbField10Size, nameof(field10));
+            RequireFixedArea(field1, EbField1Size, nameof(field1));
+            return EbChargContactExport(port, speed, field14, amount, field10, field1, answer);
+        }
+
+        // A null area is left to the library, which refuses it with ORVEKA_REQUEST_FAILED.
+        static void RequireFixedArea(byte[] area, int size, string name)
+        {
+            if (area != null && area.Length != size)
+                throw new ArgumentException(
+                    name + " is a fixed-size area of " + size + " bytes, not " + area.Length,
+                    name);
+        }
+
+        [DllImport(Library, CallingConvention = Convention, EntryPoint = "EbTransApp")]
+        static extern int EbTransAppExport(int port, int speed, byte[] field3, byte[] field20,
             byte[] field1, byte[] amount, byte[] field10, byte[] field14, byte[] answer);
-        [DllImport(Library, CallingConvention = Convention)]
-        public static extern int EbChargContact(int port, int speed, byte[] field14,
+        [DllImport(Library, CallingConvention = Convention, EntryPoint = "EbChargContact")]
+        static extern int EbChargContactExport(int port, int speed, byte[] field14,
             byte[] amount, byte[] field10, byte[] field1, byte[] answer);
         [DllImport(Library, CallingConvention = Convention)]
         public static extern int EbTransCan(int port, int speed, byte[] text, byte[] amount,

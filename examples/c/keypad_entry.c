@@ -5,7 +5,8 @@
  *   cc keypad_entry.c $(pkg-config --cflags --libs orveka-signpad) -pthread -o keypad_entry
  *   ./keypad_entry PORT [SECONDS]
  *
- * Exit status: 0 with the number on stdout, 3 when nobody answered in time, 1 for a failure. */
+ * Exit status: 0 with the number on stdout, 3 when nobody answered in time, 1 for a failure (the
+ * library's reason on stderr). */
 #include <OrvekaSignPad.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "no entry within %d s\n", seconds);
     return 3;
   }
-  /* With library 0.3 and up, orveka_last_error() says why: print it here too. */
-  fprintf(stderr, "keypad_call failed: %d\n", result);
+  /* The library's own line says why: the port and its device, the setting, the pad's answer. */
+  char why[512];
+  orveka_last_error(why, (int)sizeof why);
+  fprintf(stderr, "keypad_call failed: %d: %s\n", result, why);
   return 1;
 }

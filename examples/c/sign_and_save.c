@@ -5,6 +5,9 @@
  *   cc sign_and_save.c $(pkg-config --cflags --libs orveka-signpad) -o sign_and_save
  *   ./sign_and_save PORT AMOUNT FILE.bmp
  *
+ * Exit status: 0 once the sign data came and the picture is written, 1 for a failure or a
+ * picture that could not be written (the library's reason on stderr), 2 for a wrong command line.
+ *
  * Configure the pad once beforehand (see the README): the model (signpad config set model
  * PDX-5020), the port's device (COM<PORT>) and the keys Sign-Key and Sign-MasterKey. */
 #include <OrvekaSignPad.h>
@@ -49,15 +52,24 @@ int main(int argc, char** argv) {
    * confirms; another thread may end it with orveka_cancel(). */
   const int result = sign_call(port, 38400, amount, serial, signData, trailer, picture);
   if (result < 0) {
-    /* With library 0.3 and up, orveka_last_error() says more: print it here too. */
-    fprintf(stderr, "sign_call failed: %d, %s\n", result, explain(result));
+    /* The library's own line says which part failed and why. */
+    char why[512];
+    orveka_last_error(why, (int)sizeof why);
+    fprintf(stderr, "sign_call failed: %d, %s: %s\n", result, explain(result), why);
     return 1;
   }
 
-  /* Success: the result is the number of valid sign data bytes; the picture is written. */
-  printf("pad %.16s: %d bytes of sign data, picture in %s\n", serial, result, picture);
+  /* Success: the result is the number of valid sign data bytes. */
+  printf("pad %.16s: %d bytes of sign data\n", serial, result);
   printf("sign data:");
   for (int i = 0; i < result && i < 16; ++i) printf(" %02X", signData[i]);
   printf("%s\n", result > 16 ? " ..." : "");
+  /* The picture is written unless the library's line says why not. */
+  char why[512];
+  if (orveka_last_error(why, (int)sizeof why) > 0) {
+    fprintf(stderr, "no picture in %s: %s\n", picture, why);
+    return 1;
+  }
+  printf("picture in %s\n", picture);
   return 0;
 }

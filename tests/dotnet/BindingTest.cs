@@ -17,6 +17,56 @@ static class BindingTest
         if (!ok) failures++;
     }
 
+    // Throws ArgumentException before the call, or gives the call's result.
+    static bool Refused(Func<int> call)
+    {
+        try
+        {
+            call();
+            return false;
+        }
+        catch (ArgumentException)
+        {
+            return true;
+        }
+    }
+
+    // The e-money fields the library sends at a fixed size: another size is refused before the
+    // call (which, with no model stored yet, would return ORVEKA_NOT_CONFIGURED).
+    static void CheckFixedSizeEMoneyAreas()
+    {
+        byte[] amount = OrvekaSignPad.Text("5000");
+        byte[] answer = new byte[OrvekaSignPad.EbTransAppAnswerSize];
+        Func<byte[][], int> payment = f => OrvekaSignPad.EbTransApp(5, 38400, f[0], f[1], f[2],
+            amount, f[3], f[4], answer);
+        Func<byte[][], int> charge = f => OrvekaSignPad.EbChargContact(5, 38400, f[0], amount,
+            f[1], f[2], answer);
+        var cases = new[] {
+            Tuple.Create("EbTransApp", payment, new[] { 3, 20, 1, 10, 14 },
+                new[] { "field3", "field20", "field1", "field10", "field14" }),
+            Tuple.Create("EbChargContact", charge, new[] { 14, 10, 1 },
+                new[] { "field14", "field10", "field1" }),
+        };
+        foreach (var c in cases)
+        {
+            int[] sizes = c.Item3;
+            Func<byte[][]> exact = () => Array.ConvertAll(sizes, n => new byte[n]);
+            for (int i = 0; i < sizes.Length; i++)
+            {
+                foreach (int wrong in new[] { 0, sizes[i] - 1, sizes[i] + 1 })
+                {
+                    if (wrong == 0 && sizes[i] == 1) continue;  // the size - 1 case
+                    byte[][] fields = exact();
+                    fields[i] = new byte[wrong];
+                    Check(Refused(() => c.Item2(fields)), c.Item1 + " refuses " + c.Item4[i] +
+                        " of " + wrong + " bytes (" + sizes[i] + " wanted)");
+                }
+            }
+            Check(c.Item2(exact()) == OrvekaSignPad.ORVEKA_NOT_CONFIGURED,
+                c.Item1 + " with every area at its size reaches the library");
+        }
+    }
+
     static int Main(string[] args)
     {
         uint port = uint.Parse(args[0]);
@@ -29,6 +79,7 @@ static class BindingTest
                   OrvekaSignPad.ORVEKA_NOT_CONFIGURED,
               "keypad_call without a model returns ORVEKA_NOT_CONFIGURED");
         Check(Array.TrueForAll(untouched, b => b == 0), "... and leaves its result area alone");
+        CheckFixedSizeEMoneyAreas();
 
         Check(OrvekaSignPad.set_signpad(OrvekaSignPad.ModelRecord("PDX-5020")) ==
                   OrvekaSignPad.ORVEKA_OK,

@@ -2,7 +2,7 @@
 # Builds the examples against an install of a build tree (as an integrator would, with
 # pkg-config) and runs each against the simulated pad of `signpad sim` on port 5: the C and the
 # Python signature and keypad examples, then the keypad ones against a pad whose customer never
-# answers, which they must give up on in time.
+# answers, which they must give up on in time, then every one on a failing call.
 # Usage: run_examples.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -69,5 +69,27 @@ stop_sim
 start_sim --idle-customer
 expect_status 3 "$work/keypad_entry" 5 1
 expect_status 3 python3 "$root/examples/python/keypad.py" 5 1
+stop_sim
+
+# Failing calls end each example with status 1 and the library's line on stderr, never a crash:
+# a port whose device does not exist, and a signature whose picture cannot be written.
+"$prefix/bin/signpad" config set COM99 "$work/no-such-device" >/dev/null
+expect_error_line() {  # TEXT: what the example's stderr must say
+  grep -q -- "$1" "$work/err.txt" || { cat "$work/err.txt"; fail "no \"$1\" on stderr"; }
+}
+for example in "$work/sign_and_save 99 5000 $work/none.bmp" "$work/keypad_entry 99 20" \
+  "python3 $root/examples/python/signature.py 99 5000 $work/none.bmp" \
+  "python3 $root/examples/python/keypad.py 99 20"; do
+  # shellcheck disable=SC2086
+  expect_status 1 $example
+  expect_error_line "COM99 ($work/no-such-device): cannot open: No such file or directory"
+done
+start_sim
+for example in "$work/sign_and_save" "python3 $root/examples/python/signature.py"; do
+  # shellcheck disable=SC2086
+  expect_status 1 $example 5 5000 "$work/missing/sign.bmp"
+  grep -q "bytes of sign data" "$work/out.txt" || fail "$example kept no sign data"
+  expect_error_line "no picture in $work/missing/sign.bmp: "
+done
 stop_sim
 echo "examples: built against the install, run against the simulated pad: ok"

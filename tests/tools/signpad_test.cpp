@@ -154,6 +154,11 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
       {{"keypad", "--port", "256"}, 2, "signpad keypad: --port: Value 256 not in range"},
       {{"keypad", "--port", "x"}, 2, "signpad keypad: --port: Value x not in range"},
       {{"keypad", "--port", "5", "--timeout", "0"}, 2, "signpad keypad: --timeout: Value 0"},
+      // A limit that could never be reached is no limit.
+      {{"keypad", "--port", "5", "--timeout", "nan"}, 2, "signpad keypad: --timeout: "},
+      {{"keypad", "--port", "5", "--timeout", "-NaN"}, 2, "signpad keypad: --timeout: "},
+      {{"keypad", "--port", "5", "--timeout", "inf"}, 2, "signpad keypad: --timeout: "},
+      {{"keypad", "--port", "5", "--timeout=-1"}, 2, "signpad keypad: --timeout: "},
       {{"sign", "--port", "5"}, 2, "signpad sign: --amount is required"},
       {{"sign", "--port", "5", "--amount", "-100"}, 2, "signpad sign: "},
       {{"sign", "--port", "5", "--amount", "12a"},
@@ -189,6 +194,10 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
        "signpad config set: The following argument was not expected: extra"},
       {{"config", "set", "colour", "blue"}, 2, "signpad config set: unknown setting \"colour\""},
       {{"config", "set", "COM0", "/dev/ttyUSB0"}, 2, "signpad config set: unknown setting"},
+      // The library reads no port setting over 4096 bytes.
+      {{"config", "set", "COM7", "/dev/" + std::string(4092, 'x')},
+       2,
+       "signpad config set: COM7: a device path has 4096 bytes at most, not 4097"},
       {{"config", "set", "sign-key", "0123456789ABCDEF"},
        2,
        "signpad config set: a key value is read from standard input"},
@@ -438,6 +447,31 @@ TEST_F(SignpadAgainstPad, SignWritesTheBmpAndShowsIt) {
   EXPECT_TRUE(settings_.get("Sign-SerialNo", &serial));
 }
 
+// Sign data without its picture: printed, with a warning and a status of its own.
+TEST_F(SignpadAgainstPad, SignDataWithoutItsBmpIsAWarningAndStatus3) {
+  const std::string bmp = settings_.root() + "/missing/s.bmp";
+  pad_.customer().signs(*sim::Signature::builtIn("zigzag"));
+  const ProcessResult run =
+      signpad({"sign", "--port", "5", "--amount", "5000", "--out", bmp}, inFolder());
+  EXPECT_EQ(run.exitCode, 3) << run.out << run.err;
+  EXPECT_TRUE(contains(run.out, "signData: ")) << run.out;
+  EXPECT_FALSE(contains(run.out, "bmp: ")) << run.out;
+  EXPECT_TRUE(contains(run.err,
+                       "signpad: warning: the sign data came, but no picture was "
+                       "written to " +
+                           bmp + ": "))
+      << run.err;
+
+  pad_.customer().signs(*sim::Signature::builtIn("zigzag"));
+  const ProcessResult json =
+      signpad({"sign", "--port", "5", "--amount", "5000", "--out", bmp, "--json"}, inFolder());
+  EXPECT_EQ(json.exitCode, 3) << json.err;
+  EXPECT_TRUE(contains(json.out, "\"exitStatus\":3,\"error\":\"")) << json.out;
+  EXPECT_TRUE(contains(json.out, "\"warnings\":[\"the sign data came, but no picture")) << json.out;
+  EXPECT_TRUE(contains(json.out, "\"signData\":{\"hex\":")) << json.out;
+  EXPECT_FALSE(std::filesystem::exists(bmp));
+}
+
 TEST_F(SignpadAgainstPad, CardAndPictureCommands) {
   const std::string card = "9410123456789012";
   pad_.customer().presentsCard(sim::Bytes(card.begin(), card.end()));
@@ -484,6 +518,30 @@ TEST_F(SignpadAgainstPad, CtrlCCancelsTheOpenWindow) {
   const ProcessResult run = signpad({"keypad", "--port", "5"}, options);
   EXPECT_EQ(run.exitCode, 15) << run.out << run.err;  // -5: cancelled on the PC
   EXPECT_TRUE(contains(run.out, "keypad_call: -5"));
+}
+
+// The tool's own trace goes with SIGTERM and SIGHUP too, and the signal still ends it.
+TEST_F(SignpadAgainstPad, TheToolsTraceGoesWhenASignalEndsTheCall) {
+  const std::string temp = settings_.root() + "/tmp";
+  ::mkdir(temp.c_str(), 0700);
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    bool sent = false;
+    ProcessOptions options = inFolder();
+    options.whileRunning = [&](int pid) {
+      if (pad_.waitForFrame(0xA3, 1, std::chrono::milliseconds(10000))) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sent = !std::filesystem::is_empty(temp);  // the trace is there while the call waits
+        ::kill(pid, signal);
+      }
+    };
+    const ProcessResult run = signpad({"keypad", "--port", "5"}, options);
+    EXPECT_TRUE(sent) << run.err;
+    EXPECT_EQ(run.exitCode, -1) << run.out << run.err;  // ended by the signal
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+  }
+  ::unsetenv("TMPDIR");
 }
 
 // "waiting for ..." comes once the pad has taken the request, and never for a call that ends

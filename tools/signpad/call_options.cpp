@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -27,7 +28,7 @@ void addCallOptions(CLI::App* command, CallOptions* options, unsigned extra) {
       ->add_option("--timeout", options->timeoutSeconds,
                    "give up after this many seconds: cancel as Ctrl-C does")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.001, 86400.0));
+      ->check(secondsLimit());
   command->add_flag("--json", options->json, "print the result as JSON");
   if ((extra & kWithShow) != 0) {
     command->add_flag("--show", options->show,
@@ -46,6 +47,18 @@ int checkCallOptions(const CLI::App& command, const CallOptions& options) {
          " is not 9600, 19200 or 38400: the library opens the line at 38400");
   }
   return kExitOk;
+}
+
+CLI::Validator secondsLimit() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double seconds = 0;
+        // NaN passes every comparison as false, so the range is checked as "inside".
+        const bool inside = CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) &&
+                            seconds >= 0.001 && seconds <= 86400.0;
+        return inside ? "" : "Value " + text + " not in range 0.001 to 86400 (seconds)";
+      },
+      "FLOAT in [0.001 - 86400]");
 }
 
 CLI::Validator amountText() {

@@ -29,6 +29,8 @@ void addCallOptions(CLI::App* command, CallOptions* options, unsigned extra);
 int checkCallOptions(const CLI::App& command, const CallOptions& options);
 
 // The option validators the commands share.
+// A --timeout: 0.001 to 86400 seconds (never NaN).
+CLI::Validator secondsLimit();
 // An amount: 1 to 10 decimal digits.
 CLI::Validator amountText();
 // A pad model by its stored spelling: PDX-5000, PDX-5020 or PDX-IMG.

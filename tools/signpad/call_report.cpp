@@ -130,8 +130,14 @@ FieldList& CallReport::addItem() {
   return items_.emplace_back();
 }
 
+void CallReport::partFailed(int status, const std::string& warning) {
+  exitStatus_ = status;
+  partFailure_ = warning;
+  warn(warning);
+}
+
 int CallReport::exitStatus() const {
-  return result_ ? exitForResult(*result_) : exitStatus_;
+  return result_ && !partFailure_ ? exitForResult(*result_) : exitStatus_;
 }
 
 std::string CallReport::summary() const {
@@ -176,7 +182,9 @@ void warn(const std::string& text) {
 
 int finish(const CallReport& report, bool json) {
   std::optional<std::string> error = report.error();
-  if (error) {
+  if (report.partFailure()) {
+    error = report.partFailure();  // said on stderr as its warning already
+  } else if (error) {
     std::fflush(stdout);
     std::fprintf(stderr, "signpad: %s\n", error->c_str());
   } else if (report.isCall() && report.result() < 0) {

@@ -54,8 +54,12 @@ class CallReport {
   FieldList& addItem();
   // Printed after the fields in the text form (a picture); left out of the JSON.
   void setPreview(std::string preview) { preview_ = std::move(preview); }
-  // The exit status of a command that calls no export (a call's comes from its result).
+  // The exit status of a command that calls no export (a call's comes from its result, or from
+  // partFailed).
   void setExitStatus(int status) { exitStatus_ = status; }
+  // A call that returned success but where a part of it failed (the library's error line says
+  // which): a warning now, its own status, and the JSON's error.
+  void partFailed(int status, const std::string& warning);
   // A command that calls no export and could not do its work: the status and why.
   void fail(int status, std::string error) {
     exitStatus_ = status;
@@ -70,6 +74,7 @@ class CallReport {
   const std::string& function() const { return function_; }
   int result() const { return result_.value_or(0); }
   const std::optional<std::string>& error() const { return error_; }
+  const std::optional<std::string>& partFailure() const { return partFailure_; }
 
  private:
   CallReport() = default;
@@ -79,6 +84,7 @@ class CallReport {
   std::string summary_;
   int exitStatus_ = 0;
   std::optional<std::string> error_;
+  std::optional<std::string> partFailure_;
   FieldList outputs_;
   std::deque<FieldList> items_;
   std::string preview_;

@@ -15,6 +15,7 @@
 #include "secret_input.h"
 #include "serial_ports.h"
 #include "settings/key_value.h"
+#include "settings/port_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_backend.h"
 #include "sim/pad_model.h"
@@ -161,6 +162,10 @@ int set(const CLI::App& command, SetState& s) {
     status = usageError(command, "a key value is 16 upper-case hexadecimal digits");
   } else if (port && value.empty()) {
     status = usageError(command, "which device?");
+  } else if (port && value.size() > kPortValueMax) {
+    // The library would refuse to read it: every call on that port would fail.
+    status = usageError(command, stored + ": a device path has " + std::to_string(kPortValueMax) +
+                                     " bytes at most, not " + std::to_string(value.size()));
   }
   if (status != kExitOk) {
     wipe(value);

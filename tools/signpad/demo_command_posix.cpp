@@ -10,8 +10,8 @@
 #include "call_options.h"
 #include "call_report.h"
 #include "exit_status.h"
-#include "picture_preview.h"
 #include "settings/settings_backend.h"
+#include "signature_picture.h"
 #include "sim/pad_simulator.h"
 #include "subcommands.h"
 
@@ -113,12 +113,10 @@ int runDemo(const DemoState& s) {
   });
   pad.stop();
   CallReport report("demo", "sign_call", result);
-  SignRowImage picture{};
-  if (result > 0 && readSignatureBmp(out, &picture)) {
+  if (result > 0) {
     report.outputs().addText("serial", serial, 16);
     report.outputs().add("signData", data, static_cast<std::size_t>(result), FieldList::Kind::Hex);
-    report.outputs().addNote("bmp", out);
-    report.setPreview(previewRowImage(picture));
+    addSignaturePicture(report, out);
   }
   return finish(report, false);
 }

@@ -8,20 +8,13 @@
 #include "OrvekaSignPad.h"
 #include "call_options.h"
 #include "call_report.h"
-#include "picture_preview.h"
+#include "signature_picture.h"
 #include "subcommands.h"
 
 namespace orveka::signpad {
 namespace {
 
 using Kind = FieldList::Kind;
-
-void addPreview(CallReport& report, const std::string& path) {
-  SignRowImage image{};
-  if (!readSignatureBmp(path, &image)) return;
-  report.outputs().addNote("bmp", path);
-  report.setPreview(previewRowImage(image));
-}
 
 // A call command: its options, and `body` run once they are checked.
 template <typename State>
@@ -57,7 +50,7 @@ int runSign(SignState& s) {
     report.outputs().addText("serial", serial, 16);
     report.outputs().add("signData", data.data(), static_cast<std::size_t>(result), Kind::Hex);
     report.outputs().add("trailer", trailer.data(), trailer.size(), Kind::Hex);
-    addPreview(report, s.out);
+    addSignaturePicture(report, s.out);
   }
   return finish(report, s.call.json);
 }
@@ -73,7 +66,7 @@ int runTest(TestState& s) {
   const int result =
       runCall("the test signature", s.call, [&] { return SignTest(s.call.port, record.data()); });
   CallReport report("test", "SignTest", result);
-  if (result > 0) addPreview(report, "outfile.bmp");
+  if (result > 0) addSignaturePicture(report, "outfile.bmp");
   return finish(report, s.call.json);
 }
 

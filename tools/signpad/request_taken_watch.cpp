@@ -38,11 +38,13 @@ RequestTakenWatch::RequestTakenWatch() {
     return;
   }
   if (!makePrivateTraceFile(&privateFolder_, &path_)) return;
+  removeOnTerminationSignals(privateFolder_, path_);
   setTraceVariable(path_);
 }
 
 RequestTakenWatch::~RequestTakenWatch() {
   if (privateFolder_.empty()) return;
+  keepOnTerminationSignals();
   setTraceVariable({});
   std::error_code error;
   std::filesystem::remove_all(privateFolder_, error);

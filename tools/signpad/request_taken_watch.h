@@ -38,6 +38,12 @@ bool isRequestTakenLine(const std::string& line);
 // The platform's parts.
 // A new folder only this user can enter with an empty file in it; false when either cannot be made.
 bool makePrivateTraceFile(std::filesystem::path* folder, std::filesystem::path* file);
+// While the private trace is there, SIGTERM and SIGHUP remove it before they end the process
+// as before (one the process ignores stays ignored); nothing where there are no such signals.
+void removeOnTerminationSignals(const std::filesystem::path& folder,
+                                const std::filesystem::path& file);
+// Puts the signals' earlier handling back.
+void keepOnTerminationSignals();
 // Sets ORVEKA_TRACE for this process and the library in it; an empty path removes it.
 void setTraceVariable(const std::filesystem::path& path);
 

@@ -20,6 +20,10 @@ bool reachableByAnsiName(const std::filesystem::path& name) {
 
 }  // namespace
 
+// Windows sends no SIGTERM or SIGHUP from outside the process: nothing to catch.
+void removeOnTerminationSignals(const std::filesystem::path&, const std::filesystem::path&) {}
+void keepOnTerminationSignals() {}
+
 bool makePrivateTraceFile(std::filesystem::path* folder, std::filesystem::path* file) {
   std::error_code error;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(error);

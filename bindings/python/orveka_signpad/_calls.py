@@ -64,6 +64,15 @@ def _text_in(value, size=0):
     return ctypes.create_string_buffer(data, max(len(data) + 1, size))
 
 
+def _fixed_area(name, value, size):
+    """An e-money field the library copies as exactly `size` bytes: refused here unless it has
+    that many, as the library would read past a shorter one (a NUL ends nothing in it)."""
+    data = value.encode(ENCODING) if isinstance(value, str) else bytes(value)
+    if len(data) != size:
+        raise ValueError(f"{name} is a fixed-size area of {size} bytes, not {len(data)}")
+    return ctypes.create_string_buffer(data, size)
+
+
 def _out(size):
     return ctypes.create_string_buffer(size)
 
@@ -244,22 +253,28 @@ def eb_before_trans_app(port, speed=DEFAULT_SPEED):
 
 
 # ---- E-money card transactions (window) --------------------------------------------------------
-# The answers come back as bytes of their full fixed size.
+# The answers come back as bytes of their full fixed size. field3, field20, field1, field10 and
+# field14 are fixed-size areas (str or bytes of exactly 3, 20, 1, 10 and 14 bytes): another
+# size raises ValueError before anything is called.
 
 def eb_trans_app(port, field3, field20, field1, amount, field10, field14, speed=DEFAULT_SPEED):
-    """Payment: 345 bytes of answer."""
+    """Payment: 345 bytes of answer. field3, field20, field1, field10 and field14 have exactly
+    3, 20, 1, 10 and 14 bytes (else ValueError)."""
+    areas = (_fixed_area("field3", field3, 3), _fixed_area("field20", field20, 20),
+             _fixed_area("field1", field1, 1))
+    tail = (_fixed_area("field10", field10, 10), _fixed_area("field14", field14, 14))
     answer = _out(345)
-    _call("EbTransApp", port, speed, _text_in(field3, 3), _text_in(field20, 20),
-          _text_in(field1, 1), _text_in(amount), _text_in(field10, 10), _text_in(field14, 14),
-          answer)
+    _call("EbTransApp", port, speed, *areas, _text_in(amount), *tail, answer)
     return answer.raw
 
 
 def eb_charg_contact(port, field14, amount, field10, field1, speed=DEFAULT_SPEED):
-    """Charge: 221 bytes of answer."""
+    """Charge: 221 bytes of answer. field14, field10 and field1 have exactly 14, 10 and 1
+    bytes (else ValueError)."""
+    field14 = _fixed_area("field14", field14, 14)
+    tail = (_fixed_area("field10", field10, 10), _fixed_area("field1", field1, 1))
     answer = _out(221)
-    _call("EbChargContact", port, speed, _text_in(field14, 14), _text_in(amount),
-          _text_in(field10, 10), _text_in(field1, 1), answer)
+    _call("EbChargContact", port, speed, field14, _text_in(amount), *tail, answer)
     return answer.raw
 
 

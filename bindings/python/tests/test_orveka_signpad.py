@@ -10,6 +10,11 @@ from orveka_signpad import _calls
 from conftest import HEADER, PORT
 
 
+# Arguments after the port, each fixed-size area at its size (field20: ten two-byte characters).
+E_MONEY_PAYMENT = ("001", "가" * 10, "1", "5000", "0123456789", "20240101123000")
+E_MONEY_CHARGE = ("20240101123000", "5000", "0123456789", "1")
+
+
 def header_text():
     return HEADER.read_text(encoding="utf-8")
 
@@ -49,8 +54,8 @@ def test_without_a_model_every_call_raises_not_configured(settings):
         "EbTransCan2": lambda: pad.eb_trans_can2(PORT, "text", "line"),
         "ResEbTransCon": lambda: pad.res_eb_trans_con(PORT, "00", "text"),
         "EbBeforeTransApp": lambda: pad.eb_before_trans_app(PORT),
-        "EbTransApp": lambda: pad.eb_trans_app(PORT, "a", "b", "c", "5000", "d", "e"),
-        "EbChargContact": lambda: pad.eb_charg_contact(PORT, "a", "5000", "b", "c"),
+        "EbTransApp": lambda: pad.eb_trans_app(PORT, *E_MONEY_PAYMENT),
+        "EbChargContact": lambda: pad.eb_charg_contact(PORT, *E_MONEY_CHARGE),
         "EbTransCan": lambda: pad.eb_trans_can(PORT, "text", "5000"),
         "EbAmtBfCheck": lambda: pad.eb_amt_bf_check(PORT),
         "CashIC": lambda: pad.cash_ic(PORT, [str(n) for n in range(1, 11)], "00"),
@@ -61,6 +66,27 @@ def test_without_a_model_every_call_raises_not_configured(settings):
         assert (raised.value.function, raised.value.code) == (name, -6)
         assert isinstance(raised.value, pad.OrvekaError)
     assert pad.cancel() is False
+
+
+@pytest.mark.parametrize("function, arguments, index", [
+    pytest.param(function, arguments, index, id=f"{function.__name__}-{name}")
+    for function, arguments, fields in (
+        (pad.eb_trans_app, E_MONEY_PAYMENT, {0: "field3", 1: "field20", 2: "field1",
+                                             4: "field10", 5: "field14"}),
+        (pad.eb_charg_contact, E_MONEY_CHARGE, {0: "field14", 2: "field10", 3: "field1"}))
+    for index, name in fields.items()])
+def test_a_fixed_size_e_money_area_of_another_size_is_refused_before_the_call(
+        settings, function, arguments, index):
+    # Without a model the library would raise NotConfigured: ValueError shows nothing was called.
+    size = len(arguments[index].encode("cp949"))
+    for wrong in ("", arguments[index][:-1], arguments[index] + "0",
+                  b"\0" * (size - 1), "가" * size):
+        changed = list(arguments)
+        changed[index] = wrong
+        with pytest.raises(ValueError, match=f"{size} bytes"):
+            function(PORT, *changed)
+    with pytest.raises(pad.NotConfigured):
+        function(PORT, *arguments)
 
 
 def test_set_signpad_stores_a_ten_byte_record_and_refuses_a_longer_model(settings):
