@@ -36,7 +36,7 @@ void addHelpCommand(CLI::App& app, CommandSet& commands) {
 int run(int argc, char** argv) {
   CLI::App app(
       "Calls the pad library's exports from the shell, shows and sets its settings, "
-      "lists the serial ports and serves a simulated pad.",
+      "lists the serial ports, serves a simulated pad and bridges web pages to the pad.",
       "signpad");
   app.formatter(std::make_shared<UsageFormatter>());
   app.set_version_flag("--version", "signpad " + toolVersion(), "print the version and exit");
@@ -52,6 +52,7 @@ int run(int argc, char** argv) {
   addEbCommand(app, commands);
   addDecodeCommand(app, commands);
   addSimCommand(app, commands);
+  addServeCommand(app, commands);
   addHelpCommand(app, commands);
   try {
     app.parse(argc, argv);

@@ -21,5 +21,7 @@ void addPortsCommand(CLI::App& app, CommandSet& commands);
 // demo and sim: the simulated pad.
 void addDemoCommand(CLI::App& app, CommandSet& commands);
 void addSimCommand(CLI::App& app, CommandSet& commands);
+// serve: the browser bridge.
+void addServeCommand(CLI::App& app, CommandSet& commands);
 
 }  // namespace orveka::signpad

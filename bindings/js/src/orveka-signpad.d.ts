@@ -1,0 +1,121 @@
+// Types of orveka-signpad, the JavaScript client of `signpad serve`.
+
+export declare const DEFAULT_URL: string;
+export declare const SUBPROTOCOL: "orveka.v1";
+
+export declare class OrvekaError extends Error {
+  /** The library's result (-1 ... -6) or the bridge's own code. */
+  readonly code: number;
+  /** The error line: for a library failure, the library's own. */
+  readonly line: string;
+}
+export declare class PortFailed extends OrvekaError {}
+export declare class DeviceCheckFailed extends OrvekaError {}
+export declare class RequestFailed extends OrvekaError {}
+export declare class NoAnswer extends OrvekaError {}
+export declare class Cancelled extends OrvekaError {}
+export declare class NotConfigured extends OrvekaError {}
+export declare class Busy extends OrvekaError {}
+export declare class NotAllowed extends OrvekaError {}
+export declare class TooManyRequests extends OrvekaError {}
+export declare class BadRequest extends OrvekaError {}
+export declare class ConnectionLost extends OrvekaError {}
+
+export declare function errorOf(error: { code: number; message: string }): OrvekaError;
+
+export type EventKind =
+  | "callStarted"
+  | "padReady"
+  | "requestTaken"
+  | "pen"
+  | "penUp"
+  | "signRestarted"
+  | "windowOpened"
+  | "windowClosed"
+  | "callEnded";
+
+export interface PadEvent {
+  kind: EventKind;
+  function: string;
+  /** Milliseconds since the call began. */
+  ms: number;
+  /** pen only, else -1: the pad's 128x64 space. */
+  x: number;
+  y: number;
+  /** callEnded only: the export's result. */
+  result: number;
+}
+
+export interface ConnectOptions {
+  url?: string;
+  WebSocket?: new (url: string, protocol: string, options?: unknown) => WebSocket;
+  /** For programs without an Origin: the bridge token (signpad serve --show-token). */
+  token?: string;
+  reconnect?: boolean;
+  onEvent?: (event: PadEvent) => void;
+  onState?: (state: "open" | "reconnecting" | "closed") => void;
+}
+
+export interface CallOptions {
+  port?: number;
+  speed?: 9600 | 19200 | 38400;
+  onEvent?: (event: PadEvent) => void;
+}
+
+export interface CallResult {
+  function: string;
+  result: number;
+  /** Set when a part of a successful call failed. */
+  warning?: string;
+}
+
+export interface Signature extends CallResult {
+  serial: string;
+  /** hexadecimal */
+  signData: string;
+  trailer: string;
+  /** base64 BMP (128x64, one bit) */
+  bmp?: string;
+  /** base64 PNG */
+  png?: string;
+  svg?: string;
+  points?: {
+    width: number;
+    height: number;
+    strokes: { points: { x: number; y: number; time: number }[] }[];
+  };
+}
+
+export declare class OrvekaPad {
+  static connect(options?: ConnectOptions): Promise<OrvekaPad>;
+  constructor(options?: ConnectOptions);
+  readonly url: string;
+  readonly state: "open" | "reconnecting" | "closed";
+  bridgeVersion?: string;
+
+  call(method: string, params?: object, onEvent?: (event: PadEvent) => void): Promise<any>;
+  version(): Promise<{ version: string; protocol: string }>;
+  status(): Promise<{
+    version: string;
+    busy: boolean;
+    modelConfigured: boolean;
+    model?: string;
+    port: number;
+    listenPort: number;
+  }>;
+  cancel(): Promise<boolean>;
+  setWaitLimit(milliseconds: number): Promise<number>;
+
+  sign(options: CallOptions & { amount: string }): Promise<Signature>;
+  keypad(options?: CallOptions): Promise<CallResult & { number: string }>;
+  pin(options: CallOptions & { text: string }): Promise<CallResult & { pinField: string }>;
+  keypadPin(options?: CallOptions): Promise<CallResult & { password: string }>;
+  password(options?: CallOptions): Promise<CallResult & { password: string }>;
+  rf(options: CallOptions & { amount: string }): Promise<CallResult & { extra: string; card: string }>;
+  qr(options: CallOptions & { picture: string; prefix?: string }): Promise<CallResult>;
+  cashic(options: CallOptions & { accounts: string[]; tail?: string }): Promise<CallResult & { account: string }>;
+  eb(options: CallOptions & { export: string; args?: string[] }): Promise<CallResult & { answer?: string; type?: string }>;
+  close(): void;
+}
+
+export default OrvekaPad;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orveka::bridge {
+
+// What /metrics shows, in the Prometheus text format: calls by function and result, their
+// durations, device check and port failures, the time since the last success, connections and
+// refusals.
+class BridgeMetrics {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void callEnded(const std::string& function, int result, double seconds, Clock::time_point now);
+  void connectionOpened();
+  void connectionClosed();
+  void refused(const std::string& reason);
+  int connections() const;
+
+  std::string text(Clock::time_point now) const;
+
+ private:
+  struct Histogram {
+    std::vector<unsigned long long> buckets;  // cumulative counts are made when printed
+    unsigned long long count = 0;
+    double sum = 0;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::pair<std::string, int>, unsigned long long> calls_;
+  std::map<std::string, Histogram> durations_;
+  std::map<std::string, unsigned long long> refusals_;
+  unsigned long long deviceCheckFailures_ = 0;
+  unsigned long long portFailures_ = 0;
+  std::optional<Clock::time_point> lastSuccess_;
+  int connections_ = 0;
+};
+
+}  // namespace orveka::bridge

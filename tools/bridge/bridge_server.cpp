@@ -1,0 +1,516 @@
+#include "bridge_server.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <csignal>
+#include <deque>
+#include <set>
+
+#include "bridge_metrics.h"
+#include "call_worker.h"
+#include "http_routes.h"
+#include "request_rate.h"
+
+namespace orveka::bridge {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using nlohmann::json;
+
+namespace {
+
+constexpr std::size_t kHttpSessionsMax = 32;
+constexpr auto kHttpReadLimit = std::chrono::seconds(30);
+constexpr const char* kSubprotocol = "orveka.v1";
+
+// Close codes of the refusals made after the handshake, so that a page's script can read them
+// (a browser hides why a handshake failed).
+constexpr std::uint16_t kCloseNotAllowed = 4003;
+
+bool offersSubprotocol(std::string_view offered) {
+  std::size_t at = 0;
+  while (at <= offered.size()) {
+    const std::size_t end = std::min(offered.find(',', at), offered.size());
+    std::string_view item = offered.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item == kSubprotocol) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+std::string_view viewOf(beast::string_view text) {
+  return {text.data(), text.size()};
+}
+
+}  // namespace
+
+class WsSession;
+
+class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::State> {
+ public:
+  State(BridgeOptions o, PadCalls& p)
+      : options(std::move(o)),
+        pad(p),
+        policy(options.origins, options.token, options.port),
+        cancelTimer(io),
+        signals(io) {}
+
+  void log(const std::string& line) const {
+    if (options.log) options.log(line);
+  }
+
+  json status() const {
+    json s = options.settingsStatus ? options.settingsStatus() : json::object();
+    s["version"] = pad.version();
+    s["busy"] = busy;
+    s["port"] = options.defaultPadPort;
+    s["listenPort"] = boundPort;
+    if (busy) s["function"] = busyMethod;
+    return s;
+  }
+
+  void startCall(const std::shared_ptr<WsSession>& session, RpcStep step);
+  void sessionGone(const WsSession* session);
+  void cancelOrphan();
+
+  asio::io_context io{1};
+  BridgeOptions options;
+  PadCalls& pad;
+  AccessPolicy policy;
+  BridgeMetrics metrics;
+  std::vector<tcp::acceptor> acceptors;
+  unsigned short boundPort = 0;
+  std::set<WsSession*> sessions;
+  std::size_t httpSessions = 0;
+  unsigned long long nextConnection = 1;
+  // The call under way: only the network thread reads and writes these.
+  bool busy = false;
+  std::string busyMethod;
+  std::string callOrigin;
+  const WsSession* owner = nullptr;
+  bool orphaned = false;
+  asio::steady_timer cancelTimer;
+  asio::signal_set signals;
+  CallWorker worker;
+};
+
+// One WebSocket connection at /v1.
+class WsSession : public std::enable_shared_from_this<WsSession> {
+ public:
+  WsSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state, std::string origin)
+      : ws_(std::move(socket)),
+        state_(std::move(state)),
+        rate_(state_->options.requestsPerSecond),
+        origin_(std::move(origin)),
+        id_(state_->nextConnection++) {
+    RpcContext context;
+    context.defaultPort = state_->options.defaultPadPort;
+    context.ebExport = state_->options.ebExport;
+    BridgeServer::State* s = state_.get();
+    context.status = [s] { return s->status(); };
+    context.mayCancel = [s, this] { return !s->busy || s->callOrigin == origin_; };
+    handler_.emplace(state_->pad, std::move(context));
+  }
+
+  const std::string& origin() const { return origin_; }
+  unsigned long long id() const { return id_; }
+
+  void start(HttpRequest request, std::optional<websocket::close_reason> refuse) {
+    refuse_ = std::move(refuse);
+    ws_.set_option(
+        websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, "signpad-bridge");
+      response.set(http::field::sec_websocket_protocol, kSubprotocol);
+    }));
+    ws_.read_message_max(state_->options.maxMessageBytes);
+    ws_.async_accept(
+        request, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
+  }
+
+  void send(std::string text) {
+    if (!open_) return;
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) writeNext();
+  }
+
+  void close(websocket::close_reason reason) {
+    if (!open_) return;
+    ws_.async_close(reason, [self = shared_from_this()](beast::error_code) { self->leave(); });
+  }
+
+ private:
+  void accepted(beast::error_code error) {
+    if (error) return;
+    if (refuse_) {
+      ws_.async_close(*refuse_, [self = shared_from_this()](beast::error_code) {});
+      return;
+    }
+    open_ = true;
+    state_->sessions.insert(this);
+    state_->metrics.connectionOpened();
+    state_->log("connection " + std::to_string(id_) + " opened (" +
+                (origin_.empty() ? std::string("a local program") : origin_) + ")");
+    read();
+  }
+
+  void read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+      self->received(error);
+    });
+  }
+
+  void received(beast::error_code error) {
+    if (error) {
+      if (error == websocket::error::message_too_big) {
+        state_->metrics.refused("oversize");
+        state_->log("connection " + std::to_string(id_) + ": a message over " +
+                    std::to_string(state_->options.maxMessageBytes) + " bytes: closed");
+      }
+      leave();
+      return;
+    }
+    if (!ws_.got_text()) {
+      state_->metrics.refused("binary");
+      close({websocket::close_code::bad_payload, "binary frames are not taken: JSON-RPC text"});
+      return;
+    }
+    const std::string text = beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    take(text);
+    if (open_) read();
+  }
+
+  void take(const std::string& text) {
+    if (!rate_.take(RequestRate::Clock::now())) {
+      state_->metrics.refused("rate");
+      send(RpcHandler::errorReply(RpcHandler::idOf(text), kTooManyRequests,
+                                  "too many requests: at most " +
+                                      std::to_string(state_->options.requestsPerSecond) +
+                                      " a second on a connection"));
+      return;
+    }
+    RpcStep step = handler_->take(text);
+    if (step.reply) send(*step.reply);
+    if (!step.call) return;
+    if (state_->busy) {
+      state_->metrics.refused("busy");
+      if (!step.notification) {
+        send(RpcHandler::errorReply(step.id, kBusy,
+                                    "busy: another call is running (" + state_->busyMethod + ")"));
+      }
+      return;
+    }
+    state_->startCall(shared_from_this(), std::move(step));
+  }
+
+  void writeNext() {
+    ws_.text(true);
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = shared_from_this()](beast::error_code error, std::size_t) {
+                      if (error) {
+                        self->leave();
+                        return;
+                      }
+                      self->outbox_.pop_front();
+                      if (!self->outbox_.empty()) self->writeNext();
+                    });
+  }
+
+  void leave() {
+    if (!open_) return;
+    open_ = false;
+    outbox_.clear();
+    state_->sessions.erase(this);
+    state_->metrics.connectionClosed();
+    state_->log("connection " + std::to_string(id_) + " closed");
+    state_->sessionGone(this);
+  }
+
+  websocket::stream<beast::tcp_stream> ws_;
+  std::shared_ptr<BridgeServer::State> state_;
+  beast::flat_buffer buffer_;
+  std::deque<std::string> outbox_;
+  RequestRate rate_;
+  std::string origin_;
+  unsigned long long id_;
+  bool open_ = false;
+  std::optional<websocket::close_reason> refuse_;
+  std::optional<RpcHandler> handler_;
+};
+
+void BridgeServer::State::startCall(const std::shared_ptr<WsSession>& session, RpcStep step) {
+  busy = true;
+  busyMethod = step.call->method;
+  callOrigin = session->origin();
+  owner = session.get();
+  orphaned = false;
+  const std::weak_ptr<WsSession> weak = session;
+  const unsigned long long connection = session->id();
+  auto self = shared_from_this();
+  worker.post([self, weak, connection, step = std::move(step)] {
+    const auto began = std::chrono::steady_clock::now();
+    // Events are sent from the library's threads: each is handed to the network thread, in
+    // order, and written to the connection that made the call.
+    const EventSink onEvent = [self, weak](const json& event) {
+      asio::post(self->io, [weak, text = RpcHandler::eventNotice(event)]() mutable {
+        if (auto s = weak.lock()) s->send(std::move(text));
+      });
+    };
+    CallOutcome outcome = self->pad.run(*step.call, onEvent);
+    const auto ended = std::chrono::steady_clock::now();
+    asio::post(
+        self->io, [self, weak, connection, step, outcome = std::move(outcome), began, ended] {
+          self->busy = false;
+          self->owner = nullptr;
+          self->orphaned = false;
+          self->cancelTimer.cancel();
+          const double seconds = std::chrono::duration<double>(ended - began).count();
+          self->metrics.callEnded(outcome.function, outcome.result, seconds, ended);
+          std::string line = "connection " + std::to_string(connection) + ": " + outcome.function +
+                             " -> " + std::to_string(outcome.result) + " in " +
+                             std::to_string(static_cast<long long>(seconds * 1000)) + " ms";
+          if (!outcome.maskedOutputs.empty()) line += " (" + outcome.maskedOutputs + ")";
+          if (!outcome.errorLine.empty()) line += ": " + outcome.errorLine;
+          self->log(line);
+          if (auto s = weak.lock(); s && !step.notification) {
+            s->send(RpcHandler::callReply(step.id, outcome));
+          }
+        });
+  });
+}
+
+void BridgeServer::State::sessionGone(const WsSession* session) {
+  if (!busy || owner != session) return;
+  log("the connection of the call under way closed: cancelling it");
+  orphaned = true;
+  cancelOrphan();
+}
+
+// Cancelled again every 20 ms until the call ends: a call between two waits cannot be
+// cancelled at that moment, and the next wait should not wait for a customer who left.
+void BridgeServer::State::cancelOrphan() {
+  if (!busy || !orphaned) return;
+  pad.cancel();
+  cancelTimer.expires_after(std::chrono::milliseconds(20));
+  cancelTimer.async_wait([self = shared_from_this()](beast::error_code error) {
+    if (!error) self->cancelOrphan();
+  });
+}
+
+namespace {
+
+// One plain HTTP connection, until it asks for the WebSocket.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state)
+      : stream_(std::move(socket)), state_(std::move(state)) {
+    ++state_->httpSessions;
+    context_.policy = &state_->policy;
+    BridgeServer::State* s = state_.get();
+    context_.status = [s] { return s->status().dump(); };
+    context_.metrics = [s] { return s->metrics.text(BridgeMetrics::Clock::now()); };
+    context_.refused = [s](const std::string& reason) { s->metrics.refused(reason); };
+  }
+  ~HttpSession() { --state_->httpSessions; }
+  HttpSession(const HttpSession&) = delete;
+  HttpSession& operator=(const HttpSession&) = delete;
+
+  void start() { read(); }
+
+ private:
+  void read() {
+    parser_.emplace();
+    parser_->body_limit(state_->options.maxMessageBytes);
+    parser_->header_limit(16 * 1024);
+    stream_.expires_after(kHttpReadLimit);
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code error, std::size_t) {
+                       self->received(error);
+                     });
+  }
+
+  void received(beast::error_code error) {
+    if (error) {
+      if (error == http::error::body_limit || error == http::error::header_limit) {
+        state_->metrics.refused("oversize");
+      }
+      stream_.socket().shutdown(tcp::socket::shutdown_both, error);
+      return;
+    }
+    HttpRequest request = parser_->release();
+    if (websocket::is_upgrade(request)) {
+      upgrade(std::move(request));
+      return;
+    }
+    respond(answerHttp(request, context_));
+  }
+
+  void upgrade(HttpRequest request) {
+    const auto field = [&](http::field name) -> std::optional<std::string_view> {
+      const auto it = request.find(name);
+      if (it == request.end()) return std::nullopt;
+      return viewOf(it->value());
+    };
+    const std::string_view target = viewOf(request.target());
+    const AccessPolicy::Verdict verdict =
+        state_->policy.check(field(http::field::host).value_or(""), field(http::field::origin),
+                             field(http::field::authorization));
+    const auto refuse = [&](http::status status, const std::string& reason, const char* what) {
+      state_->metrics.refused(what);
+      state_->log("refused a connection: " + reason);
+      HttpResponse response = refusal(request, status, reason);
+      response.keep_alive(false);
+      respond(std::move(response));
+    };
+    if (verdict == AccessPolicy::Verdict::BadHost) {
+      return refuse(http::status::forbidden, AccessPolicy::reason(verdict), "host");
+    }
+    if (target.substr(0, target.find('?')) != "/v1") {
+      return refuse(http::status::not_found, "the WebSocket is at /v1", "path");
+    }
+    if (verdict == AccessPolicy::Verdict::NoToken || verdict == AccessPolicy::Verdict::WrongToken) {
+      return refuse(http::status::unauthorized, AccessPolicy::reason(verdict), "token");
+    }
+    if (!offersSubprotocol(field(http::field::sec_websocket_protocol).value_or(""))) {
+      return refuse(http::status::bad_request, "offer the WebSocket subprotocol orveka.v1",
+                    "subprotocol");
+    }
+    const std::string origin(field(http::field::origin).value_or(""));
+    std::optional<websocket::close_reason> closing;
+    if (verdict == AccessPolicy::Verdict::OriginRefused) {
+      state_->metrics.refused("origin");
+      state_->log("refused " + origin + ": not in Bridge-Origins");
+      closing = websocket::close_reason(static_cast<websocket::close_code>(kCloseNotAllowed),
+                                        AccessPolicy::reason(verdict));
+    } else if (state_->sessions.size() >= state_->options.maxConnections) {
+      state_->metrics.refused("connections");
+      state_->log("refused a connection: " + std::to_string(state_->options.maxConnections) +
+                  " are open");
+      closing = websocket::close_reason(websocket::close_code::try_again_later,
+                                        "too many connections: the bridge takes " +
+                                            std::to_string(state_->options.maxConnections));
+    }
+    stream_.expires_never();
+    auto session = std::make_shared<WsSession>(stream_.release_socket(), state_, origin);
+    session->start(std::move(request), std::move(closing));
+  }
+
+  void respond(HttpResponse response) {
+    auto kept = std::make_shared<HttpResponse>(std::move(response));
+    http::async_write(stream_, *kept,
+                      [self = shared_from_this(), kept](beast::error_code error, std::size_t) {
+                        if (error || !kept->keep_alive()) {
+                          self->stream_.socket().shutdown(tcp::socket::shutdown_both, error);
+                          return;
+                        }
+                        self->read();
+                      });
+  }
+
+  beast::tcp_stream stream_;
+  std::shared_ptr<BridgeServer::State> state_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  HttpContext context_;
+};
+
+void acceptNext(const std::shared_ptr<BridgeServer::State>& state, tcp::acceptor& acceptor) {
+  acceptor.async_accept([state, &acceptor](beast::error_code error, tcp::socket socket) {
+    if (error == asio::error::operation_aborted) return;
+    if (!error) {
+      if (state->httpSessions >= kHttpSessionsMax) {
+        state->metrics.refused("connections");
+        socket.close(error);
+      } else {
+        socket.set_option(tcp::no_delay(true), error);
+        std::make_shared<HttpSession>(std::move(socket), state)->start();
+      }
+    }
+    acceptNext(state, acceptor);
+  });
+}
+
+}  // namespace
+
+BridgeServer::BridgeServer(BridgeOptions options, PadCalls& pad)
+    : state_(std::make_shared<State>(std::move(options), pad)) {}
+
+BridgeServer::~BridgeServer() {
+  State* s = state_.get();
+  s->worker.stop([s] { s->pad.cancel(); }, 3);
+}
+
+bool BridgeServer::listen(std::string* error) {
+  State& s = *state_;
+  unsigned short port = s.options.port;
+  std::string problems;
+  for (std::string address : s.options.addresses) {
+    if (!loopbackListenAddress(address)) {
+      *error = address + " is not a loopback address: the bridge listens on 127.0.0.1 and ::1 only";
+      s.acceptors.clear();
+      return false;
+    }
+    if (address == "[::1]") address = "::1";
+    beast::error_code failed;
+    const tcp::endpoint endpoint(asio::ip::make_address(address, failed), port);
+    tcp::acceptor acceptor(s.io);
+    if (!failed) acceptor.open(endpoint.protocol(), failed);
+    if (!failed && endpoint.address().is_v6()) acceptor.set_option(asio::ip::v6_only(true), failed);
+    if (!failed) acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
+    if (!failed) acceptor.bind(endpoint, failed);
+    if (!failed) acceptor.listen(asio::socket_base::max_listen_connections, failed);
+    if (failed) {
+      problems += (problems.empty() ? "" : "; ") + address + " port " + std::to_string(port) +
+                  ": " + failed.message();
+      continue;
+    }
+    port = acceptor.local_endpoint().port();
+    s.acceptors.push_back(std::move(acceptor));
+  }
+  if (s.acceptors.empty()) {
+    *error = "cannot listen: " + problems;
+    return false;
+  }
+  // An address of the two the machine lacks (no IPv6 loopback) is a note, not a failure.
+  if (!problems.empty()) s.log("not listening on " + problems);
+  s.boundPort = port;
+  s.policy = AccessPolicy(s.options.origins, s.options.token, port);
+  return true;
+}
+
+unsigned short BridgeServer::port() const {
+  return state_->boundPort;
+}
+
+void BridgeServer::run() {
+  State& s = *state_;
+  for (tcp::acceptor& acceptor : s.acceptors) acceptNext(state_, acceptor);
+  s.signals.add(SIGINT);
+  s.signals.add(SIGTERM);
+  s.signals.async_wait([this](beast::error_code error, int) {
+    if (!error) stop();
+  });
+  s.io.run();
+}
+
+void BridgeServer::stop() {
+  asio::post(state_->io, [state = state_] {
+    state->log("stopping");
+    state->io.stop();
+  });
+}
+
+}  // namespace orveka::bridge

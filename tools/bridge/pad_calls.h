@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace orveka::bridge {
+
+// One call of the library, checked and ready to run: the bridge method that asked for it, the
+// COM port and speed, and its named inputs (texts as the client sent them, in UTF-8).
+struct PadRequest {
+  std::string method;
+  int port = 0;
+  int speed = 38400;
+  std::map<std::string, std::string> texts;
+  int waitLimit = 0;  // milliseconds; 0: the library's own, unbounded wait
+};
+
+// An event of the call under way, as the notification's params: kind, function, ms, x, y,
+// result. Called from the library's threads, one at a time, in order.
+using EventSink = std::function<void(const nlohmann::json& event)>;
+
+// What a call gave: the export's result, the library's error line, the outputs for the client
+// and the same outputs masked for the bridge's log (PIN fields, passwords, card data).
+struct CallOutcome {
+  std::string function;  // the export's name
+  int result = 0;
+  std::string errorLine;
+  nlohmann::json outputs = nlohmann::json::object();
+  std::string maskedOutputs;
+  bool failed() const { return result < 0; }
+};
+
+// The library as the bridge sees it. The bridge runs one call at a time; cancel() may come from
+// any thread while a call runs.
+class PadCalls {
+ public:
+  virtual ~PadCalls() = default;
+  virtual std::string version() = 0;
+  // Runs the call; its events go to `onEvent` while it runs.
+  virtual CallOutcome run(const PadRequest& request, const EventSink& onEvent) = 0;
+  // 1 when a wait was ended, 0 when there was none to end (as orveka_cancel).
+  virtual int cancel() = 0;
+};
+
+}  // namespace orveka::bridge

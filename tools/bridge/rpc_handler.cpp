@@ -1,0 +1,301 @@
+#include "rpc_handler.h"
+
+#include <set>
+#include <utility>
+
+#include "base64.h"
+
+namespace orveka::bridge {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kTextMax = 2048;          // no library text is longer than a frame
+constexpr int kWaitLimitMax = 86'400'000;       // a day, in milliseconds
+constexpr std::size_t kPictureMax = 64 * 1024;  // far more than a 128x64 picture needs
+
+// A refused parameter: the reason becomes the error's message.
+struct ParamError {
+  std::string message;
+};
+
+bool isDigits(const std::string& text) {
+  return !text.empty() && text.size() <= 10 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The parameters of one request, by name; every name must be one the method takes.
+class Params {
+ public:
+  Params(const json& params, std::set<std::string> known) : params_(params) {
+    for (const auto& item : params.items()) {
+      if (known.count(item.key()) == 0)
+        throw ParamError{"unknown parameter \"" + item.key() + "\""};
+    }
+  }
+
+  std::optional<std::string> text(const char* name, bool required) const {
+    const auto it = params_.find(name);
+    if (it == params_.end()) {
+      if (required) throw ParamError{std::string("\"") + name + "\" is required"};
+      return std::nullopt;
+    }
+    if (!it->is_string()) throw ParamError{std::string("\"") + name + "\" must be a string"};
+    std::string value = it->get<std::string>();
+    if (value.size() > kTextMax) throw ParamError{std::string("\"") + name + "\" is too long"};
+    if (value.find('\0') != std::string::npos) {
+      throw ParamError{std::string("\"") + name + "\" holds a NUL character"};
+    }
+    return value;
+  }
+
+  std::optional<int> integer(const char* name, long long low, long long high) const {
+    const auto it = params_.find(name);
+    if (it == params_.end()) return std::nullopt;
+    if (!it->is_number_integer()) {
+      throw ParamError{std::string("\"") + name + "\" must be an integer"};
+    }
+    // Unsigned values above the signed range are out of range too.
+    const bool inRange =
+        it->is_number_unsigned()
+            ? it->get<unsigned long long>() <= static_cast<unsigned long long>(high)
+            : it->get<long long>() >= low && it->get<long long>() <= high;
+    if (!inRange) {
+      throw ParamError{std::string("\"") + name + "\" must be " + std::to_string(low) + " to " +
+                       std::to_string(high)};
+    }
+    return static_cast<int>(it->get<long long>());
+  }
+
+  std::vector<std::string> texts(const char* name, std::size_t fewest, std::size_t most) const {
+    const auto it = params_.find(name);
+    if (it == params_.end()) throw ParamError{std::string("\"") + name + "\" is required"};
+    if (!it->is_array() || it->size() < fewest || it->size() > most) {
+      throw ParamError{std::string("\"") + name + "\" must be an array of " +
+                       std::to_string(fewest) + " to " + std::to_string(most) + " strings"};
+    }
+    std::vector<std::string> values;
+    for (const json& item : *it) {
+      if (!item.is_string() || item.get_ref<const std::string&>().size() > kTextMax) {
+        throw ParamError{std::string("\"") + name + "\" must hold strings"};
+      }
+      values.push_back(item.get<std::string>());
+      if (values.back().find('\0') != std::string::npos) {
+        throw ParamError{std::string("\"") + name + "\" holds a NUL character"};
+      }
+    }
+    return values;
+  }
+
+ private:
+  const json& params_;
+};
+
+void noParams(const json& params) {
+  if (!params.empty()) throw ParamError{"unknown parameter \"" + params.begin().key() + "\""};
+}
+
+std::string amountOf(const Params& p) {
+  std::string amount = *p.text("amount", true);
+  if (!isDigits(amount)) throw ParamError{"\"amount\" is 1 to 10 decimal digits"};
+  return amount;
+}
+
+std::string twoCharacters(const Params& p, const char* name) {
+  std::string value = p.text(name, false).value_or("00");
+  if (value.size() != 2) throw ParamError{std::string("\"") + name + "\" takes 2 characters"};
+  return value;
+}
+
+// The methods that call the library, with the parameters each takes besides port and speed.
+const std::map<std::string, std::set<std::string>>& padMethods() {
+  static const std::map<std::string, std::set<std::string>> methods = {
+      {"sign", {"amount"}},
+      {"keypad", {}},
+      {"pin", {"text"}},
+      {"keypadPin", {}},
+      {"password", {}},
+      {"rf", {"amount"}},
+      {"qr", {"picture", "prefix"}},
+      {"cashic", {"accounts", "tail"}},
+      {"eb", {"export", "args"}},
+  };
+  return methods;
+}
+
+}  // namespace
+
+RpcHandler::RpcHandler(PadCalls& pad, RpcContext context)
+    : pad_(pad), context_(std::move(context)) {}
+
+std::string RpcHandler::resultReply(const json& id, const json& result) {
+  return json{{"jsonrpc", "2.0"}, {"id", id}, {"result", result}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string RpcHandler::errorReply(const json& id, int code, const std::string& message) {
+  return json{{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}}
+      .dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string RpcHandler::callReply(const json& id, const CallOutcome& outcome) {
+  if (outcome.failed()) {
+    std::string message = outcome.errorLine;
+    if (message.empty()) message = outcome.function + " returned " + std::to_string(outcome.result);
+    return errorReply(id, outcome.result, message);
+  }
+  json result = outcome.outputs;
+  result["function"] = outcome.function;
+  result["result"] = outcome.result;
+  if (!outcome.errorLine.empty()) result["warning"] = outcome.errorLine;
+  return resultReply(id, result);
+}
+
+std::string RpcHandler::eventNotice(const json& event) {
+  return json{{"jsonrpc", "2.0"}, {"method", "event"}, {"params", event}}.dump(
+      -1, ' ', false, json::error_handler_t::replace);
+}
+
+json RpcHandler::idOf(std::string_view text) {
+  const json request = json::parse(text, nullptr, false);
+  if (!request.is_object()) return nullptr;
+  const auto id = request.find("id");
+  if (id == request.end() || !(id->is_string() || id->is_number())) return nullptr;
+  return *id;
+}
+
+RpcStep RpcHandler::take(std::string_view text) {
+  // Without exceptions: a malformed message is an ordinary case here.
+  const json request = json::parse(text, nullptr, false);
+  if (request.is_discarded()) {
+    RpcStep step;
+    step.reply = errorReply(nullptr, kParseError, "not JSON");
+    return step;
+  }
+  try {
+    return step(request);
+  } catch (const json::exception& error) {
+    RpcStep step;
+    step.reply = errorReply(nullptr, kInvalidRequest, error.what());
+    return step;
+  }
+}
+
+RpcStep RpcHandler::step(const json& request) {
+  RpcStep step;
+  if (!request.is_object()) {
+    step.reply = errorReply(nullptr, kInvalidRequest,
+                            request.is_array() ? "batches are not taken: one request a message"
+                                               : "a request is a JSON object");
+    return step;
+  }
+  const auto id = request.find("id");
+  step.notification = id == request.end();
+  if (!step.notification) {
+    if (!id->is_string() && !id->is_number() && !id->is_null()) {
+      step.reply = errorReply(nullptr, kInvalidRequest, "\"id\" is a string, a number or null");
+      return step;
+    }
+    step.id = *id;
+  }
+  const auto version = request.find("jsonrpc");
+  const auto method = request.find("method");
+  if (version == request.end() || *version != "2.0" || method == request.end() ||
+      !method->is_string()) {
+    step.reply = errorReply(step.id, kInvalidRequest,
+                            "a request has \"jsonrpc\": \"2.0\" and a \"method\" string");
+    return step;
+  }
+  const json empty = json::object();
+  const auto paramsAt = request.find("params");
+  const json& params = paramsAt == request.end() ? empty : *paramsAt;
+  if (!params.is_object()) {
+    step.reply = errorReply(step.id, kInvalidParams, "parameters are given by name (an object)");
+    return step;
+  }
+  const std::string name = method->get<std::string>();
+  try {
+    if (name == "version") {
+      noParams(params);
+      step.reply = resultReply(step.id, {{"version", pad_.version()}, {"protocol", "orveka.v1"}});
+    } else if (name == "status") {
+      noParams(params);
+      step.reply = resultReply(step.id, context_.status ? context_.status() : json::object());
+    } else if (name == "cancel") {
+      noParams(params);
+      step.reply = context_.mayCancel && !context_.mayCancel()
+                       ? errorReply(step.id, kNotAllowed, "the call under way is another origin's")
+                       : resultReply(step.id, {{"cancelled", pad_.cancel() == 1}});
+    } else if (name == "setWaitLimit") {
+      const Params p(params, {"milliseconds"});
+      const std::optional<int> limit = p.integer("milliseconds", 0, kWaitLimitMax);
+      if (!limit) throw ParamError{"\"milliseconds\" is required"};
+      step.reply = resultReply(step.id, {{"previous", std::exchange(waitLimit_, *limit)}});
+    } else if (const auto found = padMethods().find(name); found != padMethods().end()) {
+      std::set<std::string> known = found->second;
+      known.insert({"port", "speed"});
+      const Params p(params, known);
+      PadRequest call;
+      call.method = name;
+      call.port = p.integer("port", 1, 255).value_or(context_.defaultPort);
+      call.speed = p.integer("speed", 1, 1'000'000).value_or(38400);
+      if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
+        throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
+      }
+      if (name == "sign" || name == "rf") call.texts["amount"] = amountOf(p);
+      if (name == "pin") call.texts["text"] = *p.text("text", true);
+      if (name == "qr") {
+        const std::optional<std::string> picture = base64Decode(*p.text("picture", true));
+        if (!picture || picture->empty() || picture->size() > kPictureMax) {
+          throw ParamError{"\"picture\" is a BMP file in base64"};
+        }
+        call.texts["picture"] = *picture;
+        call.texts["prefix"] = twoCharacters(p, "prefix");
+      }
+      if (name == "cashic") {
+        const std::vector<std::string> accounts = p.texts("accounts", 1, 10);
+        for (std::size_t i = 0; i < accounts.size(); ++i) {
+          call.texts["account" + std::to_string(i)] = accounts[i];
+        }
+        call.texts["tail"] = twoCharacters(p, "tail");
+      }
+      if (name == "eb") {
+        const std::string which = *p.text("export", true);
+        const std::optional<EbExportShape> shape =
+            context_.ebExport ? context_.ebExport(which) : std::nullopt;
+        if (!shape) throw ParamError{"\"" + which + "\" is not an e-money export"};
+        const std::size_t count = shape->arguments.size();
+        const std::vector<std::string> args = count == 0 && params.find("args") == params.end()
+                                                  ? std::vector<std::string>{}
+                                                  : p.texts("args", count, count);
+        for (std::size_t i = 0; i < args.size(); ++i) {
+          if (static_cast<int>(i) == shape->amountIndex && !isDigits(args[i])) {
+            throw ParamError{shape->arguments[i] + " is 1 to 10 decimal digits"};
+          }
+          call.texts["arg" + std::to_string(i)] = args[i];
+        }
+        call.texts["export"] = which;
+      }
+      call.waitLimit = waitLimit_;
+      step.call = std::move(call);
+    } else {
+      step.reply = errorReply(step.id, kMethodNotFound, "no method \"" + name + "\"");
+    }
+  } catch (const ParamError& error) {
+    step.reply = errorReply(step.id, kInvalidParams, error.message);
+  }
+  if (step.notification) step.reply.reset();
+  return step;
+}
+
+std::string RpcHandler::handle(std::string_view text) {
+  RpcStep step = take(text);
+  if (step.call) {
+    const CallOutcome outcome = pad_.run(*step.call, [](const json&) {});
+    if (!step.notification) return callReply(step.id, outcome);
+    return {};
+  }
+  return step.reply.value_or("");
+}
+
+}  // namespace orveka::bridge
