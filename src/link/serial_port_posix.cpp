@@ -224,11 +224,15 @@ void SerialPort::setWakeThreshold(std::size_t bytes) {
 }
 
 void SerialPort::interrupt() {
+  // An atomic store and a pipe write: safe in a signal handler, which must also find errno as the
+  // interrupted code left it.
+  const int savedErrno = errno;
   native_->interrupted.store(true, std::memory_order_release);
   if (native_->wakeWrite >= 0) {
     const std::uint8_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(native_->wakeWrite, &one, 1);
   }
+  errno = savedErrno;
 }
 
 int SerialPort::lastError() const {

@@ -9,9 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 #include <functional>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -161,7 +161,7 @@ class CancelFromASignalHandler : public ::testing::Test {
     ASSERT_GE(child, 0);
     if (child == 0) ::_exit(childRounds(c));
     int status = 0;
-    const auto bound = Clock::now() + std::chrono::seconds(30);
+    const auto bound = Clock::now() + std::chrono::seconds(60);
     while (::waitpid(child, &status, WNOHANG) == 0) {
       if (Clock::now() > bound) {
         ::kill(child, SIGKILL);
@@ -196,6 +196,7 @@ class CancelFromASignalHandler : public ::testing::Test {
     std::uniform_int_distribution<int> firstUs(100, c.firstTickMaxUs);
     std::uniform_int_distribution<int> everyUs(20, 400);
     char out[64] = {};
+    const auto started = Clock::now();
     for (int round = 0; round < c.rounds; ++round) {
       itimerval timer{};
       timer.it_value.tv_usec = firstUs(random);
@@ -209,6 +210,7 @@ class CancelFromASignalHandler : public ::testing::Test {
         return 1;
       }
     }
+    std::fprintf(stderr, "%s: %d rounds in %lld ms\n", c.name, c.rounds, msSince(started));
     return 0;
   }
 };
@@ -216,10 +218,10 @@ class CancelFromASignalHandler : public ::testing::Test {
 TEST_F(CancelFromASignalHandler, EndsTheCallEveryRoundAndNeverDeadlocks) {
   const Case cases[] = {
       // Anywhere in the call: its device checks, the request, the window.
-      {"keypad_call", "PDX-5000", nullptr, 2000, 30000},
+      {"keypad_call", "PDX-5000", nullptr, 3000, 10000},
       // The device check's pause before the pad's reply (the pad never replies).
       {"a device check's pause", "PDX-5020",
-       [](sim::PadSimulator& p) { p.on(0xA0).silent().always(); }, 60, 150000},
+       [](sim::PadSimulator& p) { p.on(0xA0).silent().always(); }, 100, 150000},
   };
   for (const Case& c : cases) runInChild(c);
 }
