@@ -249,7 +249,8 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 /* ---- Beyond the flat list ------------------------------------------------------------------- */
 
 /**
- * Callable from any thread. When a window of the library is open, ends it as its Esc key would
+ * Callable from any thread, and from a signal handler (it takes no lock and allocates nothing;
+ * a POS program may call it on SIGINT or SIGTERM). When a window of the library is open, ends it as its Esc key would
  * and returns 1. Otherwise, when the call under way waits on the pad where it may be given up
  * (its device check, a signature's start or its sign data, the pad's answer to a keypad or card
  * request before the window opens), ends that wait within a few milliseconds, the call returns

@@ -325,6 +325,8 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 
 int ORVEKA_CALL orveka_cancel(void) {
   // An open window ends as its Esc key would; else the wait under way, where it may be given up.
+  // Both only set flags and wake a wait: a signal handler may call this, so nothing here locks,
+  // allocates or notes the failure (the wait it ends does that).
   if (orveka::ui::cancelOpenDialog() != 0) return 1;
   return orveka::callCancel::cancelWaits() ? 1 : 0;
 }

@@ -63,20 +63,21 @@ PadLink::~PadLink() {
 }
 
 bool PadLink::cancelWaits() {
-  if (!isOpen() || !cancellable_.load(std::memory_order_acquire)) return false;
-  {
-    const std::lock_guard lock(pauseMutex_);
-    cancelRequested_.store(true, std::memory_order_release);
-  }
-  pauseWake_.notify_all();
+  // Only while attached, that is open: detach waits for a cancel under way before the port closes.
+  if (!cancellable_.load(std::memory_order_acquire)) return false;
+  cancelRequested_.store(true, std::memory_order_release);
   port_.interrupt();
   return true;
 }
 
 bool PadLink::pause(std::uint32_t ms) {
-  std::unique_lock lock(pauseMutex_);
-  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms),
-                              [this] { return cancelRequested_.load(std::memory_order_acquire); });
+  // The port's wake-up is what a cancel can reach from a signal handler; a reader's stop wakes it
+  // too, but is no cancel: the rest of the pause is then slept.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (port_.sitOut(ms) == SerialPort::Wait::Interrupted && !cancelRequested()) {
+    std::this_thread::sleep_until(end);
+  }
+  return !cancelRequested();
 }
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {

@@ -1,6 +1,8 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "settings/secure_wipe.h"
 
@@ -9,10 +11,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The dialogs open right now, innermost last; orveka_cancel reaches the innermost one.
+// The dialogs open right now, innermost last; orveka_cancel reaches the innermost one through
+// `innermost`, without the list's lock (it may run in a signal handler that interrupted the
+// list's owner on the same thread). A closing dialog waits until no cancel still uses it.
 struct OpenDialogs {
   std::mutex mutex;
   std::vector<Dialog*> dialogs;
+  std::atomic<Dialog*> innermost{nullptr};
+  std::atomic<int> cancelsUnderWay{0};
+
+  void publish() { innermost.store(dialogs.empty() ? nullptr : dialogs.back()); }
 };
 
 OpenDialogs& openDialogs() {
@@ -24,12 +32,17 @@ void markOpen(Dialog* dialog) {
   OpenDialogs& open = openDialogs();
   const std::lock_guard lock(open.mutex);
   open.dialogs.push_back(dialog);
+  open.publish();
 }
 
 void markClosed(Dialog* dialog) {
   OpenDialogs& open = openDialogs();
-  const std::lock_guard lock(open.mutex);
-  std::erase(open.dialogs, dialog);
+  {
+    const std::lock_guard lock(open.mutex);
+    std::erase(open.dialogs, dialog);
+    open.publish();
+  }
+  while (open.cancelsUnderWay.load() != 0) std::this_thread::yield();
 }
 
 // A control's text may be a PIN field or a password: the old bytes are cleared before they are
@@ -46,11 +59,11 @@ constexpr DialogTemplate kNoTemplate = {0, 0, 0, 0, "System", 10, 0, {}};
 
 int cancelOpenDialog() {
   OpenDialogs& open = openDialogs();
-  const std::lock_guard lock(open.mutex);
-  if (open.dialogs.empty()) return 0;
-  // Held under the list's lock: the dialog cannot close its queue while we post.
-  open.dialogs.back()->postMessage(kWmKeyDown, kVkEscape);
-  return 1;
+  open.cancelsUnderWay.fetch_add(1);
+  Dialog* dialog = open.innermost.load();
+  if (dialog != nullptr) dialog->requestCancel();
+  open.cancelsUnderWay.fetch_sub(1);
+  return dialog != nullptr ? 1 : 0;
 }
 
 Dialog::Dialog(int templateId) : template_(findDialogTemplate(templateId)) {
@@ -84,16 +97,19 @@ std::intptr_t Dialog::DoModal() {
     const std::lock_guard lock(mutex_);
     window_ = std::move(window);
   }
+  cancelRequested_.store(false);
   markOpen(this);
   OnInitDialog();
   shown->show();
   while (!ended_) {
+    // The cancel comes as the Esc key would, in turn with the input before it.
+    if (cancelRequested_.exchange(false)) queue_.post({kWmKeyDown, kVkEscape, 0});
     Message message;
     if (queue_.tryTake(message) || takeDueTimer(message)) {
       dispatch(message);
       continue;
     }
-    shown->waitForInput(queue_, msUntilNextTimer());
+    shown->waitForInput(queue_, std::min(msUntilNextTimer(), kCancelLookMs));
   }
   markClosed(this);
   queue_.close();

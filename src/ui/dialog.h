@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,11 @@ class Dialog : private DialogInput {
 
   int templateId() const { return template_->id; }
 
+  // orveka_cancel's way in: any thread, also a signal handler (an atomic store, no lock, no
+  // allocation). The modal loop looks at it at least every kCancelLookMs and then acts as on Esc.
+  void requestCancel() { cancelRequested_.store(true); }
+  static constexpr std::uint32_t kCancelLookMs = 10;
+
  protected:
   virtual bool OnInitDialog() { return true; }
   virtual void OnOK() { EndDialog(kIdOk); }
@@ -103,11 +109,13 @@ class Dialog : private DialogInput {
   std::vector<Control> controls_;
   std::vector<Timer> timers_;
   std::unique_ptr<BackendWindow> window_;
+  std::atomic<bool> cancelRequested_{false};
   bool ended_ = false;
   std::intptr_t result_ = 0;
 };
 
 // orveka_cancel: when a dialog is open, ends it as its Esc key would and returns 1; else 0.
+// Async-signal-safe.
 int cancelOpenDialog();
 
 }  // namespace orveka::ui

@@ -1,11 +1,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,31 +21,50 @@ using orveka::test::PtyPair;
 using orveka::test::storeTestSignKeys;
 using orveka::test::TempSettings;
 
-std::set<std::string> headerExports() {
+// Every "ORVEKA_CALL name(parameters)" the public header declares: name and parameter text. A
+// plain scan: std::regex trips GCC 12's maybe-uninitialized warning in optimised sanitizer builds.
+std::map<std::string, std::string> headerDeclarations() {
   std::ifstream in(ORVEKA_PUBLIC_HEADER);
   std::stringstream text;
   text << in.rdbuf();
   const std::string header = text.str();
-  std::set<std::string> names;
-  const std::regex declaration(R"(ORVEKA_CALL\s+(\w+)\s*\()");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
-       it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[1]);
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  const auto skipSpace = [&](std::size_t at) {
+    while (at < header.size() && std::isspace(static_cast<unsigned char>(header[at])) != 0) ++at;
+    return at;
+  };
+  std::map<std::string, std::string> declared;
+  const std::string marker = "ORVEKA_CALL";
+  for (std::size_t at = header.find(marker); at != std::string::npos;
+       at = header.find(marker, at)) {
+    at += marker.size();
+    const std::size_t nameAt = skipSpace(at);
+    if (nameAt == at) continue;  // part of a longer word
+    std::size_t nameEnd = nameAt;
+    while (nameEnd < header.size() && isNameChar(header[nameEnd])) ++nameEnd;
+    const std::size_t open = skipSpace(nameEnd);
+    if (nameEnd == nameAt || open >= header.size() || header[open] != '(') continue;
+    const std::size_t close = header.find(')', open);
+    if (close == std::string::npos) break;
+    declared[header.substr(nameAt, nameEnd - nameAt)] = header.substr(open + 1, close - open - 1);
+    at = close;
   }
+  return declared;
+}
+
+std::set<std::string> headerExports() {
+  std::set<std::string> names;
+  for (const auto& [name, parameters] : headerDeclarations()) names.insert(name);
   return names;
 }
 
 // The declared exports that take a pointer argument.
 std::set<std::string> headerExportsTakingPointers() {
-  std::ifstream in(ORVEKA_PUBLIC_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string header = text.str();
   std::set<std::string> names;
-  const std::regex declaration(R"(ORVEKA_CALL\s+(\w+)\s*\(([^)]*)\))");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[2].str().find('*') != std::string::npos) names.insert((*it)[1]);
+  for (const auto& [name, parameters] : headerDeclarations()) {
+    if (parameters.find('*') != std::string::npos) names.insert(name);
   }
   return names;
 }
