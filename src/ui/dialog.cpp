@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "settings/secure_wipe.h"
+#include "ui/cancel_wake.h"
 
 namespace orveka::ui {
 namespace {
@@ -55,6 +56,14 @@ void replaceText(std::string& text, std::string_view with) {
 // A template id the library does not have still gives a (control-less) dialog, never a crash.
 constexpr DialogTemplate kNoTemplate = {0, 0, 0, 0, "System", 10, 0, {}};
 
+// On the cancel's behalf, where locking is safe: the innermost dialog, if its cancel is still
+// pending, gets the Esc key; under the list's lock, so it cannot close meanwhile.
+void deliverCancel() {
+  OpenDialogs& open = openDialogs();
+  const std::lock_guard lock(open.mutex);
+  if (!open.dialogs.empty()) open.dialogs.back()->postPendingCancel();
+}
+
 }  // namespace
 
 int cancelOpenDialog() {
@@ -63,7 +72,9 @@ int cancelOpenDialog() {
   Dialog* dialog = open.innermost.load();
   if (dialog != nullptr) dialog->requestCancel();
   open.cancelsUnderWay.fetch_sub(1);
-  return dialog != nullptr ? 1 : 0;
+  if (dialog == nullptr) return 0;
+  wakeForCancel();
+  return 1;
 }
 
 Dialog::Dialog(int templateId) : template_(findDialogTemplate(templateId)) {
@@ -99,17 +110,18 @@ std::intptr_t Dialog::DoModal() {
   }
   cancelRequested_.store(false);
   markOpen(this);
+  startCancelWake(deliverCancel);
   OnInitDialog();
   shown->show();
   while (!ended_) {
-    // The cancel comes as the Esc key would, in turn with the input before it.
-    if (cancelRequested_.exchange(false)) queue_.post({kWmKeyDown, kVkEscape, 0});
+    // A cancel comes as the Esc key would, in turn with the input before it.
+    postPendingCancel();
     Message message;
     if (queue_.tryTake(message) || takeDueTimer(message)) {
       dispatch(message);
       continue;
     }
-    shown->waitForInput(queue_, std::min(msUntilNextTimer(), kCancelLookMs));
+    shown->waitForInput(queue_, msUntilNextTimer());
   }
   markClosed(this);
   queue_.close();
@@ -134,6 +146,10 @@ void Dialog::EndDialog(std::intptr_t result) {
 
 void Dialog::acceptMessages() {
   queue_.open();
+}
+
+void Dialog::postPendingCancel() {
+  if (cancelRequested_.exchange(false)) queue_.post({kWmKeyDown, kVkEscape, 0});
 }
 
 bool Dialog::postMessage(std::uint32_t id, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -59,9 +59,10 @@ class Dialog : private DialogInput {
   int templateId() const { return template_->id; }
 
   // orveka_cancel's way in: any thread, also a signal handler (an atomic store, no lock, no
-  // allocation). The modal loop looks at it at least every kCancelLookMs and then acts as on Esc.
+  // allocation); the cancel's wake-up then has postPendingCancel run, which acts as on Esc.
   void requestCancel() { cancelRequested_.store(true); }
-  static constexpr std::uint32_t kCancelLookMs = 10;
+  // The Esc key for a cancel requested and not yet posted (any thread that may lock).
+  void postPendingCancel();
 
  protected:
   virtual bool OnInitDialog() { return true; }
