@@ -33,9 +33,10 @@ void SignDialog::stopReader() {
 }
 
 void SignDialog::penReaderMain() {
-  // Stopping the reader interrupts the port, which ends this wait at once.
-  link.sitOut(kSettleMs);
+  // A caller who watches the pen gets each point as it arrives: no settling, no gathering.
   const bool watched = report::eventsDelivering();
+  // Stopping the reader interrupts the port, which ends this wait at once.
+  if (!watched) link.sitOut(kSettleMs);
   while (!penReader_.stopRequested()) {
     char kind = 0;
     std::uint8_t x = 0;
@@ -50,8 +51,7 @@ void SignDialog::penReaderMain() {
     }
     if (status != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
-    // Once the points read so far are drawn, the next ones are left to come in together; a
-    // caller who watches the pen gets each point as it arrives instead.
+    // Once the points read so far are drawn, the next ones are left to come in together.
     if (!watched) link.gatherInput(kGatherMs);
   }
 }
