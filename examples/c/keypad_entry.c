@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "no entry within %d s\n", seconds);
     return 3;
   }
-  /* With library 0.3 and up, orveka_last_error() says why: print it here too. */
+  /* With library 0.2 and up, orveka_last_error() says why: print it here too. */
   fprintf(stderr, "keypad_call failed: %d\n", result);
   return 1;
 }

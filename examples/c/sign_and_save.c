@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
    * confirms; another thread may end it with orveka_cancel(). */
   const int result = sign_call(port, 38400, amount, serial, signData, trailer, picture);
   if (result < 0) {
-    /* With library 0.3 and up, orveka_last_error() says more: print it here too. */
+    /* With library 0.2 and up, orveka_last_error() says more: print it here too. */
     fprintf(stderr, "sign_call failed: %d, %s\n", result, explain(result));
     return 1;
   }

@@ -25,7 +25,7 @@ def load_library():
 
 
 def last_error(lib):
-    """The library's own account of the latest failure (library 0.3 and up), else ''."""
+    """The library's own account of the latest failure (library 0.2 and up), else ''."""
     if not hasattr(lib, "orveka_last_error"):
         return ""
     lib.orveka_last_error.restype = ctypes.c_char_p
