@@ -7,6 +7,7 @@
 
 #include "link/call_cancel.h"
 #include "link/pad_model.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/frame_text.h"
 #include "report/trace.h"
@@ -193,7 +194,10 @@ LinkStatus PadLink::deviceCheck() {
         report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
         return LinkStatus::CancelledOnPad;
       }
-      if (reply.code() == code::kAck) return LinkStatus::Ok;
+      if (reply.code() == code::kAck) {
+        report::padReady();
+        return LinkStatus::Ok;
+      }
     }
     replies += (replies.empty() ? "" : ", ") + replyText(reply);
     // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.

@@ -6,6 +6,7 @@
 #include "settings/key_value.h"
 
 #include "link/call_result.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
@@ -124,6 +125,7 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
       }
       resetState();
       retryRequested.store(0);
+      report::signRestarted();
     } else {
       const Fetch fetched = fetchSignData(*cipher, serialOut);
       if (fetched != Fetch::Failed) break;
@@ -133,6 +135,7 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
       }
       detachButtons();
       resetState();
+      report::signRestarted();
       link.deviceCheck();
     }
     amountLine_ = amountLine;

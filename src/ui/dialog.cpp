@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+#include "link/wait_limit.h"
+#include "report/call_events.h"
 #include "settings/secure_wipe.h"
 #include "ui/cancel_wake.h"
 
@@ -113,6 +115,10 @@ std::intptr_t Dialog::DoModal() {
   startCancelWake(deliverCancel);
   OnInitDialog();
   shown->show();
+  report::windowOpened();
+  // Every window waits for the customer or the operator: the wait limit bounds it.
+  const std::uint32_t limitMs = waitLimit::ms();
+  const auto limitDue = Clock::now() + std::chrono::milliseconds(limitMs);
   while (!ended_) {
     // A cancel comes as the Esc key would, in turn with the input before it.
     postPendingCancel();
@@ -121,7 +127,14 @@ std::intptr_t Dialog::DoModal() {
       dispatch(message);
       continue;
     }
-    shown->waitForInput(queue_, msUntilNextTimer());
+    if (limitMs != 0 && Clock::now() >= limitDue) {
+      waitLimit::noteRanOut(limitMs);
+      endAsCancelled();
+      continue;
+    }
+    std::uint32_t waitMs = msUntilNextTimer();
+    if (limitMs != 0) waitMs = std::min(waitMs, msUntil(limitDue));
+    shown->waitForInput(queue_, waitMs);
   }
   markClosed(this);
   queue_.close();
@@ -132,11 +145,19 @@ std::intptr_t Dialog::DoModal() {
     timers_.clear();
   }
   closing.reset();
+  report::windowClosed();
   {
     const std::lock_guard lock(mutex_);
     wipeControls();
   }
   return result_;
+}
+
+void Dialog::endAsCancelled() {
+  // As orveka_cancel would: the window's Esc key; a window whose cancel button is disabled
+  // ignores that, so its cancel runs all the same.
+  dispatch({kWmKeyDown, kVkEscape, 0});
+  if (!ended_) OnCancel();
 }
 
 void Dialog::EndDialog(std::intptr_t result) {
@@ -262,12 +283,16 @@ bool Dialog::takeDueTimer(Message& out) {
 std::uint32_t Dialog::msUntilNextTimer() const {
   const std::lock_guard lock(mutex_);
   if (timers_.empty()) return MessageQueue::kForever;
-  const auto now = Clock::now();
   auto next = timers_.front().due;
   for (const Timer& timer : timers_) next = std::min(next, timer.due);
-  if (next <= now) return 0;
-  // Rounded up, so the wait never ends just before the timer is due.
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return msUntil(next);
+}
+
+std::uint32_t Dialog::msUntil(std::chrono::steady_clock::time_point due) {
+  const auto now = Clock::now();
+  if (due <= now) return 0;
+  // Rounded up, so the wait never ends just before the time is due.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
   return static_cast<std::uint32_t>(std::min<long long>(left, MessageQueue::kForever - 1));
 }
 

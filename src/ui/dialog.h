@@ -99,6 +99,9 @@ class Dialog : private DialogInput {
   void pressButton(int controlId);
   bool takeDueTimer(Message& out);
   std::uint32_t msUntilNextTimer() const;
+  static std::uint32_t msUntil(std::chrono::steady_clock::time_point due);
+  // The wait limit ran out: the window ends as orveka_cancel would end it.
+  void endAsCancelled();
   Control* findControl(int controlId);
   // Clears every control's text and drops the controls; the window is gone or not yet made.
   void wipeControls();

@@ -87,13 +87,17 @@ std::set<std::string> libraryExports(char wantedType = 'T') {
   return names;
 }
 
-TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderOneVersionNode) {
+TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 33u);
+  // What 0.3 added; everything else came with 0.2.
+  const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit"};
+  EXPECT_EQ(declared.size(), 33u + added03.size());
   std::set<std::string> versioned;
-  for (const std::string& name : declared) versioned.insert(name + "@@ORVEKA_0.2");
+  for (const std::string& name : declared) {
+    versioned.insert(name + (added03.contains(name) ? "@@ORVEKA_0.3" : "@@ORVEKA_0.2"));
+  }
   EXPECT_EQ(libraryExports('T'), versioned);
-  EXPECT_EQ(libraryExports('A'), std::set<std::string>{"ORVEKA_0.2"});
+  EXPECT_EQ(libraryExports('A'), (std::set<std::string>{"ORVEKA_0.2", "ORVEKA_0.3"}));
 }
 
 TEST(Exports, TheVersionIsTheHeadersAndTheFileNameSays) {
@@ -362,6 +366,8 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
   }
   // orveka_last_error takes NULL on purpose: it then gives the line's length only.
   covered.insert("orveka_last_error");
+  // orveka_set_event_handler takes NULL on purpose: it removes the handler.
+  covered.insert("orveka_set_event_handler");
   EXPECT_EQ(covered, headerExportsTakingPointers());
   EXPECT_TRUE(pty.readUntilQuiet(200).empty());
   // Nothing was written either: no mode stored, the model as it was.

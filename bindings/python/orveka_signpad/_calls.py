@@ -4,10 +4,11 @@ turns a negative result into an exception of orveka_signpad.errors. Calls block 
 the customer or the operator ends them; cancel() may be called from any other thread meanwhile
 (ctypes lets go of the GIL during a call)."""
 import ctypes
+import functools
 import threading
 from collections import namedtuple
 
-from . import _library
+from . import _events, _library
 from .errors import error_for
 
 ENCODING = "cp949"
@@ -43,7 +44,7 @@ def _lib():
 
 def last_error():
     """What the library says about the latest failure on this thread, or None (libraries
-    before 0.3 say nothing)."""
+    before 0.2 say nothing)."""
     return _library.last_error(_lib())
 
 
@@ -335,3 +336,39 @@ EXPORTS = {
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
     "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
 }
+
+
+# ---- Watching a call, and a bound on the customer's wait (library 0.3 and up) ------------------
+
+Event = _events.Event
+EventKind = _events.EventKind
+
+
+def set_event_handler(handler):
+    """One handler for the whole program: a callable that takes an Event, called on a thread of
+    the library's for every event of every call (None removes it). Raises RuntimeError while a
+    call runs."""
+    _events.set_event_handler(_lib(), handler)
+
+
+def set_wait_limit(seconds):
+    """A bound on every wait for the customer or the operator, in seconds (0: none, the
+    default); a call that runs out raises Cancelled. Returns the previous bound."""
+    return _events.set_wait_limit(_lib(), seconds)
+
+
+def _with_call_options(function):
+    """Every call also takes on_event= (a handler for this call only, in place of the program's)
+    and wait_limit= (seconds, for this call only)."""
+    @functools.wraps(function)
+    def call(*arguments, on_event=None, wait_limit=None, **keywords):
+        with _events.CallOptions(_lib(), on_event, wait_limit):
+            return function(*arguments, **keywords)
+    return call
+
+
+for _name, _function in list(EXPORTS.items()):
+    if not _name.startswith("orveka_"):
+        EXPORTS[_name] = globals()[_function.__name__] = _with_call_options(_function)
+EXPORTS["orveka_set_event_handler"] = set_event_handler
+EXPORTS["orveka_set_wait_limit"] = set_wait_limit

@@ -72,8 +72,8 @@ def load(path=None):
 
 
 def last_error(library):
-    """The library's line about the latest failure on this thread (orveka_last_error, newer
-    than 0.2): one English UTF-8 line; None when it says nothing or the library has no such
+    """The library's line about the latest failure on this thread (orveka_last_error, library
+    0.2 and up): one English UTF-8 line; None when it says nothing or the library has no such
     export."""
     if not hasattr(library, "orveka_last_error"):
         return None

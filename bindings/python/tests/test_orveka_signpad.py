@@ -159,3 +159,55 @@ def test_the_exception_for_each_result_code():
         error = pad.errors.error_for("keypad_call", code)
         assert type(error) is cls and error.code == code
     assert type(pad.errors.error_for("keypad_call", -99)) is pad.OrvekaError
+
+
+# ---- Events and the wait limit (library 0.3) ---------------------------------------------------
+
+def test_a_signature_call_sends_its_events_to_on_event(simulated_pad, tmp_path):
+    simulated_pad()
+    events = []
+    signature = pad.sign_call(PORT, "5000", str(tmp_path / "sign.bmp"), on_event=events.append)
+    kinds = [e.kind for e in events]
+    assert kinds[:4] == [pad.EventKind.CALL_STARTED, pad.EventKind.PAD_READY,
+                         pad.EventKind.REQUEST_TAKEN, pad.EventKind.WINDOW_OPENED]
+    assert kinds[-2:] == [pad.EventKind.WINDOW_CLOSED, pad.EventKind.CALL_ENDED]
+    pens = [e for e in events if e.kind == pad.EventKind.PEN]
+    assert pens and all(0 <= e.x < 128 and 0 <= e.y < 64 for e in pens)
+    assert pad.EventKind.PEN_UP in kinds
+    assert events[-1].result == len(signature.sign_data)
+    assert {e.function for e in events} == {"sign_call"}
+    # The per-call handler is gone after the call.
+    events.clear()
+    pad.set_signpad("PDX-5020")
+    assert events == []
+
+
+def test_a_program_handler_that_raises_never_reaches_the_library(simulated_pad, capfd):
+    simulated_pad("--entry", "77")
+    seen = []
+
+    def handler(event):
+        seen.append(event.kind)
+        raise ValueError("a fault in the POS program's handler")
+
+    pad.set_event_handler(handler)
+    try:
+        assert pad.keypad_call(PORT) == "77"
+    finally:
+        pad.set_event_handler(None)
+    assert seen[0] == pad.EventKind.CALL_STARTED and seen[-1] == pad.EventKind.CALL_ENDED
+    assert "a fault in the POS program's handler" in capfd.readouterr().err
+
+
+def test_a_wait_limit_ends_a_call_nobody_answers(simulated_pad):
+    simulated_pad("--idle-customer")
+    started = time.monotonic()
+    with pytest.raises(pad.Cancelled) as raised:
+        pad.keypad_call(PORT, wait_limit=0.5)
+    assert time.monotonic() - started < 10
+    assert raised.value.code == -5
+    assert "did not act within 0.5 s" in pad.last_error()
+    # Only for that call: the program's bound is back to none.
+    assert pad.set_wait_limit(0) == 0
+    assert pad.set_wait_limit(2) == 0
+    assert pad.set_wait_limit(0) == 2
