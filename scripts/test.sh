@@ -59,8 +59,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 for arch in i686 x86_64; do
   step "Windows $arch cross-build"
+  # With debug information, which the distribution ships in separate files (windows-dist.sh).
   cmake -S . -B "out/mingw-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 
@@ -83,8 +84,9 @@ done
 step "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL"
 bash scripts/wine_stress.sh "$stress_seconds" 2
 
-step "the Windows distribution, and a C client linked with its import libraries under Wine"
+step "the Windows distribution: its zip unpacked and run, and a C client linked with it under Wine"
 bash scripts/windows-dist.sh out/dist/windows
+bash scripts/windows-dist-test.sh out/dist/windows
 for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
