@@ -2,7 +2,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr (cmake/CPackCheckPrefix.cmake stops cpack otherwise):
 #   liborveka-signpad0      runtime: the library and its SONAME link; recommends the window module
 #   liborveka-signpad0-gtk  gtk: the GTK 3 window module, in lib/<multiarch>/orveka-signpad/
-#   liborveka-signpad-dev   development: the header, the .so link, orveka-signpad.pc, the CMake package
+#   liborveka-signpad-dev   development: header, .so link, orveka-signpad.pc, the CMake package
 #   orveka-signpad-tools    tools: signpad and its manual page
 # Dependencies come from dpkg-shlibdeps, so the library alone pulls in no GTK. Each package has
 # its copyright file and changelog; what lintian still says is explained in docs/packaging.md.

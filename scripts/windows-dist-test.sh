@@ -26,7 +26,10 @@ timeout 300 wineboot -i >/dev/null 2>&1
 timeout 120 wineserver -w
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 for arch in x86 x64; do
-  case "$arch" in x86) objdump=i686-w64-mingw32-objdump ;; x64) objdump=x86_64-w64-mingw32-objdump ;; esac
+  case "$arch" in
+    x86) objdump=i686-w64-mingw32-objdump ;;
+    x64) objdump=x86_64-w64-mingw32-objdump ;;
+  esac
   for f in OrvekaSignPad.dll OrvekaSignPad.dll.debug OrvekaSignPad.dll.a OrvekaSignPad.lib \
     OrvekaSignPad.def signpad.exe; do
     [[ -f "$folder/$arch/$f" ]] || fail "the zip has no $arch/$f"
@@ -35,19 +38,19 @@ for arch in x86 x64; do
   said="$(cd "$folder/$arch" && timeout 120 wine signpad.exe --version | tr -d '\r')"
   [[ "$said" == "signpad $version" ]] || fail "$arch/signpad.exe --version said '$said'"
   for program in OrvekaSignPad.dll signpad.exe; do
-    if "$objdump" -h "$folder/$arch/$program" | grep -q '\.debug_'; then
-      fail "$arch/$program carries .debug_* sections"
-    fi
+    sections="$("$objdump" -h "$folder/$arch/$program")"
+    if grep -q '\.debug_' <<<"$sections"; then fail "$arch/$program carries .debug_* sections"; fi
   done
-  "$objdump" -h "$folder/$arch/OrvekaSignPad.dll" | grep -q '\.gnu_debuglink' ||
+  grep -q '\.gnu_debuglink' <<<"$("$objdump" -h "$folder/$arch/OrvekaSignPad.dll")" ||
     fail "$arch/OrvekaSignPad.dll has no debug link"
   # Symbols with their source files: from the debug file, and from the stripped DLL beside it (on
   # x86 with the __stdcall size, orveka_version@0).
   for file in OrvekaSignPad.dll.debug OrvekaSignPad.dll; do
     gdb -nx -batch -ex 'info functions orveka_version' "$folder/$arch/$file" >"$work/gdb.log" 2>&1
-    grep -q 'File .*src/api/exports.cpp:' "$work/gdb.log" && grep -Eq 'orveka_version(@0)?\(' "$work/gdb.log" ||
+    grep -q 'File .*src/api/exports.cpp:' "$work/gdb.log" &&
+      grep -Eq 'orveka_version(@0)?\(' "$work/gdb.log" ||
       { cat "$work/gdb.log"; fail "gdb finds no orveka_version in $arch/$file"; }
   done
-  echo "$arch: signpad.exe --version, a DLL without DWARF, its symbols in OrvekaSignPad.dll.debug: ok"
+  echo "$arch: signpad.exe --version, a DLL without DWARF, symbols from its debug file: ok"
 done
 echo "the zip: $(basename "$zip"), $(unzip -Z1 "$zip" | grep -vc /$) files"

@@ -28,15 +28,15 @@ for deb in "${debs[@]}"; do
   dpkg-deb -c "$deb" | grep -q "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright$" ||
     fail "$(basename "$deb") has no copyright file"
 done
-dpkg-deb -c "$build"/packages/orveka-signpad-tools_*.deb | grep -q '/usr/share/man/man1/signpad\.1\.gz$' ||
-  fail "orveka-signpad-tools has no signpad(1)"
+dpkg-deb -c "$build"/packages/orveka-signpad-tools_*.deb |
+  grep -q '/usr/share/man/man1/signpad\.1\.gz$' || fail "orveka-signpad-tools has no signpad(1)"
 
 # lintian: no errors, and no warning that the notes do not explain.
 lintian --tag-display-limit 0 "${debs[@]}" >"$build/lintian.log" 2>&1 || true
 said="$(grep -E '^[EW]: ' "$build/lintian.log" | sort)"
 [[ "$said" == "$expected_warnings" ]] ||
   { cat "$build/lintian.log"; fail "lintian said more (or less) than docs/packaging.md explains"; }
-echo "lintian: no errors, $(grep -c '^W: ' <<<"$said") warnings, each explained in docs/packaging.md"
+echo "lintian: no errors; $(grep -c '^W: ' <<<"$said") warnings, explained in docs/packaging.md"
 
 # The library package alone: no GTK, cairo, pango or gdk-pixbuf among its dependencies, nor
 # among what apt would install with it.
@@ -57,7 +57,9 @@ grep -q 'need a build configured with -DCMAKE_INSTALL_PREFIX=/usr; ' "$other/cpa
   { cat "$other/cpack.log"; fail "cpack for /usr/local did not say to configure with /usr"; }
 
 work="$(mktemp -d)"
+sim=""
 cleanup() {
+  if [[ -n "$sim" ]]; then kill "$sim" 2>/dev/null || true; fi
   dpkg -P "${packages[@]}" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -93,9 +95,11 @@ export ORVEKA_CONFIG_DIR="$work/settings"
 sim=$!
 for _ in $(seq 100); do [[ -s "$work/sim.log" ]] && break; sleep 0.1; done
 ORVEKA_UI=gtk DISPLAY=:9999 GDK_BACKEND=x11 LD_DEBUG=files timeout 60 /usr/bin/signpad keypad \
-  --port 5 >"$work/gtk.log" 2>&1 || { tail -20 "$work/gtk.log"; fail "keypad with ORVEKA_UI=gtk"; }
+  --port 5 >"$work/gtk.log" 2>&1 ||
+  { tail -20 "$work/gtk.log"; fail "keypad with ORVEKA_UI=gtk"; }
 kill "$sim" && wait "$sim" || true
+sim=""
 # (From /lib or /usr/lib: the same folder on a merged-/usr system, as ld.so.cache names it.)
 grep -Eq "file=(/usr)?${module#/usr} \[0\];  dynamically loaded by" "$work/gtk.log" ||
-  { grep 'OrvekaSignPadGtk' "$work/gtk.log" || true; fail "the installed library did not load $module"; }
+  { grep 'OrvekaSignPadGtk' "$work/gtk.log" || true; fail "the library did not load $module"; }
 echo "Debian packages: installed, demo run, purged"
