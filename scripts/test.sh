@@ -67,9 +67,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 for arch in i686 x86_64; do
   step "Windows $arch cross-build"
-  # With debug information, which the distribution ships in separate files (windows-dist.sh).
   cmake -S . -B "out/mingw-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DORVEKA_WERROR=ON >/dev/null
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 

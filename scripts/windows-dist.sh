@@ -24,7 +24,7 @@ version="$(sed -n 's/^project(OrvekaSignPad VERSION \([0-9.]*\).*/\1/p' CMakeLis
 for arch in i686 x86_64; do
   build="out/mingw-$arch"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DORVEKA_WERROR=ON >/dev/null
   # A DLL linked before the decorated .def existed is linked again, which makes it.
   if [[ $arch == i686 && ! -f "$build/bin/OrvekaSignPad-x86.def" ]]; then
     rm -f "$build/bin/OrvekaSignPad.dll"
