@@ -16,7 +16,7 @@ jobs="$(nproc)"
 work="out/fuzz-long"
 
 CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
-  -DORVEKA_BUILD_TESTS=OFF >/dev/null
+  -DORVEKA_BUILD_TESTS=OFF -DORVEKA_WERROR=ON >/dev/null
 cmake --build out/fuzz -j "$jobs"
 mkdir -p "$work"
 
