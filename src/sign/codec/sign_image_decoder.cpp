@@ -160,6 +160,7 @@ void SignImageCodec::placeTiles(const std::uint8_t* blockMap, const std::uint8_t
     for (int r = 0; r < rows; ++r) {
       for (int j = 0; j < bytesPerRow; ++j) {
         const unsigned byte = tile[r * bytesPerRow + j];
+        if (byte == 0) continue;  // no ink in these eight pixels
         for (int b = 0; b < 8; ++b) {
           if ((byte & (0x80U >> b)) == 0) continue;
           const int x = left + 8 * j + b;

@@ -88,10 +88,14 @@ std::int32_t SignImageCodec::rowToPage(SignPageImage& pageImage, const SignRowIm
   pageImage.fill(0);
   for (int y = 0; y < kSignImageHeight; ++y) {
     const std::uint8_t* row = rowImage.data() + (kSignImageHeight - 1 - y) * 16;
-    for (int x = 0; x < kSignImageWidth; ++x) {
-      if ((row[x / 8] & (0x80U >> (x % 8))) == 0) {
-        pageImage[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)] |=
-            static_cast<std::uint8_t>(1U << (y % 8));
+    const auto bit = static_cast<std::uint8_t>(1U << (y % 8));
+    std::uint8_t* band = pageImage.data() + (y / 8) * kSignImageWidth;
+    for (int column = 0; column < kSignImageWidth / 8; ++column) {
+      // Most of a signature is paper: a byte without ink is passed over whole.
+      const unsigned ink = ~static_cast<unsigned>(row[column]) & 0xFFU;
+      if (ink == 0) continue;
+      for (int b = 0; b < 8; ++b) {
+        if ((ink & (0x80U >> b)) != 0) band[column * 8 + b] |= bit;
       }
     }
   }
@@ -102,14 +106,19 @@ void SignImageCodec::tileImage(const SignPageImage& image, std::uint8_t* tiles, 
   const LayoutShape shape = shapeOf(wide);
   const int tileWidth = kSignImageWidth / shape.across;
   const int bytesPerRow = tileWidth / 8;
-  for (int y = 0; y < kSignImageHeight; ++y) {
+  // Column by column: most columns hold no ink and are passed over whole.
+  for (int band = 0; band < kSignImageHeight / 8; ++band) {
     for (int x = 0; x < kSignImageWidth; ++x) {
-      const unsigned column = image[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)];
-      if ((column & (1U << (y % 8))) == 0) continue;
-      const int tile = (y / kTileHeight) * shape.across + x / tileWidth;
-      const int byte = (y % kTileHeight) * bytesPerRow + (x % tileWidth) / 8;
-      tiles[static_cast<std::size_t>(tile) * shape.tileSize + static_cast<std::size_t>(byte)] |=
-          static_cast<std::uint8_t>(0x80U >> (x % 8));
+      const unsigned column = image[static_cast<std::size_t>(band * kSignImageWidth + x)];
+      if (column == 0) continue;
+      for (int b = 0; b < 8; ++b) {
+        if ((column & (1U << b)) == 0) continue;
+        const int y = band * 8 + b;
+        const int tile = (y / kTileHeight) * shape.across + x / tileWidth;
+        const int byte = (y % kTileHeight) * bytesPerRow + (x % tileWidth) / 8;
+        tiles[static_cast<std::size_t>(tile) * shape.tileSize + static_cast<std::size_t>(byte)] |=
+            static_cast<std::uint8_t>(0x80U >> (x % 8));
+      }
     }
   }
 }
