@@ -82,6 +82,76 @@ void putMethod3Literal(BoundedWriter& out, std::uint8_t byte) {
   }
 }
 
+// When `source` holds at least as many 0x00 as 0xFF bytes, exchanges the two values in place and
+// answers true: runs of 0xFF pack short, so the more common of the two is made the run byte.
+bool exchangeRunBytes(std::uint16_t length, std::uint8_t* source) {
+  std::size_t zeros = 0;
+  std::size_t ones = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    zeros += source[i] == 0x00 ? 1 : 0;
+    ones += source[i] == 0xFF ? 1 : 0;
+  }
+  if (zeros < ones) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (source[i] == 0x00) {
+      source[i] = 0xFF;
+    } else if (source[i] == 0xFF) {
+      source[i] = 0x00;
+    }
+  }
+  return true;
+}
+
+// Packs bytes already exchanged (or not) with `method`; `source` is only read.
+std::int32_t packRuns(std::uint16_t length, const std::uint8_t* source, std::uint8_t* out,
+                      std::uint16_t outCapacity, std::uint8_t method, bool wide) {
+  BoundedWriter packed(out, outCapacity);
+  if (method == 4) {
+    packed.put(static_cast<std::uint8_t>(length >> 8));
+    packed.put(static_cast<std::uint8_t>(length & 0xFFU));
+    const std::size_t group = wide ? kWideTileBytes : kNarrowTileBytes;
+    std::size_t start = 0;
+    do {
+      const std::size_t end = start + group < length ? start + group : length;
+      for (std::size_t m = 0; m < group / 8; ++m) {
+        unsigned mask = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+          const std::size_t i = start + m * 8 + bit;
+          if (i < end && source[i] != kRunByte) mask |= 0x80U >> bit;
+        }
+        packed.put(static_cast<std::uint8_t>(mask));
+      }
+      for (std::size_t i = start; i < end; ++i) {
+        if (source[i] != kRunByte) packed.put(source[i]);
+      }
+      start += group;
+    } while (start < length);
+    return packed.result();
+  }
+
+  std::size_t at = 0;
+  while (at < length) {
+    const std::size_t run = runLength(source, at, length);
+    if (run > 0) {
+      if (method == 1) writeRuns(packed, run, 255, 0, true);
+      if (method == 2) writeRuns(packed, run, 126, 0x80, false);
+      if (method == 3) writeRuns(packed, run, 14, 0x80, false);
+      at += run;
+      continue;
+    }
+    const std::uint8_t byte = source[at++];
+    if (method == 1) {
+      packed.put(byte);
+    } else if (method == 2) {
+      if (byte >= 0x80) packed.put(kEscape);
+      packed.put(byte);
+    } else if (method == 3) {
+      putMethod3Literal(packed, byte);
+    }
+  }
+  return packed.result();
+}
+
 }  // namespace
 
 std::int32_t SignImageCodec::rowToPage(SignPageImage& pageImage, const SignRowImage& rowImage) {
@@ -144,78 +214,8 @@ std::uint16_t SignImageCodec::collectTiles(std::uint8_t* blockMap, std::uint8_t*
 std::int32_t SignImageCodec::packBytes(std::uint16_t length, std::uint8_t* source,
                                        std::uint8_t* out, std::uint16_t outCapacity,
                                        std::uint8_t method, std::uint8_t& swappedOut, bool wide) {
-  std::size_t zeros = 0;
-  std::size_t ones = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    zeros += source[i] == 0x00 ? 1 : 0;
-    ones += source[i] == 0xFF ? 1 : 0;
-  }
-  // Runs of 0xFF pack short, so the more common of 0x00 and 0xFF is made the run byte.
-  swappedOut = zeros >= ones ? 1 : 0;
-  if (swappedOut != 0) {
-    for (std::size_t i = 0; i < length; ++i) {
-      if (source[i] == 0x00) {
-        source[i] = 0xFF;
-      } else if (source[i] == 0xFF) {
-        source[i] = 0x00;
-      }
-    }
-  }
-
-  BoundedWriter packed(out, outCapacity);
-  if (method == 4) {
-    packed.put(static_cast<std::uint8_t>(length >> 8));
-    packed.put(static_cast<std::uint8_t>(length & 0xFFU));
-    const std::size_t group = wide ? kWideTileBytes : kNarrowTileBytes;
-    std::size_t start = 0;
-    do {
-      const std::size_t end = start + group < length ? start + group : length;
-      for (std::size_t m = 0; m < group / 8; ++m) {
-        unsigned mask = 0;
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-          const std::size_t i = start + m * 8 + bit;
-          if (i < end && source[i] != kRunByte) mask |= 0x80U >> bit;
-        }
-        packed.put(static_cast<std::uint8_t>(mask));
-      }
-      for (std::size_t i = start; i < end; ++i) {
-        if (source[i] != kRunByte) packed.put(source[i]);
-      }
-      start += group;
-    } while (start < length);
-    return packed.result();
-  }
-
-  std::size_t at = 0;
-  while (at < length) {
-    const std::size_t run = runLength(source, at, length);
-    if (run > 0) {
-      if (method == 1) writeRuns(packed, run, 255, 0, true);
-      if (method == 2) writeRuns(packed, run, 126, 0x80, false);
-      if (method == 3) writeRuns(packed, run, 14, 0x80, false);
-      at += run;
-      continue;
-    }
-    const std::uint8_t byte = source[at++];
-    if (method == 1) {
-      packed.put(byte);
-    } else if (method == 2) {
-      if (byte >= 0x80) packed.put(kEscape);
-      packed.put(byte);
-    } else if (method == 3) {
-      putMethod3Literal(packed, byte);
-    }
-  }
-  return packed.result();
-}
-
-std::int32_t SignImageCodec::packLayout(Layout& layout, std::uint8_t method, bool wide,
-                                        std::uint8_t& swapped) {
-  // Packing exchanges bytes in place, so every attempt starts from the saved tiles.
-  std::memcpy(layout.tiles.data(), layout.saved.data(), layout.tileByteCount);
-  layout.packed.fill(0);
-  return packBytes(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
-                   static_cast<std::uint16_t>(layout.packed.size()), method, swapped, wide);
+  swappedOut = exchangeRunBytes(length, source) ? 1 : 0;
+  return packRuns(length, source, out, outCapacity, method, wide);
 }
 
 std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapacity,
@@ -236,9 +236,16 @@ std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapa
     tileImage(image, layout.tiles.data(), wide);
     layout.tileByteCount = collectTiles(layout.blockMap.data(), layout.tiles.data(), wide);
     std::memcpy(layout.saved.data(), layout.tiles.data(), layout.tileByteCount);
+    // Every packing method starts from the same exchange, so it is made once per layout.
+    const std::uint8_t swapped =
+        exchangeRunBytes(layout.tileByteCount, layout.tiles.data()) ? 1 : 0;
     for (std::uint8_t method = 0; method <= 4; ++method) {
       Candidate candidate{layout.tileByteCount, wide, method, 0};
-      if (method != 0) candidate.length = packLayout(layout, method, wide, candidate.swapped);
+      if (method != 0) {
+        candidate.length = packRuns(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
+                                    static_cast<std::uint16_t>(layout.packed.size()), method, wide);
+        candidate.swapped = swapped;
+      }
       if (candidate.length < 0) continue;
       if (!haveBest || candidate.length < best.length) {
         best = candidate;
@@ -251,8 +258,9 @@ std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapa
   Layout& layout = layouts_[best.wide ? 1 : 0];
   const std::uint8_t* payload = layout.saved.data();
   if (best.method != 0) {
-    std::uint8_t swapped = 0;
-    packLayout(layout, best.method, best.wide, swapped);
+    // The layout's tiles still hold the exchanged bytes the best method was tried on.
+    packRuns(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
+             static_cast<std::uint16_t>(layout.packed.size()), best.method, best.wide);
     payload = layout.packed.data();
   }
   const auto payloadLength = static_cast<std::size_t>(best.length);
