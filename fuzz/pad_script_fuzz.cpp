@@ -7,8 +7,7 @@
 //
 // One simulator serves every run, and what a script set up is forgotten before the run ends: each
 // run frees what it allocated, so the fuzzer's leak check stays on for the whole run and never has
-// to scan a heap of piled-up rules. 60 s, one process, same machine, seed corpus: before 8,057
-// exec/s; after see the figures in scripts/fuzz-long.sh.
+// to scan a heap of piled-up rules (speed figures: scripts/fuzz-long.sh).
 #include <cstdint>
 #include <cstring>
 #include <string>

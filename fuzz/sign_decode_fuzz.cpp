@@ -3,8 +3,7 @@
 // through the encoder, and the BMP pixels made of it must hold the same picture.
 //
 // Set-up (key schedule, codec) is done once; the BMP is built in memory, since writing it to the
-// same file each run tests the disk, not the input. 60 s, one process, same machine, seed corpus:
-// before 1,764 exec/s; after see the figures in scripts/fuzz-long.sh.
+// same file each run tests the disk, not the input (speed figures: scripts/fuzz-long.sh).
 #include <cstdint>
 #include <cstring>
 #include <vector>
