@@ -8,6 +8,7 @@
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
 #include "api/last_error.h"
+#include "api/last_signature.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
@@ -43,6 +44,8 @@ std::string title(const char* name, long long port, long long speed) {
 // the trace).
 template <typename Body>
 int runCall(const std::string& callTitle, Body&& body) {
+  // The signature as data lasts until this thread's next call, refused or not.
+  orveka::clearLastSignature();
   CallScope scope(theApp().settings.backend(), callTitle);
   if (!scope.held()) return scope.refuse(kRefused);
   return scope.finish(body());
@@ -79,8 +82,11 @@ int endedWithoutPicture(const char* bmpFile, int result) {
 
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                       unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed), amount,
-                           serialOut, signData, trailer, bmpFile);
+  const int result = theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed),
+                                       amount, serialOut, signData, trailer, bmpFile);
+  // The signature as data goes to the calling thread; a run that failed kept none.
+  if (auto captured = theApp().sign.takeCapture()) orveka::keepLastSignature(*captured);
+  return result;
 }
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
@@ -335,6 +341,12 @@ int ORVEKA_CALL orveka_last_error(char* text, int size) {
 
 const char* ORVEKA_CALL orveka_version(void) {
   return ORVEKA_VERSION_STRING;
+}
+
+// ---- The signature as data ----
+
+int ORVEKA_CALL orveka_last_signature(int format, void* out, int size) {
+  return orveka::copyLastSignature(format, out, size);
 }
 
 }  // extern "C"

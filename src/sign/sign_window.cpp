@@ -57,6 +57,7 @@ void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
 void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
   if (x == kPenUp && y == kPenUp) {
     penIsUp_.store(1);
+    penRecording_.penUp();
     SetTimer(kPenUpTimer, kPenUpMs);
   } else if (x != kPenUp) {
     // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
@@ -69,7 +70,10 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
       lastX_ = x;
       lastY_ = y;
     }
-    if (drawingStopped.load() == 0) drawSegment(x, y, lastX_, lastY_);
+    if (drawingStopped.load() == 0) {
+      drawSegment(x, y, lastX_, lastY_);
+      penRecording_.add(x, y);
+    }
   } else {
     return;  // 0xEF with a real second byte is neither a point nor a pen-up
   }
