@@ -4,7 +4,7 @@
 namespace orveka {
 
 void SignDialog::keepCapture(const std::optional<SignRowImage>& picture) {
-  dropCapture();
+  if (capture_.has_value()) capture_->wipe();
   capture_.emplace();
   capture_->picture = picture;
   capture_->strokes = penRecording_.take();

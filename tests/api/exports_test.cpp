@@ -67,13 +67,17 @@ std::set<std::string> libraryExports(char wantedType = 'T') {
   return names;
 }
 
-TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderOneVersionNode) {
+TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderTheirReleasesVersionNodes) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 33u);
+  EXPECT_EQ(declared.size(), 34u);
+  // The exports a later release brought carry its node; the rest are 0.2's.
+  const std::set<std::string> since03 = {"orveka_last_signature"};
   std::set<std::string> versioned;
-  for (const std::string& name : declared) versioned.insert(name + "@@ORVEKA_0.2");
+  for (const std::string& name : declared) {
+    versioned.insert(name + (since03.contains(name) ? "@@ORVEKA_0.3" : "@@ORVEKA_0.2"));
+  }
   EXPECT_EQ(libraryExports('T'), versioned);
-  EXPECT_EQ(libraryExports('A'), std::set<std::string>{"ORVEKA_0.2"});
+  EXPECT_EQ(libraryExports('A'), (std::set<std::string>{"ORVEKA_0.2", "ORVEKA_0.3"}));
 }
 
 TEST(Exports, TheVersionIsTheHeadersAndTheFileNameSays) {
@@ -340,8 +344,10 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
       EXPECT_EQ(entry.call(library, n), ORVEKA_REQUEST_FAILED);
     }
   }
-  // orveka_last_error takes NULL on purpose: it then gives the line's length only.
+  // orveka_last_error and orveka_last_signature take NULL on purpose: they then give the length
+  // only.
   covered.insert("orveka_last_error");
+  covered.insert("orveka_last_signature");
   EXPECT_EQ(covered, headerExportsTakingPointers());
   EXPECT_TRUE(pty.readUntilQuiet(200).empty());
   // Nothing was written either: no mode stored, the model as it was.
