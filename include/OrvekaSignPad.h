@@ -101,6 +101,10 @@ enum {
  * Takes at most 90 s outside its window, most of it the pad's own 20 s wait for the sign data,
  * asked three times. A call that writes no new BMP (any failure, sign data of length 0, a
  * write that fails) removes an earlier file at bmpFile, so that it is not taken for this one.
+ * Another user's file there that may be written but not replaced (a shared folder with the
+ * sticky bit) is written in place. When the BMP cannot be written and the earlier file can be
+ * neither replaced nor removed, the call still returns the sign data length, and
+ * orveka_last_error is not empty: it says that the file at bmpFile is not this signature.
  */
 ORVEKA_API int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                                      unsigned char* signData, unsigned char* trailer,

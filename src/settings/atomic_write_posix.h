@@ -10,15 +10,24 @@
 
 namespace orveka {
 
-// How a writer names its temporaries in a folder, and how it knows one of its own again.
+// How a writer names its temporaries in a folder, and how it finds the ones killed writers left.
 struct TemporaryNames {
-  std::function<std::string(const std::string& name)> make;
-  std::function<bool(std::string_view entry)> ours;
+  // The temporary of `name` at the given attempt (0 .. attempts - 1).
+  std::function<std::string(const std::string& name, unsigned attempt)> make;
+  unsigned attempts = 16;
+  // In a folder of the writer's own, the entries that are its temporaries: the folder is listed
+  // for them. Left empty for a folder of the caller's: only the names `make` gives for the file
+  // are looked at, so that the cost does not grow with the folder.
+  std::function<bool(std::string_view entry)> listed;
+  // True when the unlocked file under such a name holds what this writer puts in its
+  // temporaries; another program's file that happens to carry the name stays. Empty: all do.
+  std::function<bool(int fd)> madeHere;
 };
 
 enum class AtomicWrite {
   Written,      // the new bytes are the file, flushed to disk with the folder
   NoTemporary,  // no file can be made in the folder; nothing changed
+  NotReplaced,  // the folder refused the rename over the file (another user's, sticky folder)
   Failed,       // a write, flush or rename failed; the file holds what it held
 };
 
@@ -31,7 +40,7 @@ AtomicWrite atomicWrite(const std::string& folder, const std::string& name,
                         std::span<const std::uint8_t> bytes, mode_t mode,
                         const TemporaryNames& names);
 
-// Removes the temporaries of `names` in `folder` that no live writer holds.
+// Removes the temporaries of `names` in `folder` that no live writer holds (`listed` ones).
 void removeStaleTemporaries(const std::string& folder, const TemporaryNames& names);
 
 }  // namespace orveka

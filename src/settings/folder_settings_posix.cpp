@@ -105,8 +105,10 @@ ValueRead FolderSettings::read(const char* name, std::span<std::uint8_t> buffer)
 }
 
 const TemporaryNames& FolderSettings::temporaryNames() {
+  // The key folder is the library's own: it is listed for what killed writers left.
   static const TemporaryNames names{
-      [](const std::string& name) { return "." + name + "." + randomTag(); },
+      [](const std::string& name, unsigned /*attempt*/) { return "." + name + "." + randomTag(); },
+      16,
       [](std::string_view entry) {
         // ".<value name>.<tag>": value names never begin with a dot.
         const std::size_t dot = entry.rfind('.');
@@ -116,7 +118,8 @@ const TemporaryNames& FolderSettings::temporaryNames() {
         const std::string_view tag = entry.substr(dot + 1);
         return tag.size() == kTagLength &&
                std::all_of(tag.begin(), tag.end(), [](char c) { return std::isalnum(c & 0xFF); });
-      }};
+      },
+      {}};
   return names;
 }
 

@@ -34,7 +34,13 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   // Points of a signature that did not end well go now; a good one's were taken by finish.
   penRecording_.wipe();
   // No new picture from this call: an earlier one at the path would be taken for this signature.
-  if (!bitmapWritten_ && fileName != nullptr) removePlainFile(fileName);
+  // One that can be neither replaced nor removed is named in the error line of a call that
+  // returns its sign data.
+  if (!bitmapWritten_ && fileName != nullptr && !removePlainFile(fileName)) {
+    report::notePartialFailure(
+        std::string("the BMP file was not written, and the earlier file at ") + fileName +
+        " cannot be removed: it is not this signature");
+  }
   return result;
 }
 

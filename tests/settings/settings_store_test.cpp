@@ -174,10 +174,10 @@ TEST(SettingsStore, ATemporaryLeftByAKilledWriteGoesWithTheNextWrite) {
   EXPECT_EQ(store.checkedModel(), "PDX-5000");
   // Only names of that form are the store's temporaries.
   const auto& names = FolderSettings::temporaryNames();
-  EXPECT_TRUE(names.ours(".Sign-Key.Ab3xZ9"));
+  EXPECT_TRUE(names.listed(".Sign-Key.Ab3xZ9"));
   for (const char* entry :
        {"Sign-Key", ".", "..", ".Sign-Key", ".Sign-Key.Ab3xZ", ".Sign-Key.Ab3x-9", "COM5"}) {
-    EXPECT_FALSE(names.ours(entry)) << entry;
+    EXPECT_FALSE(names.listed(entry)) << entry;
   }
 }
 

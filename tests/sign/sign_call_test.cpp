@@ -1,5 +1,9 @@
 // sign_call, sign_callA and SignTest over the pad simulator: the sign start, the refusals, the
 // whole capture with the pad's sign data, and the sign data made on the PC.
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "settings/setting_names.h"
@@ -308,6 +312,77 @@ TEST_F(SignCall, NoNewPictureLeavesNoEarlierFileAtThePath) {
     EXPECT_EQ(result.get(), c.result);
     EXPECT_FALSE(std::filesystem::exists(bmpPath));
   }
+}
+
+// The call made as an ordinary user (only this thread's file access changes, so the pad
+// simulator keeps running as it was): the settings and the pad's line are that user's.
+class AsOrdinaryUser {
+ public:
+  static constexpr uid_t kUser = 65534;
+  AsOrdinaryUser(const std::string& settingsRoot, const std::string& device) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(settingsRoot)) {
+      if (::lchown(entry.path().c_str(), kUser, kUser) != 0) ok_ = false;
+    }
+    ok_ = ok_ && ::chown(settingsRoot.c_str(), kUser, kUser) == 0 &&
+          ::chown(device.c_str(), kUser, kUser) == 0;
+    ::setfsgid(kUser);
+    ::setfsuid(kUser);
+  }
+  ~AsOrdinaryUser() {
+    ::setfsuid(0);
+    ::setfsgid(0);
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = true;
+};
+
+// A shared folder with the sticky bit holds the earlier customer's picture, made by another
+// user: the new picture is written into that file when it may be written; when it can be
+// neither written, replaced nor removed, the call still returns the sign data but the error
+// line says that the file at the path is not this signature.
+TEST_F(SignCall, AnotherUsersPictureInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  char pattern[] = "/tmp/orveka-shared-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string shared = pattern;
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  bmpPath = shared + "/sign.bmp";
+  const std::string earlier = "the earlier customer's signature";
+  struct Case {
+    mode_t mode;
+    bool written;
+  };
+  for (const Case& c : {Case{0666, true}, Case{0644, false}}) {
+    SCOPED_TRACE(c.mode);
+    usePad("PDX-5000");
+    std::ofstream(bmpPath, std::ios::binary) << earlier;
+    ASSERT_EQ(::chown(bmpPath.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(bmpPath.c_str(), c.mode), 0);
+    pad->customer().signs(*sim::Signature::builtIn("initials"));
+    int length = 0;
+    std::string line(512, '\0');
+    {
+      const AsOrdinaryUser user(settings.root(), pad->devicePath());
+      ASSERT_TRUE(user.ok());
+      length = call("5000");
+      line.resize(static_cast<std::size_t>(
+          std::max(0, orveka_last_error(line.data(), static_cast<int>(line.size())))));
+    }
+    EXPECT_GT(length, 0);
+    if (c.written) {
+      EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+      EXPECT_EQ(line, "");
+    } else {
+      EXPECT_EQ(bmpFile(), Bytes(earlier.begin(), earlier.end()));
+      EXPECT_NE(line.find("not this signature"), std::string::npos) << line;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), {}), 1);
+  }
+  std::filesystem::remove_all(shared);
 }
 
 }  // namespace

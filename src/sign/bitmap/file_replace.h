@@ -12,12 +12,18 @@ bool replaceableFile(const char* path);
 enum class FileReplace {
   Replaced,     // `path` holds the new bytes, flushed to disk
   NoTemporary,  // no file can be made beside `path`; nothing changed
+  NotReplaced,  // the folder refuses to let the file be replaced (another user's, in a shared
+                // folder); nothing changed
   Failed,       // a write, flush or rename failed; `path` holds what it held
 };
 
 // Writes `bytes` to a temporary beside `path`, flushes it, renames it over `path` and flushes the
-// folder, so a crash leaves the old file or the new one. Temporaries that killed writers left in
-// the folder are removed first.
+// folder, so a crash leaves the old file or the new one. A temporary that a killed writer of the
+// same file left is removed first.
 FileReplace replaceFileWith(const char* path, const std::uint8_t* bytes, std::size_t size);
+
+// Writes `bytes` into the plain file at `path` itself (emptied first, made if missing) and
+// flushes it: for when it cannot be replaced. A reader may see it half written meanwhile.
+bool writeFileInPlace(const char* path, const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace orveka

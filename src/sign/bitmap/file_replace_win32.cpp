@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <array>
 #include <string>
 
 #include "sign/bitmap/bitmap_temporary_names.h"
@@ -8,25 +9,80 @@
 namespace orveka {
 namespace {
 
-// The folder part of `path`, with its separator ("" for a bare name).
-std::string folderOf(const std::string& path) {
+// Live writers hold a temporary for one write and flush: a writer that finds every slot taken
+// waits for one, for a bounded time.
+constexpr int kBusyRounds = 200;
+constexpr DWORD kBusyPauseMs = 5;
+
+// Where the separator between folder and file name falls ("" folder for a bare name).
+std::size_t nameStart(const std::string& path) {
   const std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+  return cut == std::string::npos ? 0 : cut + 1;
 }
 
-// A live writer keeps its temporary open without delete sharing, so only the ones that killed
-// writers left can be deleted.
-void removeStaleTemporaries(const std::string& folder) {
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((folder + "*~").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        isBitmapTemporaryName(found.cFileName)) {
-      DeleteFileA((folder + found.cFileName).c_str());
+std::string temporaryOf(const std::string& path, unsigned slot) {
+  const std::size_t start = nameStart(path);
+  return path.substr(0, start) + bitmapTemporaryName(path.substr(start), slot);
+}
+
+bool holdsOurTemporary(HANDLE file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
+  std::array<std::uint8_t, kBitmapTemporaryCheckedBytes> start{};
+  DWORD got = 0;
+  if (!ReadFile(file, start.data(), static_cast<DWORD>(start.size()), &got, nullptr)) return false;
+  return holdsBitmapTemporary({start.data(), got}, static_cast<std::uint64_t>(size.QuadPart));
+}
+
+// A live writer keeps its temporary open without sharing, so only one that a killed writer left
+// opens here; it is deleted through the handle, and only if it holds what we write there. True
+// when the name is free afterwards.
+bool removeIfStale(const std::string& temporary) {
+  const HANDLE file =
+      CreateFileA(temporary.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  const DWORD notPlain =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+  FILE_DISPOSITION_INFO dispose{};
+  dispose.DeleteFile = TRUE;
+  const bool removed =
+      GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & notPlain) == 0 &&
+      holdsOurTemporary(file) &&
+      SetFileInformationByHandle(file, FileDispositionInfo, &dispose, sizeof dispose);
+  CloseHandle(file);
+  return removed;
+}
+
+// Makes a temporary of `path` that no one else holds; INVALID_HANDLE_VALUE with the last error
+// set when none can be made.
+HANDLE makeTemporary(const std::string& path, std::string& temporary) {
+  for (int round = 0; round < kBusyRounds; ++round) {
+    if (round > 0) Sleep(kBusyPauseMs);
+    for (unsigned slot = 0; slot < kBitmapTemporarySlots; ++slot) {
+      temporary = temporaryOf(path, slot);
+      for (int take = 0; take < 2; ++take) {
+        const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) return file;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_SHARING_VIOLATION) return file;
+        if (take == 0 && !removeIfStale(temporary)) break;
+      }
     }
-  } while (FindNextFileA(search, &found));
-  FindClose(search);
+  }
+  SetLastError(ERROR_BUSY);
+  return INVALID_HANDLE_VALUE;
+}
+
+bool writeAllAndFlush(HANDLE file, const std::uint8_t* bytes, std::size_t size) {
+  DWORD written = 0;
+  return WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size &&
+         FlushFileBuffers(file);
 }
 
 }  // namespace
@@ -43,23 +99,38 @@ bool replaceableFile(const char* path) {
 }
 
 FileReplace replaceFileWith(const char* path, const std::uint8_t* bytes, std::size_t size) {
-  removeStaleTemporaries(folderOf(path));
-  const std::string temporary = bitmapTemporaryName(path);
-  const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FileReplace::NoTemporary;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) &&
-                  written == size && FlushFileBuffers(file);
+  const std::string target(path);
+  for (unsigned slot = 0; slot < kBitmapTemporarySlots; ++slot) {
+    removeIfStale(temporaryOf(target, slot));
+  }
+  std::string temporary;
+  const HANDLE file = makeTemporary(target, temporary);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_BUSY ? FileReplace::Failed : FileReplace::NoTemporary;
+  }
+  const bool ok = writeAllAndFlush(file, bytes, size);
   CloseHandle(file);
-  // The C library's rename refuses an existing target on Windows; write-through flushes the
-  // rename before it returns.
-  if (!ok ||
-      !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!ok) {
     DeleteFileA(temporary.c_str());
     return FileReplace::Failed;
   }
+  // The C library's rename refuses an existing target on Windows; write-through flushes the
+  // rename before it returns.
+  if (!MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    DeleteFileA(temporary.c_str());
+    return error == ERROR_ACCESS_DENIED ? FileReplace::NotReplaced : FileReplace::Failed;
+  }
   return FileReplace::Replaced;
+}
+
+bool writeFileInPlace(const char* path, const std::uint8_t* bytes, std::size_t size) {
+  const HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = SetEndOfFile(file) && writeAllAndFlush(file, bytes, size);
+  CloseHandle(file);
+  return ok;
 }
 
 }  // namespace orveka

@@ -22,7 +22,7 @@ bool writeAndClose(std::FILE* file, const std::uint8_t* bytes, std::size_t size)
   return written && flushed && closed;
 }
 
-bool writeInPlace(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
+bool writeThrough(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& bytes,
                   const char* fileName) {
   std::FILE* direct = std::fopen(fileName, "wb");
   if (direct == nullptr) return false;
@@ -33,7 +33,7 @@ bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& byt
                const char* fileName) {
   if (fileName == nullptr || fileName[0] == '\0') return false;
   // A link, device or pipe keeps being what it is: write through it.
-  if (!replaceableFile(fileName)) return writeInPlace(bytes, fileName);
+  if (!replaceableFile(fileName)) return writeThrough(bytes, fileName);
   // An existing file we may not write stays as it is, as a plain "wb" open would refuse it.
   if (std::FILE* existing = std::fopen(fileName, "rb")) {
     std::fclose(existing);
@@ -45,8 +45,10 @@ bool writeFile(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& byt
     case FileReplace::Replaced:
       return true;
     case FileReplace::NoTemporary:
-      // No file can be made beside it (a folder we may not write): write in place.
-      return writeInPlace(bytes, fileName);
+    case FileReplace::NotReplaced:
+      // No file can be made beside it (a folder we may not write), or the folder keeps another
+      // user's file from being replaced (a shared, sticky one): write into the file itself.
+      return writeFileInPlace(fileName, bytes.data(), bytes.size());
     case FileReplace::Failed:
       break;
   }

@@ -11,10 +11,11 @@ namespace orveka {
 //
 // The file is written whole to a temporary file beside `fileName`, closed, and only then renamed
 // over it, so a failed write never leaves a torn signature file. Where no file can be made beside
-// it (a folder the process may not write), or the path is a link, device or pipe, the file is
-// written in place. A file that cannot be
-// opened for writing, or any failed write, close or rename, gives the writer's failure code; the
-// path then holds what it held before (or, written in place, whatever part the failed write left).
+// it (a folder the process may not write) or the folder refuses the rename (another user's file
+// in a shared folder with the sticky bit), the existing file is written in place and flushed; a
+// link, device or pipe is written through. A file that cannot be opened for writing, or any
+// failed write, flush or rename, gives the writer's failure code; the path then holds what it
+// held before (or, written in place, whatever part the failed write left).
 class SignBitmapWriter {
  public:
   static constexpr std::size_t kFileBytes = 1086;

@@ -176,6 +176,62 @@ TEST_F(SignBitmapWriterTest, LinksAndPipesAreWrittenThroughNotReplaced) {
   EXPECT_EQ(entries(), 3U);
 }
 
+// Files of the caller's that look like temporaries stay, whatever their name; the write leaves
+// nothing of its own beside them.
+TEST_F(SignBitmapWriterTest, CallersFilesBesideThePictureStay) {
+  const std::vector<std::string> callers = {"report.pdf.0123456789abcdef~",
+                                            "sign.bmp.fedcba9876543210~", ".sign.bmp.0.partial",
+                                            ".sign.bmp.3.partial"};
+  for (const std::string& name : callers) writeText(path(name), "the caller's " + name);
+  ASSERT_EQ(SignBitmapWriter::writePageImage({}, path("sign.bmp").c_str()), 0);
+  for (const std::string& name : callers) {
+    const std::string text = "the caller's " + name;
+    EXPECT_EQ(readFile(path(name)), Bytes(text.begin(), text.end())) << name;
+  }
+  EXPECT_EQ(entries(), callers.size() + 1);
+}
+
+// What a writer killed in the moment between naming its temporary and the rename leaves: the
+// next write of the same file takes it away without listing the folder.
+TEST_F(SignBitmapWriterTest, TemporaryAKilledWriterLeftGoesWithTheNextWrite) {
+  const Bytes picture = pagePixelsOf(SignPageImage{}, path("expected.bmp"));
+  const std::string left = path(".sign.bmp.1.partial");
+  std::ofstream(left, std::ios::binary)
+      .write(reinterpret_cast<const char*>(picture.data()), 700);  // cut short
+  ASSERT_EQ(SignBitmapWriter::writeRowImage({}, path("sign.bmp").c_str()), 0);
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(entries(), 2U);
+}
+
+// A shared folder with the sticky bit holds another user's picture: the rename over it is
+// refused, so a file the writer may write is written in place; one it may not write stays and
+// the write fails.
+TEST_F(SignBitmapWriterTest, AnotherUsersFileInAStickyFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  ::chmod(folder.c_str(), 01777);
+  const std::string target = path("sign.bmp");
+  const Bytes expected = pagePixelsOf(SignPageImage{}, path("expected.bmp"));
+  fs::remove(path("expected.bmp"));
+  struct Case {
+    mode_t mode;
+    int result;
+    bool replaced;
+  };
+  for (const Case& c : {Case{0666, 0, true}, Case{0644, 1, false}}) {
+    SCOPED_TRACE(c.mode);
+    writeText(target, std::string(5000, 'o'));
+    ASSERT_EQ(::chown(target.c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+    EXPECT_EQ(runUnprivileged([&] { return SignBitmapWriter::writePageImage({}, target.c_str()); }),
+              c.result);
+    EXPECT_EQ(readFile(target), c.replaced ? expected : Bytes(5000, 'o'));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234U);  // the same file, not one made in its place
+    EXPECT_EQ(entries(), 1U);
+  }
+}
+
 // An independent reader: Python's imaging library sees a 128 x 64 picture, ink black.
 TEST_F(SignBitmapWriterTest, FileOpensInAnIndependentImageReader) {
   std::mt19937 random(11);
