@@ -79,7 +79,7 @@ void keepLastSignature(CapturedSignature& signature) {
   CapturedSignature& slot = kept.signatures[std::this_thread::get_id()];
   slot.wipe();
   slot.picture = signature.picture;
-  slot.strokes = std::move(signature.strokes);
+  slot.strokes.swap(signature.strokes);
   signature.wipe();
 }
 

@@ -17,8 +17,13 @@ void SignDialog::dropCapture() {
 }
 
 std::optional<CapturedSignature> SignDialog::takeCapture() {
-  std::optional<CapturedSignature> taken = std::move(capture_);
-  // A moved picture is a copy: the one left here is wiped.
+  std::optional<CapturedSignature> taken;
+  if (capture_.has_value()) {
+    taken.emplace();
+    taken->picture = capture_->picture;
+    taken->strokes.swap(capture_->strokes);
+  }
+  // The picture was copied: the one left here is wiped.
   dropCapture();
   return taken;
 }
