@@ -201,7 +201,9 @@ TEST_F(SignCallThroughDll, TheSignatureComesAsDataUntilTheNextCall) {
   const auto format = [&](int which) {
     const int length = last(which, nullptr, 0);
     std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
-    if (length > 0) EXPECT_EQ(last(which, bytes.data(), length), length);
+    if (length > 0) {
+      EXPECT_EQ(last(which, bytes.data(), length), length);
+    }
     return bytes;
   };
   EXPECT_EQ(last(ORVEKA_SIGNATURE_PNG, nullptr, 0), ORVEKA_NO_SIGNATURE);
