@@ -1,8 +1,9 @@
-# What `cmake --install` puts where (GNUInstallDirs): the library with its SONAME links and the
-# GTK window module beside it (the library loads it from its own folder), the header, signpad,
-# orveka-signpad.pc and the CMake package that gives OrvekaSignPad::OrvekaSignPad. Each file
-# belongs to the component of the Debian package that carries it (cmake/Packaging.cmake):
-# runtime, development, tools.
+# What `cmake --install` puts where (GNUInstallDirs): the library with its SONAME links, the GTK
+# window module in a folder of its own under the library's (lib/orveka-signpad/, where the
+# library looks for it), the header, signpad and its manual page, orveka-signpad.pc and the CMake
+# package that gives OrvekaSignPad::OrvekaSignPad. Each file belongs to the component of the
+# Debian package that carries it (cmake/Packaging.cmake): runtime, gtk, development, tools; the
+# licence goes with a plain install (the packages carry it in their copyright files).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -13,12 +14,13 @@ install(TARGETS OrvekaSignPad EXPORT OrvekaSignPadTargets
     NAMELINK_COMPONENT development
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 if(TARGET OrvekaSignPadGtk)
-  install(TARGETS OrvekaSignPadGtk LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime)
+  install(TARGETS OrvekaSignPadGtk
+    LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/${ORVEKA_GTK_MODULE_FOLDER}" COMPONENT gtk)
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/include/OrvekaSignPad.h"
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development)
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
-  DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/orveka-signpad" COMPONENT runtime)
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/orveka-signpad" COMPONENT licence)
 
 if(TARGET signpad)
   # signpad finds the library in ../lib of its own folder, unless that is a folder the loader
@@ -28,6 +30,7 @@ if(TARGET signpad)
     set_target_properties(signpad PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
   endif()
   install(TARGETS signpad RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  include("${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake")
 endif()
 
 # pkg-config: paths relative to the .pc file's own folder, so an install under any --prefix

@@ -37,9 +37,9 @@
 /* The version of this header. orveka_version() gives the loaded library's, which may be newer
  * (the same major version keeps every export and its behaviour). */
 #define ORVEKA_VERSION_MAJOR 0
-#define ORVEKA_VERSION_MINOR 2
+#define ORVEKA_VERSION_MINOR 3
 #define ORVEKA_VERSION_PATCH 0
-#define ORVEKA_VERSION_STRING "0.2.0"
+#define ORVEKA_VERSION_STRING "0.3.0"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEKA_CALL __stdcall
@@ -249,13 +249,14 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 /* ---- Beyond the flat list ------------------------------------------------------------------- */
 
 /**
- * Callable from any thread. When a window of the library is open, ends it as its Esc key would
- * and returns 1. Otherwise, when the call under way waits on the pad where it may be given up
- * (its device check, a signature's start or its sign data, the pad's answer to a keypad or card
- * request before the window opens), ends that wait within a few milliseconds, the call returns
- * ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and while
- * an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on the
- * pad: the pad's answer may report that money moved, so that exchange runs to its end.
+ * Callable from any thread, and from a signal handler (it takes no lock and allocates nothing;
+ * a POS program may call it on SIGINT or SIGTERM). When a window of the library is open, ends it as
+ * its Esc key would and returns 1. Otherwise, when the call under way waits on the pad where it may
+ * be given up (its device check, a signature's start or its sign data, the pad's answer to a keypad
+ * or card request before the window opens), ends that wait within a few milliseconds, the call
+ * returns ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and
+ * while an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on
+ * the pad: the pad's answer may report that money moved, so that exchange runs to its end.
  */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
 
@@ -279,6 +280,104 @@ ORVEKA_API int ORVEKA_CALL orveka_last_error(char* text, int size);
 /** The loaded library's version, "MAJOR.MINOR.PATCH" (static storage, never NULL); compare it
  *  with ORVEKA_VERSION_STRING to see which library a program really runs with. */
 ORVEKA_API const char* ORVEKA_CALL orveka_version(void);
+
+/* ---- Watching a call, and a bound on the customer's wait (0.3) ----------------------------- */
+
+enum {                                  /* OrvekaEvent.kind */
+       ORVEKA_EVENT_CALL_STARTED = 1,   /* an export began (function names it) */
+       ORVEKA_EVENT_PAD_READY = 2,      /* the device check passed (the call's first one) */
+       ORVEKA_EVENT_REQUEST_TAKEN = 3,  /* the pad took the request: now the customer acts */
+       ORVEKA_EVENT_PEN = 4,            /* a pen point (x, y) in the pad's 128x64 space */
+       ORVEKA_EVENT_PEN_UP = 5,         /* the end of a stroke */
+       ORVEKA_EVENT_SIGN_RESTARTED = 6, /* retry: the drawn strokes are void */
+       ORVEKA_EVENT_WINDOW_OPENED = 7,
+       ORVEKA_EVENT_WINDOW_CLOSED = 8,
+       ORVEKA_EVENT_CALL_ENDED = 9 /* result holds the export's result */
+};
+
+/* Pen events (PEN, PEN_UP) that may wait for a slow handler; while that many wait, later points
+ * are dropped. The other events are always kept. */
+#define ORVEKA_EVENT_PEN_QUEUE 8192
+
+typedef struct OrvekaEvent {
+  int size; /* sizeof(OrvekaEvent) of the library that sends it: fields are only added */
+  int kind;
+  const char* function; /* the export's name, static storage */
+  unsigned int ms;      /* milliseconds since the call began (monotonic clock); for a pen event,
+                           when the PC received the point */
+  int x, y;             /* ORVEKA_EVENT_PEN only, else -1 */
+  int result;           /* ORVEKA_EVENT_CALL_ENDED only, else 0 */
+} OrvekaEvent;
+typedef void(ORVEKA_CALL* OrvekaEventHandler)(const OrvekaEvent* event, void* context);
+
+/**
+ * One handler for the process (NULL removes it); `context` is handed back with every event.
+ * Every export call that runs (the pad and settings exports; not orveka_cancel, orveka_last_error,
+ * orveka_version and these two) sends CALL_STARTED first and CALL_ENDED last, and between them,
+ * in the order they happened: PAD_READY, REQUEST_TAKEN (again after each retry), WINDOW_OPENED
+ * and WINDOW_CLOSED around each window, PEN and PEN_UP in the order the PC received them,
+ * SIGN_RESTARTED. A call refused because another one runs sends none. No PIN, password or
+ * entry is ever part of an event.
+ * The handler is called on a thread of the library's own, one event at a time; the call returns
+ * only after its CALL_ENDED was delivered. A slow handler holds up no frame on the line (pen
+ * events wait for it, up to ORVEKA_EVENT_PEN_QUEUE), but it delays the call's return. It may
+ * call orveka_cancel; any other export called from it is refused ("another call is running").
+ * @return 0, or -1 (nothing changed) while a call runs.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context);
+
+/**
+ * A bound, in milliseconds, on every wait for the customer or the operator: each window (the
+ * keypad, PIN, password, RF card, cash IC, e-money card and signature windows, shown or headless)
+ * and the wait for a signature's sign data. When it runs out the call ends as orveka_cancel()
+ * would end it (ORVEKA_CANCELLED; the error line says "the customer did not act within N s").
+ * It does not stop an e-money exchange without a window once its request is on the pad. 0 = no
+ * bound (the default). Per process; each wait takes the value it finds as it begins.
+ * @return the previous value; -1 (nothing changed) for a negative one.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_set_wait_limit(int milliseconds);
+
+/* ---- The signature as data (0.3) ----------------------------------------------------------- */
+
+/** The formats of orveka_last_signature. */
+enum {
+  /** The picture as the BMP file holds it: the same 1086 bytes, 128x64, one bit per pixel. */
+  ORVEKA_SIGNATURE_BMP = 1,
+  /** The same picture as a PNG (128x64, one-bit greyscale, black ink on white). */
+  ORVEKA_SIGNATURE_PNG = 2,
+  /** The pen strokes as an SVG drawing (UTF-8): viewBox="0 0 128 64", one path per stroke,
+   *  round caps and joins, each point at its pixel's centre (x + 0.5, y + 0.5). */
+  ORVEKA_SIGNATURE_SVG = 3,
+  /** The pen strokes as UTF-8 JSON, every point the PC received, in order:
+   *  {"width":128,"height":64,"strokes":[{"points":[{"x":..,"y":..,"time":..},...]},...]},
+   *  x and y in the pad's space (0..127, 0..63), time in ms since the signature began (the pad
+   *  took the sign start, or, after a retry, took it again). */
+  ORVEKA_SIGNATURE_POINTS_JSON = 4
+};
+/** orveka_last_signature's result when there is no signature in that format. */
+enum { ORVEKA_NO_SIGNATURE = -1 };
+
+/**
+ * The last signature captured on this thread (sign_call, sign_callA, SignTest), in memory.
+ * For PDX-5000 and PDX-5020 the BMP and PNG are the pad's own picture (from its sign data), the
+ * SVG and the points the pen frames that came while the customer signed; for PDX-IMG all four
+ * come from the pen frames. A retry voids the strokes before it: only those after the last one
+ * are kept. Strokes are recorded up to 10,000 points a signature; a pad that sends more has
+ * them drawn in the window but not recorded.
+ * The signature stays with the calling thread until its next call of any other export (then it
+ * is wiped); orveka_cancel, orveka_last_error, orveka_version and this function leave it. It is
+ * never written anywhere else and never traced.
+ * @param[in]  format ORVEKA_SIGNATURE_BMP, _PNG, _SVG or _POINTS_JSON.
+ * @param[out] out    receives the bytes (no terminator) when size holds them all; may be NULL to
+ *                    ask for the length only.
+ * @param[in]  size   size of out in bytes.
+ * @return the whole length in bytes (also when out is NULL or size is too small: then nothing is
+ *         copied); ORVEKA_NO_SIGNATURE (-1) when there is none: no signature yet, the last
+ *         signature call failed or was cancelled, a call since cleared it, or (BMP and PNG only)
+ *         the pad's sign data could not be read into a picture; ORVEKA_REQUEST_FAILED for an
+ *         unknown format or a negative size.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_last_signature(int format, void* out, int size);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,16 @@
 # Each target's log is out/fuzz-long/<name>.log; the summary lists the executions per target and
 # the findings (crash-*, leak-*, timeout-* files beside the logs). Exit status 1 when any target
 # found something.
+#
+# A run here is meant to reach 10^8 executions per target in an hour (about 28,000 a second).
+# Measured for the two slowest targets, 120 s each from the seed corpus with -seed=1, one process
+# per target, the old and the new build side by side on the same shared machine (load about 11):
+#   pad_script    10,606 -> 42,643 exec/s  (one simulator, each script forgotten within its run
+#                                           so the leak check never scans; scripts up to 1 KB)
+#   sign_decode    3,532 -> 46,566 exec/s  (no BMP file written per run, the pad's key schedule
+#                                           built once, the cipher's block code without coverage)
+# Figures fall with the machine's load: at load 25 the same builds gave about 31,000 and (before
+# the cipher left coverage) 20,000.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,7 +26,7 @@ jobs="$(nproc)"
 work="out/fuzz-long"
 
 CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
-  -DORVEKA_BUILD_TESTS=OFF >/dev/null
+  -DORVEKA_BUILD_TESTS=OFF -DORVEKA_WERROR=ON >/dev/null
 cmake --build out/fuzz -j "$jobs"
 mkdir -p "$work"
 

@@ -24,6 +24,14 @@ cmake -S . -B out/plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_WERROR=ON >/d
 cmake --build out/plain -j "$jobs"
 ctest --test-dir out/plain -j "$jobs" -LE fault-matrix --output-on-failure
 
+step "the library alone: no tools and no tests, and CMake never looks for CLI11 or nlohmann-json"
+# A disabled package that is still asked for REQUIRED stops the configure step.
+cmake -S . -B out/library-only --no-warn-unused-cli -DCMAKE_BUILD_TYPE=Release \
+  -DORVEKA_WERROR=ON -DORVEKA_BUILD_TOOLS=OFF -DORVEKA_BUILD_TESTS=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON >/dev/null
+cmake --build out/library-only -j "$jobs"
+test -f out/library-only/src/libOrvekaSignPad.so.0 && test ! -e out/library-only/tools
+
 step "the fault matrix: every export x every phase x every line fault, on pseudo-terminals"
 # Its cells mostly wait on the line: twice as many side by side as there are cores.
 ctest --test-dir out/plain -j "$((jobs * 2))" -L fault-matrix --output-on-failure
@@ -50,7 +58,7 @@ bash scripts/dotnet-test.sh out/plain
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
-  >/dev/null
+  -DORVEKA_WERROR=ON >/dev/null
 cmake --build out/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir out/asan -j "$jobs" -LE fault-matrix --output-on-failure
@@ -60,7 +68,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 for arch in i686 x86_64; do
   step "Windows $arch cross-build"
   cmake -S . -B "out/mingw-$arch" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DORVEKA_WERROR=ON >/dev/null
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 
@@ -83,8 +91,9 @@ done
 step "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL"
 bash scripts/wine_stress.sh "$stress_seconds" 2
 
-step "the Windows distribution, and a C client linked with its import libraries under Wine"
+step "the Windows distribution: its zip unpacked and run, and a C client linked with it under Wine"
 bash scripts/windows-dist.sh out/dist/windows
+bash scripts/windows-dist-test.sh out/dist/windows
 for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
@@ -94,7 +103,7 @@ targets=(fuzz/*_fuzz.cpp)
 if ((${#targets[@]} > 0)); then
   step "fuzz targets, ${fuzz_seconds} s each"
   CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
-    -DORVEKA_BUILD_TESTS=OFF >/dev/null
+    -DORVEKA_BUILD_TESTS=OFF -DORVEKA_WERROR=ON >/dev/null
   cmake --build out/fuzz -j "$jobs"
   for source in "${targets[@]}"; do
     name="$(basename "$source" .cpp)"

@@ -214,6 +214,118 @@ namespace Orveka
             return System.Text.Encoding.UTF8.GetString(text, 0, length);
         }
 
+        // ---- Watching a call, and a bound on the customer's wait (library 0.3) ----
+
+        // OrvekaEvent.kind
+        public const int ORVEKA_EVENT_CALL_STARTED = 1;
+        public const int ORVEKA_EVENT_PAD_READY = 2;
+        public const int ORVEKA_EVENT_REQUEST_TAKEN = 3;
+        public const int ORVEKA_EVENT_PEN = 4;
+        public const int ORVEKA_EVENT_PEN_UP = 5;
+        public const int ORVEKA_EVENT_SIGN_RESTARTED = 6;
+        public const int ORVEKA_EVENT_WINDOW_OPENED = 7;
+        public const int ORVEKA_EVENT_WINDOW_CLOSED = 8;
+        public const int ORVEKA_EVENT_CALL_ENDED = 9;
+        /// Pen events that may wait for a slow handler; later points are dropped meanwhile.
+        public const int ORVEKA_EVENT_PEN_QUEUE = 8192;
+
+        /// One event, as the library sends it (fields are only ever added at the end).
+        [StructLayout(LayoutKind.Sequential)]
+        public struct OrvekaEvent
+        {
+            public int size;
+            public int kind;
+            public IntPtr function;  // the export's name, static ASCII text
+            public uint ms;          // since the call began
+            public int x, y;         // ORVEKA_EVENT_PEN only, else -1
+            public int result;       // ORVEKA_EVENT_CALL_ENDED only, else 0
+
+            public string Function { get { return Marshal.PtrToStringAnsi(function); } }
+        }
+
+        /// The library's handler type: __stdcall on x86 Windows, as every export.
+        [UnmanagedFunctionPointer(Convention)]
+        public delegate void OrvekaEventHandler(ref OrvekaEvent e, IntPtr context);
+
+        /// One handler for the process (null removes it): 0, or -1 while a call runs. A
+        /// delegate given here must stay referenced for as long as it is installed; the Event
+        /// below does that for its own.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_set_event_handler(OrvekaEventHandler handler,
+            IntPtr context);
+
+        /// A bound in milliseconds on every wait for the customer or the operator (0: none);
+        /// a call that runs out returns ORVEKA_CANCELLED. Returns the previous bound.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_set_wait_limit(int milliseconds);
+
+        static readonly object eventLock = new object();
+        static Action<OrvekaEvent> eventHandlers;
+        // Referenced for the life of the program: the library holds only its function pointer.
+        static readonly OrvekaEventHandler eventRelay = RelayEvent;
+
+        /// Every event of every call, on a thread of the library's (one event at a time). An
+        /// exception thrown in a handler is written to stderr and goes no further.
+        public static event Action<OrvekaEvent> Event
+        {
+            add
+            {
+                lock (eventLock)
+                {
+                    bool first = eventHandlers == null;
+                    eventHandlers += value;
+                    if (first && orveka_set_event_handler(eventRelay, IntPtr.Zero) != 0)
+                    {
+                        eventHandlers -= value;
+                        throw new InvalidOperationException("a call runs: no handler can be added");
+                    }
+                }
+            }
+            remove
+            {
+                lock (eventLock)
+                {
+                    eventHandlers -= value;
+                    // While a call runs the relay stays installed and finds no handler.
+                    if (eventHandlers == null) orveka_set_event_handler(null, IntPtr.Zero);
+                }
+            }
+        }
+
+        static void RelayEvent(ref OrvekaEvent e, IntPtr context)
+        {
+            Action<OrvekaEvent> handlers = eventHandlers;
+            if (handlers == null) return;
+            try { handlers(e); }
+            catch (Exception fault) { Console.Error.WriteLine(fault); }
+        }
+
+        // ---- The signature as data (library 0.3) ----
+
+        // Formats of orveka_last_signature.
+        public const int ORVEKA_SIGNATURE_BMP = 1;
+        public const int ORVEKA_SIGNATURE_PNG = 2;
+        public const int ORVEKA_SIGNATURE_SVG = 3;
+        public const int ORVEKA_SIGNATURE_POINTS_JSON = 4;
+        public const int ORVEKA_NO_SIGNATURE = -1;
+
+        /// The last signature captured on this thread in one format: returns its whole length
+        /// (copied only when size holds it; out may be null), ORVEKA_NO_SIGNATURE when there
+        /// is none. Cleared by this thread's next call of another export.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_last_signature(int format, byte[] output, int size);
+
+        /// orveka_last_signature() as bytes (SVG and POINTS_JSON are UTF-8 text), or null when
+        /// there is none; read on the thread that made the signature call.
+        public static byte[] LastSignature(int format)
+        {
+            int length = orveka_last_signature(format, null, 0);
+            if (length < 0) return null;
+            byte[] data = new byte[length];
+            if (orveka_last_signature(format, data, length) != length) return null;
+            return data;
+        }
+
         // ---- Texts ----
 
         /// Code page 949, or null where the runtime has no such encoding (then pass bytes).

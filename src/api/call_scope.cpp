@@ -2,6 +2,8 @@
 
 #include "OrvekaSignPad.h"
 #include "api/last_error.h"
+#include "link/wait_limit.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/trace.h"
 #include "report/trace_path.h"
@@ -31,22 +33,30 @@ const char* generalReason(int result) {
 
 }  // namespace
 
-CallScope::CallScope(const SettingsBackend& settings, std::string_view title) {
+CallScope::CallScope(const SettingsBackend& settings, const char* function,
+                     std::string_view title) {
   if (!guard_.held()) return;
   report::clearNotes();
+  waitLimit::clearRanOut();
+  report::eventsCallBegin(function);
   report::traceCallBegin(report::traceFilePath(settings), title);
 }
 
 int CallScope::finish(int result) {
   const report::CallNotes notes = report::takeNotes();
   std::string line;
-  if (result < 0) {
+  if (result == ORVEKA_CANCELLED && waitLimit::ranOut()) {
+    // The wait limit ended the call: whatever the window or the wait noted as it closed, the
+    // cause was the customer's silence.
+    line = waitLimit::ranOutText();
+  } else if (result < 0) {
     line = notes.failure.empty() ? generalReason(result) : notes.failure;
   } else {
     line = notes.partialFailure;
   }
   publishLastError(line);
   report::traceCallEnd(result, line);
+  report::eventsCallEnd(result);
   return result;
 }
 

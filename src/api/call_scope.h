@@ -10,11 +10,13 @@ namespace orveka {
 class SettingsBackend;
 
 // One exported call from its entry to its result: the one-call-at-a-time guard, the support
-// trace, and the error line the caller reads with orveka_last_error.
+// trace, the caller's events (the first and the last), and the error line the caller reads with
+// orveka_last_error.
 class CallScope {
  public:
-  // `title` names the call and its plain arguments in the trace.
-  CallScope(const SettingsBackend& settings, std::string_view title);
+  // `title` names the call and its plain arguments in the trace; `function` is the export's
+  // name (static storage) for the caller's event handler.
+  CallScope(const SettingsBackend& settings, const char* function, std::string_view title);
   ~CallScope() = default;
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;

@@ -4,13 +4,17 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
 #include "api/last_error.h"
+#include "api/last_signature.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
+#include "link/wait_limit.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "sign/bitmap/file_remove.h"
 #include "ui/dialog.h"
@@ -34,23 +38,34 @@ bool allGiven(Required required) {
   return false;
 }
 
+// The export's name (for the event handler) and the call as the trace names it.
+struct CallTitle {
+  CallTitle(const char* name) : function(name), text(name) {}  // NOLINT: a bare name is a title
+  CallTitle(const char* name, std::string line) : function(name), text(std::move(line)) {}
+  const char* function;
+  std::string text;
+};
+
 // The call's name and its port and speed, as the trace names it.
-std::string title(const char* name, long long port, long long speed) {
-  return std::string(name) + " port " + std::to_string(port) + " speed " + std::to_string(speed);
+CallTitle title(const char* name, long long port, long long speed) {
+  return {name,
+          std::string(name) + " port " + std::to_string(port) + " speed " + std::to_string(speed)};
 }
 
 // One call: refused while another runs, else the body, its result reported (the error line and
 // the trace).
 template <typename Body>
-int runCall(const std::string& callTitle, Body&& body) {
-  CallScope scope(theApp().settings.backend(), callTitle);
+int runCall(const CallTitle& callTitle, Body&& body) {
+  // The signature as data lasts until this thread's next call, refused or not.
+  orveka::clearLastSignature();
+  CallScope scope(theApp().settings.backend(), callTitle.function, callTitle.text);
   if (!scope.held()) return scope.refuse(kRefused);
   return scope.finish(body());
 }
 
 // Common entry: the arguments, the model check, then the controller.
 template <typename Call>
-int enter(const std::string& callTitle, Required required, Call&& call) {
+int enter(const CallTitle& callTitle, Required required, Call&& call) {
   return runCall(callTitle, [&]() -> int {
     if (!allGiven(required)) return ORVEKA_REQUEST_FAILED;
     if (!theApp().settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
@@ -61,7 +76,7 @@ int enter(const std::string& callTitle, Required required, Call&& call) {
 // The exports that show an amount on the pad refuse one that is not 1 to 10 digits, with the
 // code they give for a refused amount, before the port is opened.
 template <typename Call>
-int enterWithAmount(const std::string& callTitle, const char* amount, Required required,
+int enterWithAmount(const CallTitle& callTitle, const char* amount, Required required,
                     Call&& call) {
   return enter(callTitle, required, [&]() -> int {
     if (orveka::amountValid(amount)) return call();
@@ -79,8 +94,11 @@ int endedWithoutPicture(const char* bmpFile, int result) {
 
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                       unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed), amount,
-                           serialOut, signData, trailer, bmpFile);
+  const int result = theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed),
+                                       amount, serialOut, signData, trailer, bmpFile);
+  // The signature as data goes to the calling thread; a run that failed kept none.
+  if (auto captured = theApp().sign.takeCapture()) orveka::keepLastSignature(*captured);
+  return result;
 }
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
@@ -95,6 +113,37 @@ int cardCallWithAmount(const char* name, int port, int speed, const char* amount
                        Call&& call) {
   return enterWithAmount(title(name, port, speed), amount, required, [&] {
     return call(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+  });
+}
+
+// The exports that come in two spellings share one body; each reports its own name.
+int setSignpad(const char* name, const char* modelRecord) {
+  return runCall(name, [&]() -> int {
+    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
+    return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
+  });
+}
+
+int keypadCall(const char* name, unsigned int port, unsigned int speed, char* result) {
+  return enter(title(name, port, speed), {result},
+               [&] { return theApp().customerNumber.run(port, speed, result); });
+}
+
+int pinCall(const char* name, const char* requestText, unsigned int port, unsigned int speed,
+            char* pinField) {
+  return enter(title(name, port, speed), {requestText, pinField},
+               [&] { return theApp().pin.run(requestText, port, speed, pinField); });
+}
+
+int keypadpinCall(const char* name, unsigned int port, unsigned int speed, char* result) {
+  return enter(title(name, port, speed), {result},
+               [&] { return theApp().password.run(port, speed, result); });
+}
+
+int rfCall(const char* name, unsigned int port, unsigned int speed, const char* amount,
+           char* extraOut, char* cardData) {
+  return enterWithAmount(title(name, port, speed), amount, {extraOut, cardData}, [&] {
+    return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
   });
 }
 
@@ -153,55 +202,47 @@ int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
 }
 
 int ORVEKA_CALL set_signpad(const char* modelRecord) {
-  return runCall("set_signpad", [&]() -> int {
-    if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
-    return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
-  });
+  return setSignpad("set_signpad", modelRecord);
 }
 
 int ORVEKA_CALL set_signpadA(const char* modelRecord) {
-  return set_signpad(modelRecord);
+  return setSignpad("set_signpadA", modelRecord);
 }
 
 int ORVEKA_CALL keypad_call(unsigned int port, unsigned int speed, char* result) {
-  return enter(title("keypad_call", port, speed), {result},
-               [&] { return theApp().customerNumber.run(port, speed, result); });
+  return keypadCall("keypad_call", port, speed, result);
 }
 
 int ORVEKA_CALL keypad_callA(unsigned int port, unsigned int speed, char* result) {
-  return keypad_call(port, speed, result);
+  return keypadCall("keypad_callA", port, speed, result);
 }
 
 int ORVEKA_CALL pin_call(const char* requestText, unsigned int port, unsigned int speed,
                          char* pinField) {
-  return enter(title("pin_call", port, speed), {requestText, pinField},
-               [&] { return theApp().pin.run(requestText, port, speed, pinField); });
+  return pinCall("pin_call", requestText, port, speed, pinField);
 }
 
 int ORVEKA_CALL pin_callA(const char* requestText, unsigned int port, unsigned int speed,
                           char* pinField) {
-  return pin_call(requestText, port, speed, pinField);
+  return pinCall("pin_callA", requestText, port, speed, pinField);
 }
 
 int ORVEKA_CALL keypadpin_call(unsigned int port, unsigned int speed, char* result) {
-  return enter(title("keypadpin_call", port, speed), {result},
-               [&] { return theApp().password.run(port, speed, result); });
+  return keypadpinCall("keypadpin_call", port, speed, result);
 }
 
 int ORVEKA_CALL keypadpin_callA(unsigned int port, unsigned int speed, char* result) {
-  return keypadpin_call(port, speed, result);
+  return keypadpinCall("keypadpin_callA", port, speed, result);
 }
 
 int ORVEKA_CALL rf_call(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                         char* cardData) {
-  return enterWithAmount(title("rf_call", port, speed), amount, {extraOut, cardData}, [&] {
-    return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
-  });
+  return rfCall("rf_call", port, speed, amount, extraOut, cardData);
 }
 
 int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amount, char* extraOut,
                          char* cardData) {
-  return rf_call(port, speed, amount, extraOut, cardData);
+  return rfCall("rf_callA", port, speed, amount, extraOut, cardData);
 }
 
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
@@ -325,6 +366,8 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 
 int ORVEKA_CALL orveka_cancel(void) {
   // An open window ends as its Esc key would; else the wait under way, where it may be given up.
+  // Both only set flags and wake a wait: a signal handler may call this, so nothing here locks,
+  // allocates or notes the failure (the wait it ends does that).
   if (orveka::ui::cancelOpenDialog() != 0) return 1;
   return orveka::callCancel::cancelWaits() ? 1 : 0;
 }
@@ -335,6 +378,20 @@ int ORVEKA_CALL orveka_last_error(char* text, int size) {
 
 const char* ORVEKA_CALL orveka_version(void) {
   return ORVEKA_VERSION_STRING;
+}
+
+// ---- 0.3: watching a call, a bound on the customer's wait, and the signature as data.
+
+int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context) {
+  return orveka::report::setEventHandler(handler, context) ? 0 : -1;
+}
+
+int ORVEKA_CALL orveka_set_wait_limit(int milliseconds) {
+  return orveka::waitLimit::set(milliseconds);
+}
+
+int ORVEKA_CALL orveka_last_signature(int format, void* out, int size) {
+  return orveka::copyLastSignature(format, out, size);
 }
 
 }  // extern "C"

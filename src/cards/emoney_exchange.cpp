@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/call_result.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/trace.h"
 
@@ -60,6 +61,7 @@ LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
                      (stray == StrayReply::Accepted && !reply.is(code::kEsc));
   if (taken) {
     report::traceEvent(report::kRequestTakenEvent);
+    report::requestTaken();
     return LinkStatus::Ok;
   }
   if (reply.is(code::kEsc)) {

@@ -1,41 +1,36 @@
 #include "link/call_cancel.h"
 
-#include <mutex>
+#include <atomic>
+#include <thread>
 
 #include "link/pad_link.h"
 
 namespace orveka::callCancel {
 namespace {
 
-struct Attached {
-  std::mutex mutex;
-  PadLink* link = nullptr;
-};
-
-Attached& attached() {
-  static Attached instance;
-  return instance;
-}
+// No lock: orveka_cancel may run in a signal handler that interrupted attach or detach on the
+// same thread. A detaching link waits until no cancel still uses it.
+std::atomic<PadLink*> attachedLink{nullptr};
+std::atomic<int> cancelsUnderWay{0};
 
 }  // namespace
 
 void attach(PadLink& link) {
-  Attached& a = attached();
-  const std::lock_guard lock(a.mutex);
-  a.link = &link;
+  attachedLink.store(&link);
 }
 
 void detach(PadLink& link) {
-  Attached& a = attached();
-  const std::lock_guard lock(a.mutex);
-  if (a.link == &link) a.link = nullptr;
+  PadLink* expected = &link;
+  attachedLink.compare_exchange_strong(expected, nullptr);
+  while (cancelsUnderWay.load() != 0) std::this_thread::yield();
 }
 
 bool cancelWaits() {
-  Attached& a = attached();
-  // Held while cancelling: the link cannot close and go away meanwhile.
-  const std::lock_guard lock(a.mutex);
-  return a.link != nullptr && a.link->cancelWaits();
+  cancelsUnderWay.fetch_add(1);
+  PadLink* link = attachedLink.load();
+  const bool cancelled = link != nullptr && link->cancelWaits();
+  cancelsUnderWay.fetch_sub(1);
+  return cancelled;
 }
 
 }  // namespace orveka::callCancel

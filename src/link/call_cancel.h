@@ -11,8 +11,9 @@ namespace callCancel {
 
 void attach(PadLink& link);
 void detach(PadLink& link);
-// Any thread. Ends the wait under way on the call's link, and every later wait of the call, when
-// the call may be given up there; true when it did.
+// Any thread, and async-signal-safe: neither locks nor allocates. Ends the wait under way on the
+// call's link, and every later wait of the call, when the call may be given up there; true when
+// it did.
 bool cancelWaits();
 
 }  // namespace callCancel

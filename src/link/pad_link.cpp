@@ -7,6 +7,7 @@
 
 #include "link/call_cancel.h"
 #include "link/pad_model.h"
+#include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/frame_text.h"
 #include "report/trace.h"
@@ -63,20 +64,21 @@ PadLink::~PadLink() {
 }
 
 bool PadLink::cancelWaits() {
-  if (!isOpen() || !cancellable_.load(std::memory_order_acquire)) return false;
-  {
-    const std::lock_guard lock(pauseMutex_);
-    cancelRequested_.store(true, std::memory_order_release);
-  }
-  pauseWake_.notify_all();
+  // Only while attached, that is open: detach waits for a cancel under way before the port closes.
+  if (!cancellable_.load(std::memory_order_acquire)) return false;
+  cancelRequested_.store(true, std::memory_order_release);
   port_.interrupt();
   return true;
 }
 
 bool PadLink::pause(std::uint32_t ms) {
-  std::unique_lock lock(pauseMutex_);
-  return !pauseWake_.wait_for(lock, std::chrono::milliseconds(ms),
-                              [this] { return cancelRequested_.load(std::memory_order_acquire); });
+  // The port's wake-up is what a cancel can reach from a signal handler; a reader's stop wakes it
+  // too, but is no cancel: the rest of the pause is then slept.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (port_.sitOut(ms) == SerialPort::Wait::Interrupted && !cancelRequested()) {
+    std::this_thread::sleep_until(end);
+  }
+  return !cancelRequested();
 }
 
 LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
@@ -192,7 +194,10 @@ LinkStatus PadLink::deviceCheck() {
         report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
         return LinkStatus::CancelledOnPad;
       }
-      if (reply.code() == code::kAck) return LinkStatus::Ok;
+      if (reply.code() == code::kAck) {
+        report::padReady();
+        return LinkStatus::Ok;
+      }
     }
     replies += (replies.empty() ? "" : ", ") + replyText(reply);
     // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.

@@ -3,10 +3,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 
@@ -113,9 +111,10 @@ class PadLink {
   void interruptWaits() { port_.interrupt(); }
   void clearInterrupt() { port_.clearInterrupt(); }
 
-  // orveka_cancel (any thread): the wait under way, every later wait and pause until the link is
-  // opened again end at once with CancelledOnPc. False, and nothing done, while the exchange may
-  // not be given up.
+  // orveka_cancel (any thread, also a signal handler: it neither locks nor allocates; the failure
+  // is noted by the wait it ends): the wait under way, every later wait and pause until the link
+  // is opened again end at once with CancelledOnPc. False, and nothing done, while the exchange
+  // may not be given up. Called only while the link is attached (callCancel).
   bool cancelWaits();
   bool cancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
   // An exchange whose request is on the pad and whose answer must be taken (an e-money request
@@ -148,8 +147,6 @@ class PadLink {
   std::string portLabel_;  // the open port as messages name it
   std::atomic<bool> cancellable_{true};
   std::atomic<bool> cancelRequested_{false};
-  std::mutex pauseMutex_;
-  std::condition_variable pauseWake_;
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
   std::array<std::uint8_t, 256> inbox_{};

@@ -5,6 +5,7 @@
 
 #include "link/call_result.h"
 #include "link/pad_link.h"
+#include "report/call_events.h"
 #include "report/trace.h"
 
 namespace orveka {
@@ -125,6 +126,7 @@ LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload)
     const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
     if (reply.status == LinkStatus::Timeout) {  // silence: the pad took it
       report::traceEvent(report::kRequestTakenEvent);
+      report::requestTaken();
       return LinkStatus::Ok;
     }
     // A failed port or a cancel on the PC is no silence: the pad did not take anything.

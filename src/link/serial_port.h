@@ -35,8 +35,9 @@ namespace orveka {
 //  - sitOut: waits timeoutMs without watching the line, so bytes that arrive meanwhile wake
 //    nothing (they wait in the driver for the next read). Returns Timeout, or Interrupted after
 //    interrupt().
-//  - interrupt: callable from any thread; the wait under way, and every later wait until
-//    clearInterrupt, returns Interrupted at once.
+//  - interrupt: callable from any thread, and from a signal handler (it neither locks nor
+//    allocates); the wait under way, and every later wait until clearInterrupt, returns
+//    Interrupted at once.
 class SerialPort {
  public:
   enum class Wait { Received, Timeout, Interrupted, Failed };

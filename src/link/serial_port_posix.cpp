@@ -29,6 +29,10 @@ int remainingMs(Clock::time_point deadline) {
 
 struct SerialPort::Native {
   int fd = -1;
+  // The line's settings as the port was opened, put back at close: a terminal named by a COM
+  // setting must not be left raw with echo off.
+  termios opened{};
+  bool restoreOnClose = false;
   // A pipe whose read end is watched by every wait: interrupt() makes it readable.
   int wakeRead = -1;
   int wakeWrite = -1;
@@ -75,6 +79,7 @@ int SerialPort::open(const std::string& device) {
     ::close(fd);
     return error;
   }
+  native_->restoreOnClose = ::tcgetattr(fd, &native_->opened) == 0;
   native_->fd = fd;
   native_->lastError = 0;
   native_->hungUp = false;
@@ -83,6 +88,8 @@ int SerialPort::open(const std::string& device) {
 
 void SerialPort::close() {
   if (native_->fd < 0) return;
+  if (native_->restoreOnClose) ::tcsetattr(native_->fd, TCSANOW, &native_->opened);
+  native_->restoreOnClose = false;
   ::flock(native_->fd, LOCK_UN);
   ::close(native_->fd);
   native_->fd = -1;
@@ -233,11 +240,15 @@ void SerialPort::setWakeThreshold(std::size_t bytes) {
 }
 
 void SerialPort::interrupt() {
+  // An atomic store and a pipe write: safe in a signal handler, which must also find errno as the
+  // interrupted code left it.
+  const int savedErrno = errno;
   native_->interrupted.store(true, std::memory_order_release);
   if (native_->wakeWrite >= 0) {
     const std::uint8_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(native_->wakeWrite, &one, 1);
   }
+  errno = savedErrno;
 }
 
 int SerialPort::lastError() const {

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "link/call_result.h"
+#include "report/call_events.h"
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
 
@@ -23,6 +24,8 @@ void SignDialog::startReader() {
   stopReader();
   lastX_ = kPenUp;
   lastY_ = kPenUp;
+  // A new signature (or one asked again): the strokes before it are void.
+  penRecording_.restart();
   // Without a reader the window still ends by its buttons and its no-signature timer.
   penReader_.start([this] { penReaderMain(); });
 }
@@ -32,8 +35,10 @@ void SignDialog::stopReader() {
 }
 
 void SignDialog::penReaderMain() {
+  // A caller who watches the pen gets each point as it arrives: no settling, no gathering.
+  const bool watched = report::eventsDelivering();
   // Stopping the reader interrupts the port, which ends this wait at once.
-  link.sitOut(kSettleMs);
+  if (!watched) link.sitOut(kSettleMs);
   while (!penReader_.stopRequested()) {
     char kind = 0;
     std::uint8_t x = 0;
@@ -49,7 +54,7 @@ void SignDialog::penReaderMain() {
     if (status != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
     // Once the points read so far are drawn, the next ones are left to come in together.
-    link.gatherInput(kGatherMs);
+    if (!watched) link.gatherInput(kGatherMs);
   }
 }
 

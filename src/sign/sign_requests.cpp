@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 
 #include "link/display_line.h"
 #include "link/pad_model.h"
+#include "link/wait_limit.h"
 #include "settings/key_value.h"
 #include "settings/settings_store.h"
 
@@ -43,14 +45,29 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   if (!link.isOpen()) return LinkStatus::NotOpen;
   constexpr int kRequests = 3;
   const bool pausesFirst = modelOf(link).pausesBeforeSignData;
+  // The pad waits for the customer to finish here: the wait limit bounds all the requests.
+  const std::uint32_t limitMs = waitLimit::ms();
+  const auto limitDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   ReceivedFrame reply;
   for (int requests = 1;; ++requests) {
     link.drainInput();
     link.sendCode(kSignDataRequest);
     // A pause cut short by orveka_cancel leaves the receive below to report it.
     if (pausesFirst) link.pause(300);
-    reply = link.receiveReply(kSignDataWaitMs);
+    std::uint32_t waitMs = kSignDataWaitMs;
+    if (limitMs != 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(limitDue - std::chrono::steady_clock::now());
+      waitMs = static_cast<std::uint32_t>(std::clamp<long long>(left.count(), 0, waitMs));
+    }
+    reply = link.receiveReply(waitMs);
     LinkStatus status = reply.status;
+    if (limitMs != 0 && status == LinkStatus::Timeout &&
+        std::chrono::steady_clock::now() >= limitDue) {
+      waitLimit::noteRanOut(limitMs);
+      link.sendCode(code::kEot);
+      return LinkStatus::CancelledOnPc;
+    }
     if (reply.ok()) {
       if (reply.code() == code::kEsc) return LinkStatus::CancelledOnPad;
       if (reply.code() != code::kNak) break;

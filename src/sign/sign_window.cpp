@@ -1,5 +1,6 @@
 // The signature window: what opening it, the pen's points, its timers and its buttons do.
 #include "link/pad_model.h"
+#include "report/call_events.h"
 #include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 
@@ -56,9 +57,12 @@ void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
 
 void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
   if (x == kPenUp && y == kPenUp) {
+    report::penUp();
     penIsUp_.store(1);
+    penRecording_.penUp();
     SetTimer(kPenUpTimer, kPenUpMs);
   } else if (x != kPenUp) {
+    report::penPoint(x, y);
     // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
     if (penIsUp_.exchange(0) != 0) KillTimer(kPenUpTimer);
     inkPresent_.store(1);
@@ -69,7 +73,10 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
       lastX_ = x;
       lastY_ = y;
     }
-    if (drawingStopped.load() == 0) drawSegment(x, y, lastX_, lastY_);
+    if (drawingStopped.load() == 0) {
+      drawSegment(x, y, lastX_, lastY_);
+      penRecording_.add(x, y);
+    }
   } else {
     return;  // 0xEF with a real second byte is neither a point nor a pen-up
   }

@@ -1,18 +1,29 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include "link/wait_limit.h"
+#include "report/call_events.h"
 #include "settings/secure_wipe.h"
+#include "ui/cancel_wake.h"
 
 namespace orveka::ui {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The dialogs open right now, innermost last; orveka_cancel reaches the innermost one.
+// The dialogs open right now, innermost last; orveka_cancel reaches the innermost one through
+// `innermost`, without the list's lock (it may run in a signal handler that interrupted the
+// list's owner on the same thread). A closing dialog waits until no cancel still uses it.
 struct OpenDialogs {
   std::mutex mutex;
   std::vector<Dialog*> dialogs;
+  std::atomic<Dialog*> innermost{nullptr};
+  std::atomic<int> cancelsUnderWay{0};
+
+  void publish() { innermost.store(dialogs.empty() ? nullptr : dialogs.back()); }
 };
 
 OpenDialogs& openDialogs() {
@@ -24,12 +35,17 @@ void markOpen(Dialog* dialog) {
   OpenDialogs& open = openDialogs();
   const std::lock_guard lock(open.mutex);
   open.dialogs.push_back(dialog);
+  open.publish();
 }
 
 void markClosed(Dialog* dialog) {
   OpenDialogs& open = openDialogs();
-  const std::lock_guard lock(open.mutex);
-  std::erase(open.dialogs, dialog);
+  {
+    const std::lock_guard lock(open.mutex);
+    std::erase(open.dialogs, dialog);
+    open.publish();
+  }
+  while (open.cancelsUnderWay.load() != 0) std::this_thread::yield();
 }
 
 // A control's text may be a PIN field or a password: the old bytes are cleared before they are
@@ -42,14 +58,24 @@ void replaceText(std::string& text, std::string_view with) {
 // A template id the library does not have still gives a (control-less) dialog, never a crash.
 constexpr DialogTemplate kNoTemplate = {0, 0, 0, 0, "System", 10, 0, {}};
 
+// On the cancel's behalf, where locking is safe: the innermost dialog, if its cancel is still
+// pending, gets the Esc key; under the list's lock, so it cannot close meanwhile.
+void deliverCancel() {
+  OpenDialogs& open = openDialogs();
+  const std::lock_guard lock(open.mutex);
+  if (!open.dialogs.empty()) open.dialogs.back()->postPendingCancel();
+}
+
 }  // namespace
 
 int cancelOpenDialog() {
   OpenDialogs& open = openDialogs();
-  const std::lock_guard lock(open.mutex);
-  if (open.dialogs.empty()) return 0;
-  // Held under the list's lock: the dialog cannot close its queue while we post.
-  open.dialogs.back()->postMessage(kWmKeyDown, kVkEscape);
+  open.cancelsUnderWay.fetch_add(1);
+  Dialog* dialog = open.innermost.load();
+  if (dialog != nullptr) dialog->requestCancel();
+  open.cancelsUnderWay.fetch_sub(1);
+  if (dialog == nullptr) return 0;
+  wakeForCancel();
   return 1;
 }
 
@@ -84,16 +110,31 @@ std::intptr_t Dialog::DoModal() {
     const std::lock_guard lock(mutex_);
     window_ = std::move(window);
   }
+  cancelRequested_.store(false);
   markOpen(this);
+  startCancelWake(deliverCancel);
   OnInitDialog();
   shown->show();
+  report::windowOpened();
+  // Every window waits for the customer or the operator: the wait limit bounds it.
+  const std::uint32_t limitMs = waitLimit::ms();
+  const auto limitDue = Clock::now() + std::chrono::milliseconds(limitMs);
   while (!ended_) {
+    // A cancel comes as the Esc key would, in turn with the input before it.
+    postPendingCancel();
     Message message;
     if (queue_.tryTake(message) || takeDueTimer(message)) {
       dispatch(message);
       continue;
     }
-    shown->waitForInput(queue_, msUntilNextTimer());
+    if (limitMs != 0 && Clock::now() >= limitDue) {
+      waitLimit::noteRanOut(limitMs);
+      endAsCancelled();
+      continue;
+    }
+    std::uint32_t waitMs = msUntilNextTimer();
+    if (limitMs != 0) waitMs = std::min(waitMs, msUntil(limitDue));
+    shown->waitForInput(queue_, waitMs);
   }
   markClosed(this);
   queue_.close();
@@ -104,11 +145,19 @@ std::intptr_t Dialog::DoModal() {
     timers_.clear();
   }
   closing.reset();
+  report::windowClosed();
   {
     const std::lock_guard lock(mutex_);
     wipeControls();
   }
   return result_;
+}
+
+void Dialog::endAsCancelled() {
+  // As orveka_cancel would: the window's Esc key; a window whose cancel button is disabled
+  // ignores that, so its cancel runs all the same.
+  dispatch({kWmKeyDown, kVkEscape, 0});
+  if (!ended_) OnCancel();
 }
 
 void Dialog::EndDialog(std::intptr_t result) {
@@ -118,6 +167,10 @@ void Dialog::EndDialog(std::intptr_t result) {
 
 void Dialog::acceptMessages() {
   queue_.open();
+}
+
+void Dialog::postPendingCancel() {
+  if (cancelRequested_.exchange(false)) queue_.post({kWmKeyDown, kVkEscape, 0});
 }
 
 bool Dialog::postMessage(std::uint32_t id, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -230,12 +283,16 @@ bool Dialog::takeDueTimer(Message& out) {
 std::uint32_t Dialog::msUntilNextTimer() const {
   const std::lock_guard lock(mutex_);
   if (timers_.empty()) return MessageQueue::kForever;
-  const auto now = Clock::now();
   auto next = timers_.front().due;
   for (const Timer& timer : timers_) next = std::min(next, timer.due);
-  if (next <= now) return 0;
-  // Rounded up, so the wait never ends just before the timer is due.
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return msUntil(next);
+}
+
+std::uint32_t Dialog::msUntil(std::chrono::steady_clock::time_point due) {
+  const auto now = Clock::now();
+  if (due <= now) return 0;
+  // Rounded up, so the wait never ends just before the time is due.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
   return static_cast<std::uint32_t>(std::min<long long>(left, MessageQueue::kForever - 1));
 }
 

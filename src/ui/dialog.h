@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,12 @@ class Dialog : private DialogInput {
 
   int templateId() const { return template_->id; }
 
+  // orveka_cancel's way in: any thread, also a signal handler (an atomic store, no lock, no
+  // allocation); the cancel's wake-up then has postPendingCancel run, which acts as on Esc.
+  void requestCancel() { cancelRequested_.store(true); }
+  // The Esc key for a cancel requested and not yet posted (any thread that may lock).
+  void postPendingCancel();
+
  protected:
   virtual bool OnInitDialog() { return true; }
   virtual void OnOK() { EndDialog(kIdOk); }
@@ -92,6 +99,9 @@ class Dialog : private DialogInput {
   void pressButton(int controlId);
   bool takeDueTimer(Message& out);
   std::uint32_t msUntilNextTimer() const;
+  static std::uint32_t msUntil(std::chrono::steady_clock::time_point due);
+  // The wait limit ran out: the window ends as orveka_cancel would end it.
+  void endAsCancelled();
   Control* findControl(int controlId);
   // Clears every control's text and drops the controls; the window is gone or not yet made.
   void wipeControls();
@@ -103,11 +113,13 @@ class Dialog : private DialogInput {
   std::vector<Control> controls_;
   std::vector<Timer> timers_;
   std::unique_ptr<BackendWindow> window_;
+  std::atomic<bool> cancelRequested_{false};
   bool ended_ = false;
   std::intptr_t result_ = 0;
 };
 
 // orveka_cancel: when a dialog is open, ends it as its Esc key would and returns 1; else 0.
+// Async-signal-safe.
 int cancelOpenDialog();
 
 }  // namespace orveka::ui

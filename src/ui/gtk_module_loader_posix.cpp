@@ -1,6 +1,7 @@
 #include "ui/gtk_module_loader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -21,10 +22,16 @@ std::string ownFolder() {
   return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
 }
 
+// Installed, the module has a folder of its own under the library's (lib/<multiarch>/
+// orveka-signpad/, the name from the build: ORVEKA_GTK_MODULE_FOLDER); in a build tree it sits
+// beside the library.
 std::string modulePath() {
   const char* forced = std::getenv(gtk_module::kPathVariable);
   if (forced != nullptr && forced[0] != '\0') return forced;
-  return ownFolder() + "/" + gtk_module::kFileName;
+  const std::string folder = ownFolder();
+  std::string installed = folder + "/" + ORVEKA_GTK_MODULE_FOLDER + "/" + gtk_module::kFileName;
+  if (::access(installed.c_str(), F_OK) == 0) return installed;
+  return folder + "/" + gtk_module::kFileName;
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 // orveka_cancel from another thread: it ends every wait of a call that may be given up (-5), and
-// leaves a window-less e-money exchange alone once its request is on the pad.
+// leaves a window-less e-money exchange alone once its request is on the pad. From a signal
+// handler on the calling thread it does the same and never deadlocks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -13,6 +20,7 @@
 #include "support/pty_pair.h"
 #include "support/scripted_operator.h"
 #include "support/sign_keys.h"
+#include "ui/headless_backend.h"
 
 namespace orveka::test {
 namespace {
@@ -129,6 +137,93 @@ TEST_F(CancelFromAnotherThread, LeavesAWindowlessEmoneyExchangeWhoseRequestIsOnT
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(call.get(), ORVEKA_OK);  // the pad's answer was taken
+}
+
+// A POS program that cancels on SIGINT or SIGTERM: the handler runs on the calling thread, at any
+// point of the call, while the interrupted code may hold any of the library's locks.
+class CancelFromASignalHandler : public ::testing::Test {
+ protected:
+  struct Case {
+    const char* name;
+    const char* model;
+    std::function<void(sim::PadSimulator&)> script;
+    int rounds;
+    int firstTickMaxUs;  // the first signal comes at a random time up to this
+  };
+
+  static void cancelOnSignal(int) { orveka_cancel(); }
+
+  // The rounds run in a child process, so that a deadlock fails the test within the bound instead
+  // of hanging it. The child exits 0 when every round ended with ORVEKA_CANCELLED.
+  static void runInChild(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(childRounds(c));
+    int status = 0;
+    const auto bound = Clock::now() + std::chrono::seconds(60);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (Clock::now() > bound) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the call hung under a cancelling signal handler";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+
+  static int childRounds(const Case& c) {
+    TempSettings settings;
+    settings.setModel(c.model);
+    ui::installBackend(&ui::headlessBackend());  // a window stays open until cancelled
+    // Only the calling thread takes the signal: the pad's threads start with it blocked.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    pthread_sigmask(SIG_BLOCK, &alarm, nullptr);
+    sim::PadSimulator pad;
+    settings.setPort(kPort, pad.devicePath());
+    if (c.script) c.script(pad);
+    struct sigaction action {};
+    action.sa_handler = cancelOnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
+    std::mt19937 random(20260514);
+    std::uniform_int_distribution<int> firstUs(100, c.firstTickMaxUs);
+    std::uniform_int_distribution<int> everyUs(20, 400);
+    char out[64] = {};
+    const auto started = Clock::now();
+    for (int round = 0; round < c.rounds; ++round) {
+      itimerval timer{};
+      timer.it_value.tv_usec = firstUs(random);
+      timer.it_interval.tv_usec = everyUs(random);
+      setitimer(ITIMER_REAL, &timer, nullptr);
+      const int result = keypad_call(kPort, 38400, out);
+      const itimerval off{};
+      setitimer(ITIMER_REAL, &off, nullptr);
+      if (result != ORVEKA_CANCELLED) {
+        std::fprintf(stderr, "round %d: %d instead of ORVEKA_CANCELLED\n", round, result);
+        return 1;
+      }
+    }
+    std::fprintf(stderr, "%s: %d rounds in %lld ms\n", c.name, c.rounds, msSince(started));
+    return 0;
+  }
+};
+
+TEST_F(CancelFromASignalHandler, EndsTheCallEveryRoundAndNeverDeadlocks) {
+  const Case cases[] = {
+      // Anywhere in the call: its device checks, the request, the window.
+      {"keypad_call", "PDX-5000", nullptr, 3000, 10000},
+      // The device check's pause before the pad's reply (the pad never replies).
+      {"a device check's pause", "PDX-5020",
+       [](sim::PadSimulator& p) { p.on(0xA0).silent().always(); }, 100, 150000},
+  };
+  for (const Case& c : cases) runInChild(c);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -20,31 +21,50 @@ using orveka::test::PtyPair;
 using orveka::test::storeTestSignKeys;
 using orveka::test::TempSettings;
 
-std::set<std::string> headerExports() {
+// Every "ORVEKA_CALL name(parameters)" the public header declares: name and parameter text. A
+// plain scan: std::regex trips GCC 12's maybe-uninitialized warning in optimised sanitizer builds.
+std::map<std::string, std::string> headerDeclarations() {
   std::ifstream in(ORVEKA_PUBLIC_HEADER);
   std::stringstream text;
   text << in.rdbuf();
   const std::string header = text.str();
-  std::set<std::string> names;
-  const std::regex declaration(R"(ORVEKA_CALL\s+(\w+)\s*\()");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
-       it != std::sregex_iterator(); ++it) {
-    names.insert((*it)[1]);
+  const auto isNameChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  const auto skipSpace = [&](std::size_t at) {
+    while (at < header.size() && std::isspace(static_cast<unsigned char>(header[at])) != 0) ++at;
+    return at;
+  };
+  std::map<std::string, std::string> declared;
+  const std::string marker = "ORVEKA_CALL";
+  for (std::size_t at = header.find(marker); at != std::string::npos;
+       at = header.find(marker, at)) {
+    at += marker.size();
+    const std::size_t nameAt = skipSpace(at);
+    if (nameAt == at) continue;  // part of a longer word
+    std::size_t nameEnd = nameAt;
+    while (nameEnd < header.size() && isNameChar(header[nameEnd])) ++nameEnd;
+    const std::size_t open = skipSpace(nameEnd);
+    if (nameEnd == nameAt || open >= header.size() || header[open] != '(') continue;
+    const std::size_t close = header.find(')', open);
+    if (close == std::string::npos) break;
+    declared[header.substr(nameAt, nameEnd - nameAt)] = header.substr(open + 1, close - open - 1);
+    at = close;
   }
+  return declared;
+}
+
+std::set<std::string> headerExports() {
+  std::set<std::string> names;
+  for (const auto& [name, parameters] : headerDeclarations()) names.insert(name);
   return names;
 }
 
 // The declared exports that take a pointer argument.
 std::set<std::string> headerExportsTakingPointers() {
-  std::ifstream in(ORVEKA_PUBLIC_HEADER);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string header = text.str();
   std::set<std::string> names;
-  const std::regex declaration(R"(ORVEKA_CALL\s+(\w+)\s*\(([^)]*)\))");
-  for (auto it = std::sregex_iterator(header.begin(), header.end(), declaration);
-       it != std::sregex_iterator(); ++it) {
-    if ((*it)[2].str().find('*') != std::string::npos) names.insert((*it)[1]);
+  for (const auto& [name, parameters] : headerDeclarations()) {
+    if (parameters.find('*') != std::string::npos) names.insert(name);
   }
   return names;
 }
@@ -67,13 +87,18 @@ std::set<std::string> libraryExports(char wantedType = 'T') {
   return names;
 }
 
-TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsUnderOneVersionNode) {
+TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) {
   const std::set<std::string> declared = headerExports();
-  EXPECT_EQ(declared.size(), 33u);
+  // What 0.3 added; everything else came with 0.2.
+  const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit",
+                                         "orveka_last_signature"};
+  EXPECT_EQ(declared.size(), 33u + added03.size());
   std::set<std::string> versioned;
-  for (const std::string& name : declared) versioned.insert(name + "@@ORVEKA_0.2");
+  for (const std::string& name : declared) {
+    versioned.insert(name + (added03.contains(name) ? "@@ORVEKA_0.3" : "@@ORVEKA_0.2"));
+  }
   EXPECT_EQ(libraryExports('T'), versioned);
-  EXPECT_EQ(libraryExports('A'), std::set<std::string>{"ORVEKA_0.2"});
+  EXPECT_EQ(libraryExports('A'), (std::set<std::string>{"ORVEKA_0.2", "ORVEKA_0.3"}));
 }
 
 TEST(Exports, TheVersionIsTheHeadersAndTheFileNameSays) {
@@ -340,8 +365,12 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
       EXPECT_EQ(entry.call(library, n), ORVEKA_REQUEST_FAILED);
     }
   }
-  // orveka_last_error takes NULL on purpose: it then gives the line's length only.
+  // orveka_last_error and orveka_last_signature take NULL on purpose: they then give the length
+  // only.
   covered.insert("orveka_last_error");
+  covered.insert("orveka_last_signature");
+  // orveka_set_event_handler takes NULL on purpose: it removes the handler.
+  covered.insert("orveka_set_event_handler");
   EXPECT_EQ(covered, headerExportsTakingPointers());
   EXPECT_TRUE(pty.readUntilQuiet(200).empty());
   // Nothing was written either: no mode stored, the model as it was.

@@ -107,6 +107,55 @@ static class BindingTest
         Check(File.Exists(bmp) && new FileInfo(bmp).Length == 1086,
               "the signature is written as a 1086-byte BMP file");
 
+        // The same signature as data, on this thread until its next call.
+        byte[] asBmp = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_BMP);
+        Check(asBmp != null && File.Exists(bmp) &&
+                  Convert.ToBase64String(asBmp) == Convert.ToBase64String(File.ReadAllBytes(bmp)),
+              "LastSignature(BMP) is the file's 1086 bytes");
+        byte[] asPng = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_PNG);
+        Check(asPng != null && asPng.Length > 8 && asPng[1] == (byte)'P' && asPng[2] == (byte)'N',
+              "LastSignature(PNG) is a PNG");
+        byte[] asSvg = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG);
+        Check(asSvg != null && System.Text.Encoding.UTF8.GetString(asSvg).Contains("<path"),
+              "LastSignature(SVG) draws the strokes");
+        byte[] asPoints = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_POINTS_JSON);
+        Check(asPoints != null &&
+                  System.Text.Encoding.UTF8.GetString(asPoints).StartsWith("{\"width\":128"),
+              "LastSignature(POINTS_JSON) holds the points");
+        OrvekaSignPad.set_signpad(OrvekaSignPad.ModelRecord("PDX-5020"));
+        Check(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_PNG) == null &&
+                  OrvekaSignPad.orveka_last_signature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG, null,
+                      0) == OrvekaSignPad.ORVEKA_NO_SIGNATURE,
+              "the next call clears it");
+
+        // The events of a call, through the Event and the library's handler delegate.
+        var kinds = new System.Collections.Generic.List<int>();
+        string function = null;
+        int ended = 1;
+        Action<OrvekaSignPad.OrvekaEvent> watch = e =>
+        {
+            lock (kinds) kinds.Add(e.kind);
+            function = e.Function;
+            if (e.kind == OrvekaSignPad.ORVEKA_EVENT_CALL_ENDED) ended = e.result;
+        };
+        Action<OrvekaSignPad.OrvekaEvent> faulty = e => { throw new Exception("handler fault"); };
+        OrvekaSignPad.Event += watch;
+        OrvekaSignPad.Event += faulty;
+        result = OrvekaSignPad.keypad_call(port, 38400, number);
+        OrvekaSignPad.Event -= faulty;
+        OrvekaSignPad.Event -= watch;
+        Check(result == OrvekaSignPad.ORVEKA_OK, "keypad_call with a handler returns 0");
+        Check(kinds.Count >= 5 && kinds[0] == OrvekaSignPad.ORVEKA_EVENT_CALL_STARTED &&
+                  kinds[1] == OrvekaSignPad.ORVEKA_EVENT_PAD_READY &&
+                  kinds[2] == OrvekaSignPad.ORVEKA_EVENT_REQUEST_TAKEN &&
+                  kinds[kinds.Count - 1] == OrvekaSignPad.ORVEKA_EVENT_CALL_ENDED && ended == 0,
+              "the Event has CALL_STARTED, PAD_READY, REQUEST_TAKEN ... CALL_ENDED (got " +
+                  string.Join(",", kinds) + ")");
+        Check(function == "keypad_call", "each event names its export");
+        Check(OrvekaSignPad.orveka_set_wait_limit(2500) == 0 &&
+                  OrvekaSignPad.orveka_set_wait_limit(0) == 2500,
+              "orveka_set_wait_limit returns the previous bound");
+
         // Texts for the pad: code page 949 where the runtime has it.
         if (OrvekaSignPad.Cp949 != null)
         {

@@ -31,7 +31,8 @@ done
 [[ "$(readlink "$prefix/$libdir/libOrvekaSignPad.so")" == "libOrvekaSignPad.so.$major" ]] ||
   fail "libOrvekaSignPad.so is no link to libOrvekaSignPad.so.$major"
 if [[ -f "$build/src/libOrvekaSignPadGtk.so" ]]; then
-  [[ -f "$prefix/$libdir/libOrvekaSignPadGtk.so" ]] || fail "the GTK module is not beside the library"
+  [[ -f "$prefix/$libdir/orveka-signpad/libOrvekaSignPadGtk.so" ]] ||
+    fail "the GTK module is not in orveka-signpad/ under the library's folder"
 fi
 
 # No model stored: the client's keypad_call must refuse with ORVEKA_NOT_CONFIGURED.

@@ -1,6 +1,8 @@
 // The keypad exports as a POS program meets them: cancelled from another thread, called twice at
 // once, and with the pad's line gone while the reader waits.
 
+#include <utility>
+
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
 #include "support/scripted_pad.h"
@@ -32,6 +34,9 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   ResultArea first(40);
   auto call = start([&] { return keypad_call(kPort, 38400, first.data()); });
   ASSERT_TRUE(op.waitForWindow(CustomerNumberDialog::kTemplateId));
+  // The window opens once the request met 100 ms of silence, which a slow pad process may take
+  // to log it: the count starts once the pad has it.
+  ASSERT_TRUE(pad->waitForFrame(0xA3).has_value());
   const std::size_t framesBefore = pad->received().size();
   ResultArea second(40);
   EXPECT_EQ(start([&] { return keypadpin_call(kPort, 38400, second.data()); }).get(), -1);
@@ -43,9 +48,15 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   EXPECT_EQ(pad->received().size(), framesBefore);
   EXPECT_EQ(op.openTemplate(), CustomerNumberDialog::kTemplateId);
 
-  // Re-entered from the window's own thread, inside its modal loop.
-  int reentered = 0;
-  op.onShow([&] { reentered = keypad_call(kPort, 38400, second.data()); });
+  // Re-entered from the window's own thread, inside its modal loop. The operator's show hook runs
+  // after the window is reported shown: its answer is waited for, not assumed done.
+  std::promise<int> reentered;
+  auto reenteredResult = reentered.get_future();
+  bool reenteredOnce = false;
+  op.onShow([&] {
+    if (std::exchange(reenteredOnce, true)) return;
+    reentered.set_value(keypad_call(kPort, 38400, second.data()));
+  });
   EXPECT_TRUE(op.type(CustomerNumberDialog::kEditBox, "1"));
   EXPECT_TRUE(op.press(ui::kIdOk));
   EXPECT_EQ(call.get(), 0);
@@ -53,7 +64,8 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
 
   auto outer = start([&] { return keypadpin_call(kPort, 38400, first.data()); });
   ASSERT_TRUE(op.waitForWindow(PasswordDialog::kTemplateId));
-  EXPECT_EQ(reentered, -1);
+  ASSERT_EQ(reenteredResult.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(reenteredResult.get(), -1);
   EXPECT_TRUE(op.pressKey(ui::kVkEscape));
   EXPECT_EQ(outer.get(), -5);
 }

@@ -330,5 +330,42 @@ TEST_F(LinkOnPty, GatheredPenFramesAreAllReceivedAndAnInterruptEndsTheGather) {
   link_.clearInterrupt();
 }
 
+// A COM setting may name a terminal someone uses: after the call it has the settings it had
+// before (cooked, echo on, its own speed), not the pad's raw line.
+TEST(LinkLineSettings, AreThoseTheLineHadBeforeOnceTheLinkCloses) {
+  TempSettings settings;
+  PtyPair pty;
+  settings.setPort(5, pty.devicePath());
+  const int terminal = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+  before.c_lflag |= ECHO | ICANON | ISIG;
+  ::cfsetispeed(&before, B1200);
+  ::cfsetospeed(&before, B1200);
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &before), 0);
+  ASSERT_EQ(::tcgetattr(terminal, &before), 0);
+
+  SettingsStore store{platformSettings()};
+  PadLink link{store};
+  ASSERT_EQ(link.open(5, 19200), LinkStatus::Ok);
+  termios during{};
+  ASSERT_EQ(::tcgetattr(terminal, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHO, 0u);  // the pad's line while the link has it
+  link.close();
+
+  termios after{};
+  ASSERT_EQ(::tcgetattr(terminal, &after), 0);
+  ::close(terminal);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(::cfgetispeed(&after), ::cfgetispeed(&before));
+  EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before));
+  EXPECT_EQ(std::vector<cc_t>(after.c_cc, after.c_cc + NCCS),
+            std::vector<cc_t>(before.c_cc, before.c_cc + NCCS));
+}
+
 }  // namespace
 }  // namespace orveka

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Builds the three Debian packages (cmake/Packaging.cmake), installs them on this machine with
-# dpkg -i (apt-get -f fetches what they depend on, if anything is missing), runs `signpad demo`
-# and a pkg-config client from the installed paths, and purges the packages again. Run as root.
+# Builds the four Debian packages (cmake/Packaging.cmake), checks them with lintian (no errors,
+# and only the warnings that docs/packaging.md explains) and that the library alone pulls in no
+# GTK, installs them on this machine with dpkg -i (apt-get -f fetches what they depend on, if
+# anything is missing), runs `signpad demo` and a pkg-config client from the installed paths,
+# checks that the library finds its window module in its own folder, and purges the packages
+# again. Also: cpack in a build for another prefix stops with one line. Run as root.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$root/out/deb"
-packages=(liborveka-signpad0 liborveka-signpad-dev orveka-signpad-tools)
+packages=(liborveka-signpad0 liborveka-signpad0-gtk liborveka-signpad-dev orveka-signpad-tools)
+# The warnings docs/packaging.md explains, as lintian prints them.
+expected_warnings="W: liborveka-signpad0: maintscript-calls-ldconfig [postinst]
+W: liborveka-signpad0: maintscript-calls-ldconfig [postrm]
+W: liborveka-signpad0: package-name-doesnt-match-sonames libOrvekaSignPad0"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
@@ -14,14 +21,45 @@ cmake --build "$build" -j "$(nproc)"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G DEB -B packages >cpack.log 2>&1) || { cat "$build/cpack.log"; fail "cpack"; }
 debs=("$build"/packages/*.deb)
-((${#debs[@]} == 3)) || fail "expected three .deb files, got ${#debs[*]}"
+((${#debs[@]} == 4)) || fail "expected four .deb files, got ${#debs[*]}"
 for deb in "${debs[@]}"; do
   printf '%s\n' "$(basename "$deb")"
   dpkg-deb -f "$deb" Depends Recommends | sed 's/^/  /'
+  dpkg-deb -c "$deb" | grep -q "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright$" ||
+    fail "$(basename "$deb") has no copyright file"
 done
+dpkg-deb -c "$build"/packages/orveka-signpad-tools_*.deb |
+  grep -q '/usr/share/man/man1/signpad\.1\.gz$' || fail "orveka-signpad-tools has no signpad(1)"
+
+# lintian: no errors, and no warning that the notes do not explain.
+lintian --tag-display-limit 0 "${debs[@]}" >"$build/lintian.log" 2>&1 || true
+said="$(grep -E '^[EW]: ' "$build/lintian.log" | sort)"
+[[ "$said" == "$expected_warnings" ]] ||
+  { cat "$build/lintian.log"; fail "lintian said more (or less) than docs/packaging.md explains"; }
+echo "lintian: no errors; $(grep -c '^W: ' <<<"$said") warnings, explained in docs/packaging.md"
+
+# The library package alone: no GTK, cairo, pango or gdk-pixbuf among its dependencies, nor
+# among what apt would install with it.
+runtime_deb=("$build"/packages/liborveka-signpad0_*.deb)
+gtk_names='gtk|cairo|pango|pixbuf|libx11|wayland'
+! dpkg-deb -f "${runtime_deb[0]}" Depends | grep -Eiq "$gtk_names" ||
+  fail "liborveka-signpad0 depends on the GTK stack"
+apt-get install --simulate -qq "${runtime_deb[0]}" >"$build/simulate.log" 2>&1 ||
+  { cat "$build/simulate.log"; fail "apt-get install --simulate liborveka-signpad0"; }
+! grep -E '^Inst ' "$build/simulate.log" | grep -Eiq "$gtk_names" ||
+  { cat "$build/simulate.log"; fail "installing liborveka-signpad0 alone pulls in GTK"; }
+
+# cpack in a build for the default prefix stops at once, with one line that says what to do.
+other="$root/out/deb-default-prefix"
+cmake -S "$root" -B "$other" -DORVEKA_BUILD_TESTS=OFF -DORVEKA_BUILD_TOOLS=OFF >/dev/null
+(cd "$other" && ! cpack -G DEB >cpack.log 2>&1) || fail "cpack made packages for /usr/local"
+grep -q 'need a build configured with -DCMAKE_INSTALL_PREFIX=/usr; ' "$other/cpack.log" ||
+  { cat "$other/cpack.log"; fail "cpack for /usr/local did not say to configure with /usr"; }
 
 work="$(mktemp -d)"
+sim=""
 cleanup() {
+  if [[ -n "$sim" ]]; then kill "$sim" 2>/dev/null || true; fi
   dpkg -P "${packages[@]}" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -34,7 +72,10 @@ done
 
 libdir="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
 version="$(pkg-config --modversion orveka-signpad)"
-[[ -x /usr/bin/signpad && -f "$libdir/libOrvekaSignPadGtk.so" ]] || fail "files missing"
+module="$libdir/orveka-signpad/libOrvekaSignPadGtk.so"
+[[ -x /usr/bin/signpad && -f "$module" ]] || fail "files missing"
+[[ -z "$(find "$libdir" -maxdepth 1 -name 'libOrvekaSignPadGtk*')" ]] ||
+  fail "the window module is in the library folder itself"
 [[ "$(readlink -f "$(ldd /usr/bin/signpad | sed -n 's/^\s*libOrvekaSignPad\.so\.[0-9]* => \(\S*\) .*/\1/p')")" == \
   "$libdir/libOrvekaSignPad.so.$version" ]] || fail "signpad does not load $libdir/libOrvekaSignPad.so.$version"
 
@@ -45,4 +86,20 @@ ORVEKA_CONFIG_DIR="$work/settings" "$work/version_check" || fail "the pkg-config
 (cd "$work" && ORVEKA_UI=headless /usr/bin/signpad demo --out signature.bmp >demo.log 2>&1) ||
   { cat "$work/demo.log"; fail "the installed signpad demo failed"; }
 [[ "$(stat -c %s "$work/signature.bmp")" -eq 1086 ]] || fail "the demo wrote no 1086-byte BMP"
+# With the windows asked for and no X server to show them on, the installed library still loads
+# its module from its own folder (which then finds no display and leaves the call headless): a
+# keypad call against the simulated pad, with the loader's trace.
+export ORVEKA_CONFIG_DIR="$work/settings"
+/usr/bin/signpad config set model PDX-5000 >/dev/null
+/usr/bin/signpad sim --model PDX-5000 --write-setting COM5 --quiet >"$work/sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 100); do [[ -s "$work/sim.log" ]] && break; sleep 0.1; done
+ORVEKA_UI=gtk DISPLAY=:9999 GDK_BACKEND=x11 LD_DEBUG=files timeout 60 /usr/bin/signpad keypad \
+  --port 5 >"$work/gtk.log" 2>&1 ||
+  { tail -20 "$work/gtk.log"; fail "keypad with ORVEKA_UI=gtk"; }
+kill "$sim" && wait "$sim" || true
+sim=""
+# (From /lib or /usr/lib: the same folder on a merged-/usr system, as ld.so.cache names it.)
+grep -Eq "file=(/usr)?${module#/usr} \[0\];  dynamically loaded by" "$work/gtk.log" ||
+  { grep 'OrvekaSignPadGtk' "$work/gtk.log" || true; fail "the library did not load $module"; }
 echo "Debian packages: installed, demo run, purged"

@@ -67,6 +67,10 @@ TEST(PadScript, AScriptWithAnErrorIsRefusedWhole) {
       {"on A0 nak -1", "\"nak\" takes a count of 1 or more, not -1"},
       {"on A0 nak 0", "\"nak\" takes a count of 1 or more, not 0"},
       {"off A0", "expected \"on\" or \"customer\""},
+      // A time is a whole int in decimal, or it is not a time.
+      {"on A0 after 2147483648", "unexpected \"after\""},
+      {"on A0 after +-5", "unexpected \"after\""},
+      {"on A0 after 5ms", "unexpected \"after\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

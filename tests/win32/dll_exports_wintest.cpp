@@ -95,7 +95,8 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  EXPECT_EQ(kDefNames.size(), 33u);
+  // The 33 of 0.2 and the 3 that 0.3 added.
+  EXPECT_EQ(kDefNames.size(), 36u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;

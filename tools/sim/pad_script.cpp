@@ -1,8 +1,9 @@
 #include "sim/pad_script.h"
 
 #include <cctype>
+#include <charconv>
 #include <functional>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "sim/pad_simulator.h"
@@ -19,15 +20,34 @@ bool parseHexByte(const std::string& word, std::uint8_t* out) {
   return true;
 }
 
+// A whole word in decimal, with an optional sign, that fits an int. No exceptions: most words
+// tried here are not numbers at all.
 bool parseInt(const std::string& word, int* out) {
-  if (word.empty()) return false;
-  std::size_t used = 0;
-  try {
-    *out = std::stoi(word, &used);
-  } catch (...) {
-    return false;
+  const char* first = word.data();
+  const char* last = word.data() + word.size();
+  if (first != last && *first == '+') ++first;  // '-' is from_chars' own; '+' is not
+  if (first == last || (*first == '-' && word[0] == '+')) return false;
+  int value = 0;
+  const auto [end, failure] = std::from_chars(first, last, value);
+  if (failure != std::errc() || end != last) return false;
+  *out = value;
+  return true;
+}
+
+// White space as a stream splits words at it (the classic locale's).
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void splitWords(std::string_view line, std::vector<std::string>* words) {
+  words->clear();
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at])) ++at;
+    if (at > start) words->emplace_back(line.substr(start, at - start));
   }
-  return used == word.size();
 }
 
 using Apply = std::function<void(PadSimulator&)>;
@@ -174,15 +194,19 @@ bool parseCustomer(const std::vector<std::string>& words, Apply* apply, std::str
 
 bool applyPadScript(const std::string& script, PadSimulator& sim, std::string* error) {
   std::vector<Apply> steps;
-  std::istringstream lines(script);
-  std::string line;
+  std::vector<std::string> words;
+  const std::string_view text(script);
   int lineNumber = 0;
-  while (std::getline(lines, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t newline = text.find('\n', start);
+    std::string_view line = text.substr(
+        start, newline == std::string_view::npos ? std::string_view::npos : newline - start);
+    start = newline == std::string_view::npos ? text.size() : newline + 1;
     ++lineNumber;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream split(line);
-    std::vector<std::string> words;
-    for (std::string w; split >> w;) words.push_back(w);
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) {
+      line = line.substr(0, hash);
+    }
+    splitWords(line, &words);
     if (words.empty()) continue;
     Apply apply;
     std::string why;

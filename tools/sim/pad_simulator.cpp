@@ -204,6 +204,12 @@ void PadSimulator::addCustomerAction(CustomerAction action) {
   wake();
 }
 
+void PadSimulator::forgetScript() {
+  const std::lock_guard lock(mutex_);
+  rules_.clear();
+  customerQueue_.clear();
+}
+
 void PadSimulator::clearRecords() {
   received_.clear();
   sent_.clear();

@@ -115,6 +115,8 @@ class PadSimulator {
   Customer& customer() { return customer_; }
   void addRule(std::uint8_t requestCode, PadRule rule);
   void addCustomerAction(CustomerAction action);
+  // Drops every scripted rule and customer action not yet used up, as a fresh pad would have.
+  void forgetScript();
 
   // Frames received from the library, in order.
   std::vector<RecordedFrame> received() const { return received_.all(); }

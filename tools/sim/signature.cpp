@@ -86,11 +86,13 @@ std::vector<std::string> Signature::builtInNames() {
   return {"zigzag", "loop", "initials"};
 }
 
-std::optional<Signature> Signature::builtIn(const std::string& name) {
+namespace {
+
+std::optional<Signature> drawBuiltIn(const std::string& name) {
   if (name == "zigzag") {
     Stroke stroke;
     for (int i = 0; i <= 10; ++i) stroke.push_back(point(10 + i * 10, i % 2 == 0 ? 50 : 14));
-    return fromStrokes({stroke});
+    return Signature::fromStrokes({stroke});
   }
   if (name == "loop") {
     Stroke stroke;
@@ -99,16 +101,31 @@ std::optional<Signature> Signature::builtIn(const std::string& name) {
       stroke.push_back(point(static_cast<int>(std::lround(64 + 40 * std::cos(angle))),
                              static_cast<int>(std::lround(32 + 24 * std::sin(angle)))));
     }
-    return fromStrokes({stroke});
+    return Signature::fromStrokes({stroke});
   }
   if (name == "initials") {
     // An "O" and a "K" and a flourish under them: three strokes, two pen-ups between them.
-    return fromStrokes({
+    return Signature::fromStrokes({
         {point(20, 10), point(40, 10), point(46, 30), point(40, 50), point(20, 50), point(14, 30),
          point(20, 10)},
         {point(60, 10), point(60, 50), point(60, 30), point(84, 10), point(62, 30), point(86, 50)},
         {point(8, 58), point(50, 60), point(120, 56)},
     });
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Signature> Signature::builtIn(const std::string& name) {
+  // Drawn once: scripts and tests ask for them by name again and again.
+  static const std::vector<std::pair<std::string, Signature>> drawn = [] {
+    std::vector<std::pair<std::string, Signature>> all;
+    for (const std::string& each : builtInNames()) all.emplace_back(each, *drawBuiltIn(each));
+    return all;
+  }();
+  for (const auto& [each, signature] : drawn) {
+    if (each == name) return signature;
   }
   return std::nullopt;
 }

@@ -8,19 +8,22 @@
         ...
 
 Every function blocks until its exchange ends and raises an OrvekaError subclass for a negative
-result. Texts are str (code page 949 on the wire) or bytes.
+result. Texts are str (code page 949 on the wire) or bytes. Every call also takes on_event= (a
+callable given each Event of this call) and wait_limit= (seconds the customer has to act, else
+Cancelled); set_event_handler() and set_wait_limit() set them for the whole program.
 """
-from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, BeforeTransApp, RfCard, Signature,
-                     cancel, cash_ic, eb_amt_bf_check, eb_before_trans_app, eb_charg_contact,
+from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, BeforeTransApp, Event, EventKind, RfCard,
+                     Signature, cancel, cash_ic, eb_amt_bf_check, eb_before_trans_app, eb_charg_contact,
                      eb_issuer_charg, eb_issuer_info_body, eb_issuer_limit, eb_term_instal,
                      eb_trans_app, eb_trans_can, eb_trans_can2, keypad_call, keypad_call_a,
-                     keypadpin_call, keypadpin_call_a, last_error, pin_call, pin_call_a,
+                     keypadpin_call, keypadpin_call_a, last_error, last_signature, pin_call,
+                     pin_call_a, Point,
                      qrcode_call, res_eb_issuer_charg, res_eb_issuer_info_body,
                      res_eb_issuer_limit, res_eb_term_instal, res_eb_trans_con, rf_call,
-                     rf_call_a, set_signpad, set_signpad_a, sign_call, sign_call_a, sign_test,
-                     use_library, version)
+                     rf_call_a, set_event_handler, set_signpad, set_signpad_a,
+                     set_wait_limit, sign_call, sign_call_a, sign_test, use_library, version)
 from .errors import (Cancelled, DeviceCheckFailed, NoAnswer, NotConfigured, OrvekaError,
                      PortFailed, RequestFailed)
 
 # The package's version: the library's it was written for (the project's version).
-__version__ = "0.2.0"
+__version__ = "0.3.0"

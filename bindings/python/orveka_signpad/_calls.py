@@ -4,17 +4,31 @@ turns a negative result into an exception of orveka_signpad.errors. Calls block 
 the customer or the operator ends them; cancel() may be called from any other thread meanwhile
 (ctypes lets go of the GIL during a call)."""
 import ctypes
+import functools
+import json
 import threading
 from collections import namedtuple
 
-from . import _library
+from . import _events, _library
 from .errors import error_for
 
 ENCODING = "cp949"
 DEFAULT_SPEED = 38400
 
-Signature = namedtuple("Signature", "sign_data serial trailer")
-Signature.__doc__ = "sign_call's outcome: the encrypted sign data, the pad's serial, the trailer."
+Point = namedtuple("Point", "x y time")
+Point.__doc__ = "A pen point in the pad's 128x64 space; time in ms since the signature began."
+
+
+class Signature(namedtuple("Signature", "sign_data serial trailer")):
+    """sign_call's outcome: the encrypted sign data, the pad's serial, the trailer; and the
+    signature as data (libraries from 0.3, else None): .bmp (the BMP file's bytes), .png
+    (bytes), .svg (str, one path per stroke) and .points (a list of strokes, each a list of
+    Point)."""
+
+    def __new__(cls, sign_data, serial, trailer, bmp=None, png=None, svg=None, points=None):
+        self = super().__new__(cls, sign_data, serial, trailer)
+        self.bmp, self.png, self.svg, self.points = bmp, png, svg, points
+        return self
 RfCard = namedtuple("RfCard", "extra card_data")
 RfCard.__doc__ = "rf_call's outcome: the extra byte (an int) and the card data (up to 40 bytes)."
 BeforeTransApp = namedtuple("BeforeTransApp", "type answer")
@@ -43,7 +57,7 @@ def _lib():
 
 def last_error():
     """What the library says about the latest failure on this thread, or None (libraries
-    before 0.3 say nothing)."""
+    before 0.2 say nothing)."""
     return _library.last_error(_lib())
 
 
@@ -89,12 +103,28 @@ def _text_out(buffer):
 
 # ---- Signature ---------------------------------------------------------------------------------
 
+def last_signature(format="png"):
+    """The last signature captured on this thread as data, until the thread's next call:
+    "bmp" or "png" bytes, "svg" str, or "points" (a list of strokes, each a list of Point).
+    None when there is none (or the library is older than 0.3)."""
+    data = _library.last_signature(_lib(), format)
+    if data is None or format in ("bmp", "png"):
+        return data
+    text = data.decode("utf-8")
+    if format == "svg":
+        return text
+    return [[Point(p["x"], p["y"], p["time"]) for p in stroke["points"]]
+            for stroke in json.loads(text)["strokes"]]
+
+
 def _sign(function, port, amount, bmp_file, speed):
     serial, data, trailer = _out(16), _out(1536), _out(32)
     length = _call(function, port, speed, _text_in(amount), serial, data, trailer,
                    _text_in(bmp_file))
+    # Read at once, on the calling thread: the next call clears it.
     return Signature(data.raw[:length], serial.raw.decode(ENCODING, "replace").rstrip("\0"),
-                     trailer.raw)
+                     trailer.raw, last_signature("bmp"), last_signature("png"),
+                     last_signature("svg"), last_signature("points"))
 
 
 def sign_call(port, amount, bmp_file, speed=DEFAULT_SPEED):
@@ -334,4 +364,41 @@ EXPORTS = {
     "EbTransApp": eb_trans_app, "EbChargContact": eb_charg_contact, "EbTransCan": eb_trans_can,
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
     "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
+    "orveka_last_signature": last_signature,
 }
+
+
+# ---- Watching a call, and a bound on the customer's wait (library 0.3 and up) ------------------
+
+Event = _events.Event
+EventKind = _events.EventKind
+
+
+def set_event_handler(handler):
+    """One handler for the whole program: a callable that takes an Event, called on a thread of
+    the library's for every event of every call (None removes it). Raises RuntimeError while a
+    call runs."""
+    _events.set_event_handler(_lib(), handler)
+
+
+def set_wait_limit(seconds):
+    """A bound on every wait for the customer or the operator, in seconds (0: none, the
+    default); a call that runs out raises Cancelled. Returns the previous bound."""
+    return _events.set_wait_limit(_lib(), seconds)
+
+
+def _with_call_options(function):
+    """Every call also takes on_event= (a handler for this call only, in place of the program's)
+    and wait_limit= (seconds, for this call only)."""
+    @functools.wraps(function)
+    def call(*arguments, on_event=None, wait_limit=None, **keywords):
+        with _events.CallOptions(_lib(), on_event, wait_limit):
+            return function(*arguments, **keywords)
+    return call
+
+
+for _name, _function in list(EXPORTS.items()):
+    if not _name.startswith("orveka_"):
+        EXPORTS[_name] = globals()[_function.__name__] = _with_call_options(_function)
+EXPORTS["orveka_set_event_handler"] = set_event_handler
+EXPORTS["orveka_set_wait_limit"] = set_wait_limit

@@ -1,12 +1,15 @@
 """orveka_signpad against the real library and the simulated pad."""
+import io
 import re
 import threading
 import time
+from xml.etree import ElementTree
 
 import pytest
 
 import orveka_signpad as pad
 from orveka_signpad import _calls
+
 from conftest import HEADER, PORT
 
 
@@ -114,6 +117,30 @@ def test_a_signature_from_the_simulated_pad(simulated_pad, tmp_path):
     assert (tmp_path / "sign.bmp").stat().st_size == 1086
 
 
+def test_the_signature_comes_as_bmp_png_svg_and_points(simulated_pad, tmp_path):
+    simulated_pad()
+    bmp_file = tmp_path / "sign.bmp"
+    signature = pad.sign_call(PORT, "5000", str(bmp_file))
+    assert signature.bmp == bmp_file.read_bytes()
+    # The PNG shows the BMP's picture, pixel for pixel.
+    Image = pytest.importorskip("PIL.Image")
+    png = Image.open(io.BytesIO(signature.png))
+    bmp = Image.open(io.BytesIO(signature.bmp))
+    assert png.format == "PNG" and png.size == bmp.size == (128, 64)
+    assert list(png.convert("1").getdata()) == list(bmp.convert("1").getdata())
+    svg = ElementTree.fromstring(signature.svg)
+    assert svg.get("viewBox") == "0 0 128 64"
+    paths = svg.findall(".//{http://www.w3.org/2000/svg}path")
+    assert len(paths) == len(signature.points) > 0
+    points = [p for stroke in signature.points for p in stroke]
+    assert all(0 <= p.x < 128 and 0 <= p.y < 64 for p in points)
+    assert [p.time for p in points] == sorted(p.time for p in points)
+    assert pad.last_signature("svg") == signature.svg
+    # The thread's next call clears it.
+    pad.set_signpad("PDX-5020")
+    assert pad.last_signature("png") is None and pad.last_signature("points") is None
+
+
 def test_keypad_entries_come_back_as_text(simulated_pad):
     simulated_pad("--entry", "4321")
     assert pad.keypad_call(PORT) == "4321"
@@ -159,3 +186,55 @@ def test_the_exception_for_each_result_code():
         error = pad.errors.error_for("keypad_call", code)
         assert type(error) is cls and error.code == code
     assert type(pad.errors.error_for("keypad_call", -99)) is pad.OrvekaError
+
+
+# ---- Events and the wait limit (library 0.3) ---------------------------------------------------
+
+def test_a_signature_call_sends_its_events_to_on_event(simulated_pad, tmp_path):
+    simulated_pad()
+    events = []
+    signature = pad.sign_call(PORT, "5000", str(tmp_path / "sign.bmp"), on_event=events.append)
+    kinds = [e.kind for e in events]
+    assert kinds[:4] == [pad.EventKind.CALL_STARTED, pad.EventKind.PAD_READY,
+                         pad.EventKind.REQUEST_TAKEN, pad.EventKind.WINDOW_OPENED]
+    assert kinds[-2:] == [pad.EventKind.WINDOW_CLOSED, pad.EventKind.CALL_ENDED]
+    pens = [e for e in events if e.kind == pad.EventKind.PEN]
+    assert pens and all(0 <= e.x < 128 and 0 <= e.y < 64 for e in pens)
+    assert pad.EventKind.PEN_UP in kinds
+    assert events[-1].result == len(signature.sign_data)
+    assert {e.function for e in events} == {"sign_call"}
+    # The per-call handler is gone after the call.
+    events.clear()
+    pad.set_signpad("PDX-5020")
+    assert events == []
+
+
+def test_a_program_handler_that_raises_never_reaches_the_library(simulated_pad, capfd):
+    simulated_pad("--entry", "77")
+    seen = []
+
+    def handler(event):
+        seen.append(event.kind)
+        raise ValueError("a fault in the POS program's handler")
+
+    pad.set_event_handler(handler)
+    try:
+        assert pad.keypad_call(PORT) == "77"
+    finally:
+        pad.set_event_handler(None)
+    assert seen[0] == pad.EventKind.CALL_STARTED and seen[-1] == pad.EventKind.CALL_ENDED
+    assert "a fault in the POS program's handler" in capfd.readouterr().err
+
+
+def test_a_wait_limit_ends_a_call_nobody_answers(simulated_pad):
+    simulated_pad("--idle-customer")
+    started = time.monotonic()
+    with pytest.raises(pad.Cancelled) as raised:
+        pad.keypad_call(PORT, wait_limit=0.5)
+    assert time.monotonic() - started < 10
+    assert raised.value.code == -5
+    assert "did not act within 0.5 s" in pad.last_error()
+    # Only for that call: the program's bound is back to none.
+    assert pad.set_wait_limit(0) == 0
+    assert pad.set_wait_limit(2) == 0
+    assert pad.set_wait_limit(0) == 2

@@ -71,14 +71,12 @@ class SignImageCodec {
   static constexpr std::size_t kPackedBytes = 2 * kSignImageBytes + 2 + kSignImageBytes / 8;
 
   struct Layout {
-    std::array<std::uint8_t, kTileArrayBytes> tiles;
-    std::array<std::uint8_t, kTileArrayBytes> saved;  // the collected tiles, before any swap
+    std::array<std::uint8_t, kTileArrayBytes> tiles;  // the collected tiles, exchanged for packing
+    std::array<std::uint8_t, kTileArrayBytes> saved;  // the collected tiles, before any exchange
     std::array<std::uint8_t, kPackedBytes> packed;
     std::array<std::uint8_t, 4> blockMap;
     std::uint16_t tileByteCount;
   };
-
-  std::int32_t packLayout(Layout& layout, std::uint8_t method, bool wide, std::uint8_t& swapped);
 
   std::array<std::uint8_t, sign_frame::kWorkAreaBytes> workArea_{};
   std::array<Layout, 2> layouts_{};  // narrow, wide

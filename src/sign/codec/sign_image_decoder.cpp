@@ -158,17 +158,16 @@ void SignImageCodec::placeTiles(const std::uint8_t* blockMap, const std::uint8_t
     const int left = (position % across) * tileWidth;
     const int top = (position / across) * kTileHeight;
     for (int r = 0; r < rows; ++r) {
+      // A half-height tile row covers two pixel rows, always within one 8-row band.
+      const int y = halfHeight ? top + 2 * r : top + r;
+      const auto bits = static_cast<std::uint8_t>((halfHeight ? 3U : 1U) << (y % 8));
+      std::uint8_t* band =
+          image.data() + static_cast<std::size_t>((y / 8) * kSignImageWidth + left);
       for (int j = 0; j < bytesPerRow; ++j) {
         const unsigned byte = tile[r * bytesPerRow + j];
+        if (byte == 0) continue;  // no ink in these eight pixels
         for (int b = 0; b < 8; ++b) {
-          if ((byte & (0x80U >> b)) == 0) continue;
-          const int x = left + 8 * j + b;
-          const int firstRow = halfHeight ? top + 2 * r : top + r;
-          const int lastRow = halfHeight ? firstRow + 1 : firstRow;
-          for (int y = firstRow; y <= lastRow; ++y) {
-            image[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)] |=
-                static_cast<std::uint8_t>(1U << (y % 8));
-          }
+          if ((byte & (0x80U >> b)) != 0) band[8 * j + b] |= bits;
         }
       }
     }

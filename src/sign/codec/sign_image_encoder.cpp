@@ -82,77 +82,29 @@ void putMethod3Literal(BoundedWriter& out, std::uint8_t byte) {
   }
 }
 
-}  // namespace
-
-std::int32_t SignImageCodec::rowToPage(SignPageImage& pageImage, const SignRowImage& rowImage) {
-  pageImage.fill(0);
-  for (int y = 0; y < kSignImageHeight; ++y) {
-    const std::uint8_t* row = rowImage.data() + (kSignImageHeight - 1 - y) * 16;
-    for (int x = 0; x < kSignImageWidth; ++x) {
-      if ((row[x / 8] & (0x80U >> (x % 8))) == 0) {
-        pageImage[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)] |=
-            static_cast<std::uint8_t>(1U << (y % 8));
-      }
-    }
-  }
-  return 0;
-}
-
-void SignImageCodec::tileImage(const SignPageImage& image, std::uint8_t* tiles, bool wide) {
-  const LayoutShape shape = shapeOf(wide);
-  const int tileWidth = kSignImageWidth / shape.across;
-  const int bytesPerRow = tileWidth / 8;
-  for (int y = 0; y < kSignImageHeight; ++y) {
-    for (int x = 0; x < kSignImageWidth; ++x) {
-      const unsigned column = image[static_cast<std::size_t>((y / 8) * kSignImageWidth + x)];
-      if ((column & (1U << (y % 8))) == 0) continue;
-      const int tile = (y / kTileHeight) * shape.across + x / tileWidth;
-      const int byte = (y % kTileHeight) * bytesPerRow + (x % tileWidth) / 8;
-      tiles[static_cast<std::size_t>(tile) * shape.tileSize + static_cast<std::size_t>(byte)] |=
-          static_cast<std::uint8_t>(0x80U >> (x % 8));
-    }
-  }
-}
-
-std::uint16_t SignImageCodec::collectTiles(std::uint8_t* blockMap, std::uint8_t* tiles, bool wide) {
-  const LayoutShape shape = shapeOf(wide);
-  const int positions = shape.across * kTilesDown;
-  std::size_t kept = 0;
-  for (int position = 0; position < positions; ++position) {
-    const std::uint8_t* tile = tiles + static_cast<std::size_t>(position) * shape.tileSize;
-    bool empty = true;
-    for (std::size_t i = 0; i < shape.tileSize; ++i) empty = empty && tile[i] == 0;
-    if (empty) continue;
-    blockMap[position / 8] |= static_cast<std::uint8_t>(0x80U >> (position % 8));
-    if (kept != static_cast<std::size_t>(position)) {
-      std::memmove(tiles + kept * shape.tileSize, tile, shape.tileSize);
-    }
-    ++kept;
-  }
-  return static_cast<std::uint16_t>(kept * shape.tileSize);
-}
-
-std::int32_t SignImageCodec::packBytes(std::uint16_t length, std::uint8_t* source,
-                                       std::uint8_t* out, std::uint16_t outCapacity,
-                                       std::uint8_t method, std::uint8_t& swappedOut, bool wide) {
+// When `source` holds at least as many 0x00 as 0xFF bytes, exchanges the two values in place and
+// answers true: runs of 0xFF pack short, so the more common of the two is made the run byte.
+bool exchangeRunBytes(std::uint16_t length, std::uint8_t* source) {
   std::size_t zeros = 0;
   std::size_t ones = 0;
   for (std::size_t i = 0; i < length; ++i) {
     zeros += source[i] == 0x00 ? 1 : 0;
     ones += source[i] == 0xFF ? 1 : 0;
   }
-  // Runs of 0xFF pack short, so the more common of 0x00 and 0xFF is made the run byte.
-  swappedOut = zeros >= ones ? 1 : 0;
-  if (swappedOut != 0) {
-    for (std::size_t i = 0; i < length; ++i) {
-      if (source[i] == 0x00) {
-        source[i] = 0xFF;
-      } else if (source[i] == 0xFF) {
-        source[i] = 0x00;
-      }
+  if (zeros < ones) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (source[i] == 0x00) {
+      source[i] = 0xFF;
+    } else if (source[i] == 0xFF) {
+      source[i] = 0x00;
     }
   }
+  return true;
+}
 
+// Packs bytes already exchanged (or not) with `method`; `source` is only read.
+std::int32_t packRuns(std::uint16_t length, const std::uint8_t* source, std::uint8_t* out,
+                      std::uint16_t outCapacity, std::uint8_t method, bool wide) {
   BoundedWriter packed(out, outCapacity);
   if (method == 4) {
     packed.put(static_cast<std::uint8_t>(length >> 8));
@@ -200,13 +152,70 @@ std::int32_t SignImageCodec::packBytes(std::uint16_t length, std::uint8_t* sourc
   return packed.result();
 }
 
-std::int32_t SignImageCodec::packLayout(Layout& layout, std::uint8_t method, bool wide,
-                                        std::uint8_t& swapped) {
-  // Packing exchanges bytes in place, so every attempt starts from the saved tiles.
-  std::memcpy(layout.tiles.data(), layout.saved.data(), layout.tileByteCount);
-  layout.packed.fill(0);
-  return packBytes(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
-                   static_cast<std::uint16_t>(layout.packed.size()), method, swapped, wide);
+}  // namespace
+
+std::int32_t SignImageCodec::rowToPage(SignPageImage& pageImage, const SignRowImage& rowImage) {
+  pageImage.fill(0);
+  for (int y = 0; y < kSignImageHeight; ++y) {
+    const std::uint8_t* row = rowImage.data() + (kSignImageHeight - 1 - y) * 16;
+    const auto bit = static_cast<std::uint8_t>(1U << (y % 8));
+    std::uint8_t* band = pageImage.data() + (y / 8) * kSignImageWidth;
+    for (int column = 0; column < kSignImageWidth / 8; ++column) {
+      // Most of a signature is paper: a byte without ink is passed over whole.
+      const unsigned ink = ~static_cast<unsigned>(row[column]) & 0xFFU;
+      if (ink == 0) continue;
+      for (int b = 0; b < 8; ++b) {
+        if ((ink & (0x80U >> b)) != 0) band[column * 8 + b] |= bit;
+      }
+    }
+  }
+  return 0;
+}
+
+void SignImageCodec::tileImage(const SignPageImage& image, std::uint8_t* tiles, bool wide) {
+  const LayoutShape shape = shapeOf(wide);
+  const int tileWidth = kSignImageWidth / shape.across;
+  const int bytesPerRow = tileWidth / 8;
+  // Column by column: most columns hold no ink and are passed over whole.
+  for (int band = 0; band < kSignImageHeight / 8; ++band) {
+    for (int x = 0; x < kSignImageWidth; ++x) {
+      const unsigned column = image[static_cast<std::size_t>(band * kSignImageWidth + x)];
+      if (column == 0) continue;
+      for (int b = 0; b < 8; ++b) {
+        if ((column & (1U << b)) == 0) continue;
+        const int y = band * 8 + b;
+        const int tile = (y / kTileHeight) * shape.across + x / tileWidth;
+        const int byte = (y % kTileHeight) * bytesPerRow + (x % tileWidth) / 8;
+        tiles[static_cast<std::size_t>(tile) * shape.tileSize + static_cast<std::size_t>(byte)] |=
+            static_cast<std::uint8_t>(0x80U >> (x % 8));
+      }
+    }
+  }
+}
+
+std::uint16_t SignImageCodec::collectTiles(std::uint8_t* blockMap, std::uint8_t* tiles, bool wide) {
+  const LayoutShape shape = shapeOf(wide);
+  const int positions = shape.across * kTilesDown;
+  std::size_t kept = 0;
+  for (int position = 0; position < positions; ++position) {
+    const std::uint8_t* tile = tiles + static_cast<std::size_t>(position) * shape.tileSize;
+    bool empty = true;
+    for (std::size_t i = 0; i < shape.tileSize; ++i) empty = empty && tile[i] == 0;
+    if (empty) continue;
+    blockMap[position / 8] |= static_cast<std::uint8_t>(0x80U >> (position % 8));
+    if (kept != static_cast<std::size_t>(position)) {
+      std::memmove(tiles + kept * shape.tileSize, tile, shape.tileSize);
+    }
+    ++kept;
+  }
+  return static_cast<std::uint16_t>(kept * shape.tileSize);
+}
+
+std::int32_t SignImageCodec::packBytes(std::uint16_t length, std::uint8_t* source,
+                                       std::uint8_t* out, std::uint16_t outCapacity,
+                                       std::uint8_t method, std::uint8_t& swappedOut, bool wide) {
+  swappedOut = exchangeRunBytes(length, source) ? 1 : 0;
+  return packRuns(length, source, out, outCapacity, method, wide);
 }
 
 std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapacity,
@@ -227,9 +236,16 @@ std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapa
     tileImage(image, layout.tiles.data(), wide);
     layout.tileByteCount = collectTiles(layout.blockMap.data(), layout.tiles.data(), wide);
     std::memcpy(layout.saved.data(), layout.tiles.data(), layout.tileByteCount);
+    // Every packing method starts from the same exchange, so it is made once per layout.
+    const std::uint8_t swapped =
+        exchangeRunBytes(layout.tileByteCount, layout.tiles.data()) ? 1 : 0;
     for (std::uint8_t method = 0; method <= 4; ++method) {
       Candidate candidate{layout.tileByteCount, wide, method, 0};
-      if (method != 0) candidate.length = packLayout(layout, method, wide, candidate.swapped);
+      if (method != 0) {
+        candidate.length = packRuns(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
+                                    static_cast<std::uint16_t>(layout.packed.size()), method, wide);
+        candidate.swapped = swapped;
+      }
       if (candidate.length < 0) continue;
       if (!haveBest || candidate.length < best.length) {
         best = candidate;
@@ -242,8 +258,9 @@ std::int32_t SignImageCodec::encode(std::uint8_t* frame, std::uint16_t frameCapa
   Layout& layout = layouts_[best.wide ? 1 : 0];
   const std::uint8_t* payload = layout.saved.data();
   if (best.method != 0) {
-    std::uint8_t swapped = 0;
-    packLayout(layout, best.method, best.wide, swapped);
+    // The layout's tiles still hold the exchanged bytes the best method was tried on.
+    packRuns(layout.tileByteCount, layout.tiles.data(), layout.packed.data(),
+             static_cast<std::uint16_t>(layout.packed.size()), best.method, best.wide);
     payload = layout.packed.data();
   }
   const auto payloadLength = static_cast<std::size_t>(best.length);
