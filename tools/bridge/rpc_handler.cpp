@@ -58,7 +58,8 @@ class Params {
     // Unsigned values above the signed range are out of range too.
     const bool inRange =
         it->is_number_unsigned()
-            ? it->get<unsigned long long>() <= static_cast<unsigned long long>(high)
+            ? it->get<unsigned long long>() <= static_cast<unsigned long long>(high) &&
+                  static_cast<long long>(it->get<unsigned long long>()) >= low
             : it->get<long long>() >= low && it->get<long long>() <= high;
     if (!inRange) {
       throw ParamError{std::string("\"") + name + "\" must be " + std::to_string(low) + " to " +
