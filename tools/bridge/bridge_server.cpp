@@ -184,7 +184,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }
     if (!ws_.got_text()) {
       state_->metrics.refused("binary");
-      close({websocket::close_code::bad_payload, "binary frames are not taken: JSON-RPC text"});
+      close({websocket::close_code::unknown_data, "binary frames are not taken: JSON-RPC text"});
       return;
     }
     const std::string text = beast::buffers_to_string(buffer_.data());

@@ -1,0 +1,121 @@
+// signpad serve and signpad sim as the tests run them: a fresh settings folder with a model and
+// keys, a simulated pad on COM3 of it, and the bridge on a free port of the loopback.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, readFileSync, readdirSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+
+const require = createRequire(import.meta.url);
+// The "ws" package: Debian's node-ws, or one from the npm registry (a dev dependency).
+function loadWs() {
+  for (const name of ["ws", "/usr/share/nodejs/ws"]) {
+    try {
+      return require(name);
+    } catch {
+      // the next place
+    }
+  }
+  throw new Error("no WebSocket package: install node-ws (Debian) or run npm install");
+}
+export const WebSocket = loadWs();
+
+export const SIGNPAD = process.env.ORVEKA_SIGNPAD;
+if (!SIGNPAD) throw new Error("ORVEKA_SIGNPAD names the signpad program to test");
+
+function firstLine(child, what) {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    const timer = setTimeout(() => reject(new Error(what + " did not start")), 10000);
+    lines.once("line", (line) => {
+      clearTimeout(timer);
+      resolve(line);
+    });
+    child.once("exit", (code) => reject(new Error(what + " ended with " + code)));
+  });
+}
+
+export class Bridge {
+  // sim: extra arguments of signpad sim; serve: extra arguments of signpad serve.
+  static async start({ sim = [], serve = [] } = {}) {
+    const bridge = new Bridge();
+    bridge.folder = mkdtempSync(join(tmpdir(), "orveka-bridge-test-"));
+    bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless" };
+    const signpad = (args, input) =>
+      execFileSync(SIGNPAD, args, { env: bridge.env, input, stdio: ["pipe", "pipe", "pipe"] });
+    signpad(["config", "set", "model", "PDX-5000"]);
+    signpad(["config", "set", "sign-key"], "0123456789ABCDEF\n");
+    signpad(["config", "set", "master-key"], "FEDCBA9876543210\n");
+    signpad(["config", "set", "pin-key"], "00112233445566AA\n");
+    bridge.token = signpad(["serve", "--show-token"]).toString().trim();
+    bridge.sim = spawn(SIGNPAD, ["sim", "--write-setting", "COM3", "--quiet", ...sim], {
+      env: bridge.env,
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    await firstLine(bridge.sim, "signpad sim");
+    await bridge.startServe(["--port", "0", ...serve]);
+    return bridge;
+  }
+
+  async startServe(args) {
+    this.serveArgs = args;
+    this.log = "";
+    this.serve = spawn(SIGNPAD, ["serve", "--pad-port", "3", ...args], {
+      env: this.env,
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    this.serve.stderr.on("data", (chunk) => (this.log += chunk));
+    const address = await firstLine(this.serve, "signpad serve");
+    this.port = Number(new URL(address).port);
+    this.url = "ws://127.0.0.1:" + this.port + "/v1";
+    this.http = "http://127.0.0.1:" + this.port;
+  }
+
+  async stopServe() {
+    const ended = new Promise((resolve) => this.serve.once("exit", resolve));
+    this.serve.kill("SIGTERM");
+    return ended;
+  }
+
+  // Resident memory in kB and open files of the bridge, from /proc.
+  usage() {
+    const status = readFileSync("/proc/" + this.serve.pid + "/status", "utf8");
+    return {
+      rssKb: Number(/VmRSS:\s+(\d+)/.exec(status)[1]),
+      files: readdirSync("/proc/" + this.serve.pid + "/fd").length,
+    };
+  }
+
+  async stop() {
+    await this.stopServe();
+    const simEnded = new Promise((resolve) => this.sim.once("exit", resolve));
+    this.sim.kill("SIGTERM");
+    await simEnded;
+    rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+// A raw WebSocket to the bridge, for what the client would never send.
+export function rawSocket(bridge, { origin, token = bridge.token, headers = {}, protocol = "orveka.v1" } = {}) {
+  const options = { headers: { ...headers } };
+  if (origin) options.origin = origin;
+  else if (token) options.headers.Authorization = "Bearer " + token;
+  return new WebSocket(bridge.url, protocol, options);
+}
+
+export function opened(socket) {
+  return new Promise((resolve, reject) => {
+    socket.once("open", resolve);
+    socket.once("unexpected-response", (request, response) => reject(new Error("HTTP " + response.statusCode)));
+    socket.once("error", reject);
+  });
+}
+
+export function nextMessage(socket) {
+  return new Promise((resolve) => socket.once("message", (data) => resolve(JSON.parse(String(data)))));
+}
+
+export function closed(socket) {
+  return new Promise((resolve) => socket.once("close", (code, reason) => resolve({ code, reason: String(reason) })));
+}
