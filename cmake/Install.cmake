@@ -30,6 +30,10 @@ if(TARGET signpad)
     set_target_properties(signpad PROPERTIES INSTALL_RPATH "$ORIGIN/${lib_from_bin}")
   endif()
   install(TARGETS signpad RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+  # signpad serve with the user's session (systemctl --user enable orveka-signpad-bridge); the
+  # unit names /usr/bin/signpad, so it is the Debian package's.
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/bridge/system/orveka-signpad-bridge.service"
+    DESTINATION "lib/systemd/user" COMPONENT tools)
   include("${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake")
 endif()
 

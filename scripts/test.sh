@@ -42,6 +42,11 @@ ORVEKA_SIGNPAD_LIBRARY="$root/out/plain/src/libOrvekaSignPad.so.0" \
   ORVEKA_SIGNPAD="$root/out/plain/tools/signpad" \
   /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
 
+step "the demo page of signpad serve in headless chromium, against the simulated pad"
+# Its screenshot stays in out/ (the path is printed).
+timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/signpad \
+  out/bridge-demo.png
+
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }
