@@ -101,7 +101,8 @@ AccessPolicy::AccessPolicy(std::vector<std::string> origins, std::string token, 
     : origins_(std::move(origins)), token_(std::move(token)), port_(port) {}
 
 bool AccessPolicy::originAllowed(std::string_view origin) const {
-  const std::string port = ":" + std::to_string(port_);
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string at -O3.
+  const std::string port = std::string(":").append(std::to_string(port_));
   for (const char* own : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
     if (origin == std::string(own) + port) return true;
   }
