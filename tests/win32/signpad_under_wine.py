@@ -17,10 +17,12 @@ import hashlib
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_under_wine as wine  # noqa: E402
@@ -184,6 +186,78 @@ def check_calls(c):
              outputs(report).get("Sign-SerialNo") == wine.PAD_SERIAL.decode(), text)
 
 
+def bridge_call(socket, request_id, method, params):
+    """A JSON-RPC call through the bridge: its reply and the event notifications before it."""
+    socket.send(json.dumps({"jsonrpc": "2.0", "id": request_id, "method": method,
+                            "params": params}))
+    events = []
+    while True:
+        message = json.loads(socket.recv())
+        if message.get("method") == "event":
+            events.append(message["params"])
+        elif message.get("id") == request_id:
+            return message, events
+
+
+def check_bridge(c):
+    # signpad.exe serve under Wine, its client on the Linux side of the loopback: a local
+    # program (no Origin) with the bridge token.
+    import websocket  # python3-websocket
+    status, out, _ = c.run("serve", "--show-token")
+    token = out.strip()
+    c.expect("serve --show-token gives the bridge token", status == 0 and len(token) == 64, out)
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    log = open(os.path.join(c.folder, "serve.log"), "w+")
+    serve = subprocess.Popen(["wine", c.program, "serve", "--port", str(port), "--pad-port",
+                              str(CUSTOMER_PORT)], stdout=log, stderr=log, stdin=subprocess.DEVNULL,
+                             env=wine.wine_env(c.prefix, c.display), cwd=c.folder)
+    url = "ws://127.0.0.1:%d/v1" % port
+    try:
+        connection = None
+        deadline = time.time() + 60
+        while connection is None and time.time() < deadline and serve.poll() is None:
+            try:
+                connection = websocket.create_connection(
+                    url, subprotocols=["orveka.v1"], timeout=CALL_SECONDS,
+                    header=["Authorization: Bearer " + token], suppress_origin=True)
+            except (ConnectionError, OSError):
+                time.sleep(0.2)
+        c.expect("signpad.exe serve takes a WebSocket from Linux", connection is not None)
+        if connection is None:
+            return
+        reply, _ = bridge_call(connection, 1, "keypad", {})
+        c.expect("a keypad call through the bridge",
+                 reply.get("result", {}).get("number") == "12345", str(reply))
+        reply, events = bridge_call(connection, 2, "sign", {"amount": "1000",
+                                                            "port": SIGNING_PORT})
+        result = reply.get("result", {})
+        c.expect("a signature through the bridge, with its picture",
+                 result.get("result", 0) > 0 and len(result.get("bmp", "")) > 0, str(reply)[:400])
+        kinds = [e["kind"] for e in events]
+        c.expect("the signature's events through the bridge, pen points among them",
+                 kinds[:1] == ["callStarted"] and kinds[-1:] == ["callEnded"] and "pen" in kinds,
+                 str(kinds))
+        connection.close()
+        try:
+            websocket.create_connection(url, subprotocols=["orveka.v1"], timeout=10,
+                                        suppress_origin=True).close()
+            refused = False
+        except websocket.WebSocketBadStatusException as error:
+            refused = error.status_code == 401
+        c.expect("a client without the token is refused (401)", refused)
+    finally:
+        serve.terminate()
+        try:
+            serve.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            serve.kill()
+        log.seek(0)
+        print(log.read())
+        log.close()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--prefix", required=True, help="WINEPREFIX to use (created afresh)")
@@ -219,6 +293,7 @@ def main():
         check_decode(checks)
         check_ports(checks)
         check_calls(checks)
+        check_bridge(checks)
     except subprocess.TimeoutExpired as error:
         print("signpad_under_wine: no result: %s" % error, file=sys.stderr)
         checks = None
