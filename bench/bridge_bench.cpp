@@ -63,8 +63,8 @@ struct Bridge {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string padPort = std::to_string(kPort);
-    const char* argv[] = {ORVEKA_SIGNPAD, "serve", "--port", "0", "--pad-port", padPort.c_str(),
-                          nullptr};
+    const char* argv[] = {ORVEKA_SIGNPAD, "serve",         "--port", "0",
+                          "--pad-port",   padPort.c_str(), nullptr};
     const int spawned = posix_spawn(&pid, ORVEKA_SIGNPAD, &actions, nullptr,
                                     const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -214,9 +214,10 @@ int main() {
       latencies.push_back(std::chrono::duration<double, std::milli>(arrived[p] - sent[p]).count());
     }
   }
-  std::printf("pen frame on the line -> notification at a WebSocket client, %zu points in %d "
-              "signatures:\n",
-              latencies.size(), kSignatures);
+  std::printf(
+      "pen frame on the line -> notification at a WebSocket client, %zu points in %d "
+      "signatures:\n",
+      latencies.size(), kSignatures);
   std::printf("  median %6.3f ms   p99 %6.3f ms   max %6.3f ms   (targets: < 2 ms, < 10 ms)\n",
               at(latencies, 0.5), at(latencies, 0.99), at(latencies, 1.0));
 
@@ -226,9 +227,10 @@ int main() {
     return client.call("eb", {{"export", "ResEbTermInstal"}, {"args", {"bench"}}})
         .contains("result");
   });
-  std::printf("ResEbTermInstal, median of %d: directly %.3f ms, through the bridge %.3f ms: "
-              "%+.3f ms (target: < 5 ms more)\n",
-              kCalls, direct, bridged, bridged - direct);
+  std::printf(
+      "ResEbTermInstal, median of %d: directly %.3f ms, through the bridge %.3f ms: "
+      "%+.3f ms (target: < 5 ms more)\n",
+      kCalls, direct, bridged, bridged - direct);
 
   // Idle: one client connected, nothing asked, for 10 s.
   const double cpuBefore = bridge.cpuSeconds();
@@ -236,9 +238,10 @@ int main() {
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const double idleSeconds = std::chrono::duration<double>(Clock::now() - idleStart).count();
   const double idleCpu = bridge.cpuSeconds() - cpuBefore;
-  std::printf("bridge idle for %.0f s with a client connected: %.4f %% CPU (target < 0.01 %%; "
-              "resolution %.0f ms), RSS %ld kB (target < 20 MB)\n",
-              idleSeconds, 100.0 * idleCpu / idleSeconds,
-              1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)), bridge.rssKb());
+  std::printf(
+      "bridge idle for %.0f s with a client connected: %.4f %% CPU (target < 0.01 %%; "
+      "resolution %.0f ms), RSS %ld kB (target < 20 MB)\n",
+      idleSeconds, 100.0 * idleCpu / idleSeconds,
+      1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)), bridge.rssKb());
   return 0;
 }

@@ -260,8 +260,8 @@ TEST(BridgeAccess, OriginsSettingAndListenAddresses) {
 }
 
 TEST(BridgeParts, Base64RoundTripsAndRefusesMalformedText) {
-  for (const std::string& bytes : std::vector<std::string>{"", "A", "AB", "ABC", "ABCD",
-                                                           std::string("\0\xff\x80", 3)}) {
+  for (const std::string& bytes :
+       std::vector<std::string>{"", "A", "AB", "ABC", "ABCD", std::string("\0\xff\x80", 3)}) {
     EXPECT_EQ(base64Decode(base64Encode(bytes)), bytes);
   }
   EXPECT_EQ(base64Encode("ABCD"), "QUJDRA==");

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
+#include "access_policy.h"
+#include "bridge_settings.h"
 #include "call_options.h"
 #include "call_report.h"
 #include "exit_status.h"
@@ -34,6 +36,9 @@ std::string namesHelp() {
          "  sign-key    the sign-data key value, 16 upper-case hex digits (Sign-Key)\n"
          "  master-key  the sign-data master key, 16 upper-case hex digits (Sign-MasterKey)\n"
          "  pin-key     the PIN key value, 16 upper-case hex digits (Pin-Key)\n"
+         "  bridge-port     signpad serve's TCP port, 1 to 65535 (Bridge-Port; default 47810)\n"
+         "  bridge-origins  the web origins signpad serve lets in, scheme://host[:port] each,\n"
+         "                  separated by spaces or commas (Bridge-Origins)\n"
          "Key values are read from standard input (typed without echo on a terminal), never "
          "from\n"
          "the command line, and never printed: show says whether each is set and well formed.\n";
@@ -51,6 +56,8 @@ constexpr Name kNames[] = {
     {"sign-key", setting::kSignKey, true},
     {"master-key", setting::kSignMasterKey, true},
     {"pin-key", setting::kPinKey, true},
+    {"bridge-port", kBridgePort, false},
+    {"bridge-origins", kBridgeOrigins, false},
 };
 
 // The stored value's name for a name on the command line; empty when unknown.
@@ -157,6 +164,12 @@ int set(const CLI::App& command, SetState& s) {
     status = usageError(command, "mode is 0 or 1");
   } else if (stored == setting::kSerialNo && value.size() != 16) {
     status = usageError(command, "a serial number has 16 characters");
+  } else if (stored == kBridgePort && (value.empty() || value.size() > 5 ||
+                                       value.find_first_not_of("0123456789") != std::string::npos ||
+                                       std::stoi(value) < 1 || std::stoi(value) > 65535)) {
+    status = usageError(command, "a bridge port is 1 to 65535");
+  } else if (std::string error; stored == kBridgeOrigins && !bridge::parseOrigins(value, &error)) {
+    status = usageError(command, error);
   } else if (key && !KeyValue::wellFormed(reinterpret_cast<const std::uint8_t*>(value.data()),
                                           value.size())) {
     status = usageError(command, "a key value is 16 upper-case hexadecimal digits");

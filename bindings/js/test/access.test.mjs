@@ -5,7 +5,7 @@ import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
 import { NotAllowed, OrvekaPad, TooManyRequests } from "../src/orveka-signpad.js";
-import { Bridge, WebSocket, closed, nextMessage, opened, rawSocket } from "./bridge_fixture.mjs";
+import { Bridge, SIGNPAD, WebSocket, closed, nextMessage, opened, rawSocket } from "./bridge_fixture.mjs";
 
 const ALLOWED = "https://pos.example.com";
 
@@ -59,6 +59,17 @@ describe("who may use the bridge", () => {
     assert.equal(response.status, 401);
     assert.match(await response.text(), /token is wrong/);
     await stillServes();
+  });
+
+  test("the token is a 0600 setting that config show never shows", async () => {
+    const { statSync } = await import("node:fs");
+    const { execFileSync } = await import("node:child_process");
+    const file = bridge.folder + "/Software/ORVEKA/Bridge-Token";
+    assert.equal(statSync(file).mode & 0o777, 0o600);
+    assert.match(bridge.token, /^[0-9a-f]{64}$/);
+    const shown = execFileSync(SIGNPAD, ["config", "show", "--json"], { env: bridge.env }).toString();
+    assert.ok(!shown.includes(bridge.token));
+    assert.ok(!shown.includes("Bridge-Token"));
   });
 
   test("status, metrics and the CORS preflight over plain HTTP", async () => {
