@@ -19,6 +19,7 @@
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
 #include "support/process_run.h"
+#include "support/fake_device_tree.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 
@@ -662,48 +663,7 @@ for raw in sys.stdin.buffer.read().splitlines():
   EXPECT_FALSE(contains(lines, card));
 }
 
-// A fake machine: sysfs and /dev/serial/by-id under a folder named by SIGNPAD_DEVICE_ROOT.
-class FakeDeviceTree {
- public:
-  explicit FakeDeviceTree(const std::string& root) : root_(root) {
-    namespace fs = std::filesystem;
-    const std::string usb = root + "/sys/devices/pci0000:00/usb1/1-2";
-    const std::string port = usb + "/1-2:1.0/ttyUSB0";
-    fs::create_directories(port + "/tty/ttyUSB0");
-    fs::create_directories(root + "/sys/bus/usb-serial/drivers/ftdi_sio");
-    fs::create_directories(root + "/sys/class/tty");
-    fs::create_directories(root + "/dev/serial/by-id");
-    writeFile(usb + "/idVendor", "0403\n");
-    writeFile(usb + "/idProduct", "6001\n");
-    writeFile(usb + "/serial", "A10K5ZQ1\n");
-    writeFile(usb + "/manufacturer", "FTDI\n");
-    writeFile(usb + "/product", "FT232R USB UART\n");
-    fs::create_directory_symlink(root + "/sys/bus/usb-serial/drivers/ftdi_sio", port + "/driver");
-    fs::create_directory_symlink("../../../ttyUSB0", port + "/tty/ttyUSB0/device");
-    fs::create_directory_symlink(port + "/tty/ttyUSB0", root + "/sys/class/tty/ttyUSB0");
-    // A built-in UART that is there, one the kernel found empty, and a virtual terminal.
-    for (const char* name : {"ttyS0", "ttyS1"}) {
-      const std::string uart = root + "/sys/devices/platform/serial8250/" + name;
-      fs::create_directories(uart + "/tty/" + name);
-      writeFile(uart + "/tty/" + name + "/type", name == std::string("ttyS0") ? "4\n" : "0\n");
-      fs::create_directory_symlink(uart, uart + "/tty/" + name + "/device");
-      fs::create_directory_symlink(uart + "/tty/" + name, root + "/sys/class/tty/" + name);
-    }
-    fs::create_directories(root + "/sys/class/tty/tty0");
-    writeFile(root + "/dev/ttyUSB0", "");
-    writeFile(root + "/dev/ttyS0", "");
-    fs::create_symlink("../../ttyUSB0", root + "/dev/serial/by-id/" + kAdapter);
-    ::setenv("SIGNPAD_DEVICE_ROOT", root.c_str(), 1);
-  }
-  ~FakeDeviceTree() { ::unsetenv("SIGNPAD_DEVICE_ROOT"); }
-  FakeDeviceTree(const FakeDeviceTree&) = delete;
-  FakeDeviceTree& operator=(const FakeDeviceTree&) = delete;
-
-  static constexpr const char* kAdapter = "usb-FTDI_FT232R_USB_UART_A10K5ZQ1-if00-port0";
-
- private:
-  std::string root_;
-};
+using test::FakeDeviceTree;
 
 TEST(SignpadPorts, ListsThePortsAndTheSettingsThatLeadToThem) {
   test::TempSettings settings;
@@ -735,14 +695,17 @@ TEST(SignpadPorts, ListsThePortsAndTheSettingsThatLeadToThem) {
 
   const ProcessResult text = signpad({"ports"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
-  EXPECT_EQ(firstLine(text).rfind("serial ports: 2", 0), 0u) << text.out;
+  // Every item counted: the two the system lists and the two only settings lead to.
+  EXPECT_EQ(firstLine(text).rfind("serial ports: 4", 0), 0u) << text.out;
   for (const std::string& part :
        {std::string("  - device: /dev/ttyS0\n"), std::string("  - device: /dev/ttyUSB0\n"),
         "    byId: " + byId + "\n", std::string("    driver: ftdi_sio\n"),
         std::string("    usb: 0403:6001\n"), std::string("    serialNumber: A10K5ZQ1\n"),
         std::string("    product: FT232R USB UART\n"),
         "    settings: COM5 = " + byId + ", COM6 = /dev/ttyUSB0\n",
-        std::string("  - device: /dev/ttyUSB3\n    kind: not present\n    settings: COM7"),
+        std::string("  - device: /dev/ttyUSB3\n    kind: missing\n    port: 7\n"),
+        std::string("    settings: COM7 = /dev/ttyUSB3\n"),
+        std::string("  - device: /dev/ttyS0\n    kind: serial\n    port: 1\n"),
         "  - device: " + pad.devicePath() + "\n    kind: pseudo-terminal\n",
         "(pid " + std::to_string(::getpid()) + ")"}) {
     EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;
