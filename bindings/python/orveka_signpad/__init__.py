@@ -16,11 +16,12 @@ from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, BeforeTransApp, Event, Ev
                      Signature, cancel, cash_ic, eb_amt_bf_check, eb_before_trans_app, eb_charg_contact,
                      eb_issuer_charg, eb_issuer_info_body, eb_issuer_limit, eb_term_instal,
                      eb_trans_app, eb_trans_can, eb_trans_can2, keypad_call, keypad_call_a,
-                     keypadpin_call, keypadpin_call_a, last_error, last_signature, pin_call,
+                     keypadpin_call, keypadpin_call_a, last_error, last_signature, list_ports,
+                     pin_call,
                      pin_call_a, Point,
                      qrcode_call, res_eb_issuer_charg, res_eb_issuer_info_body,
                      res_eb_issuer_limit, res_eb_term_instal, res_eb_trans_con, rf_call,
-                     rf_call_a, set_event_handler, set_signpad, set_signpad_a,
+                     rf_call_a, result_name, set_event_handler, set_signpad, set_signpad_a,
                      set_wait_limit, sign_call, sign_call_a, sign_test, use_library, version)
 from .errors import (Cancelled, DeviceCheckFailed, NoAnswer, NotConfigured, OrvekaError,
                      PortFailed, RequestFailed)

@@ -347,6 +347,23 @@ def version():
     return _lib().orveka_version().decode("ascii")
 
 
+def list_ports():
+    """The serial ports of this machine for a port picker (orveka_list_ports): a list of dicts
+    with the keys com (the port number to pass, or None), device, kind ("usb", "serial",
+    "pseudo-terminal", "missing", "other"), usb ("0403:6001" or None), serialNumber,
+    manufacturer, product, name, driver, byId, settings and inUse, as OrvekaSignPad.h describes
+    them. An empty list when the library is older than 0.3."""
+    text = _library.list_ports(_lib())
+    return [] if text is None else json.loads(text)
+
+
+def result_name(code):
+    """The header's name of a result code (orveka_result_name): "ORVEKA_OK" (also for a
+    signature's positive length), "ORVEKA_PORT_FAILED", ..., "unknown result"."""
+    name = _library.result_name(_lib(), code)
+    return "unknown result" if name is None else name
+
+
 # Each export and the function here that calls it.
 EXPORTS = {
     "sign_call": sign_call, "sign_callA": sign_call_a, "SignTest": sign_test,
@@ -365,6 +382,7 @@ EXPORTS = {
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
     "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
     "orveka_last_signature": last_signature,
+    "orveka_list_ports": list_ports, "orveka_result_name": result_name,
 }
 
 

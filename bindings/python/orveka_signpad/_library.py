@@ -108,3 +108,35 @@ def last_signature(library, name):
     if function(code, buffer, size) != size:
         return None
     return buffer.raw
+
+
+def list_ports(library):
+    """The JSON text of orveka_list_ports (0.3 and up); None when the library has no such
+    export."""
+    if not hasattr(library, "orveka_list_ports"):
+        return None
+    function = library.orveka_list_ports
+    function.restype = c_int
+    function.argtypes = [c_void_p, c_int]
+    # Ports come and go between asking for the length and copying the text: ask again then.
+    size = function(None, 0)
+    for _ in range(4):
+        if size < 0:
+            return None
+        buffer = ctypes.create_string_buffer(size + 256)
+        got = function(buffer, len(buffer))
+        if 0 <= got < len(buffer):
+            return buffer.value.decode("utf-8")
+        size = got
+    return None
+
+
+def result_name(library, code):
+    """orveka_result_name (0.3 and up): "ORVEKA_PORT_FAILED", ..., "unknown result"; None when
+    the library has no such export."""
+    if not hasattr(library, "orveka_result_name"):
+        return None
+    function = library.orveka_result_name
+    function.restype = c_char_p
+    function.argtypes = [c_int]
+    return function(code).decode("ascii")
