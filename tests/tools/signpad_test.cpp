@@ -18,8 +18,8 @@
 #include "sim/cp949_text.h"
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
-#include "support/process_run.h"
 #include "support/fake_device_tree.h"
+#include "support/process_run.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
 
@@ -140,12 +140,14 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
       {{"sim", "--help"}, 0, "usage: signpad sim [OPTIONS]", "Script lines:"},
       {{"demo", "-h"}, 0, "usage: signpad demo [OPTIONS]"},
       // Usage errors: one line saying what was wrong, then the usage; status 2, nothing sent.
-      {{}, 2, "signpad: A subcommand is required", "usage: signpad"},
+      {{}, 2, "signpad: A subcommand is required", "see 'signpad --help'"},
       {{"bogus"}, 2, "signpad: no command \"bogus\""},
+      {{"sgin"}, 2, "signpad: no command \"sgin\" (did you mean 'sign'?)", "see 'signpad --help'"},
+      {{"help", "prots"}, 2, "signpad help: no command \"prots\" (did you mean 'ports'?)"},
       {{"keypad", "--port", "5", "oops", "extra"},
        2,
        "signpad keypad: The following arguments were not expected:",
-       "usage: signpad keypad"},
+       "see 'signpad keypad --help'"},
       {{"keypad", "--port", "5", "--frob"},
        2,
        "signpad keypad: The following argument was not expected: --frob"},
@@ -265,6 +267,23 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
   std::string model;
   ASSERT_TRUE(settings_.get("Sign-Model", &model));
   EXPECT_EQ(model, std::string("PDX-5000\0\0", 10));
+}
+
+// A usage error is one line and where the help is, never the whole help.
+TEST(SignpadCommand, AUsageErrorIsOneLineAndWhereTheHelpIs) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"sgin"}, "signpad: no command \"sgin\" (did you mean 'sign'?)\nsee 'signpad --help'\n"},
+      {{"xyzzy"}, "signpad: no command \"xyzzy\"\nsee 'signpad --help'\n"},
+      {{"keypad", "--port"},
+       "signpad keypad: --port: 1 required N:INT in [1 - 255] missing\nsee 'signpad keypad --help'\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(commandLine(args));
+    const ProcessResult run = signpad(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err);
+  }
 }
 
 TEST(SignpadCommand, ConfigSetsEverythingAndNeverShowsAKey) {
