@@ -2,7 +2,7 @@
 # The .NET binding (bindings/dotnet) under mono against libOrvekaSignPad.so of a build tree and
 # simulated pads (signpad sim) on pseudo-terminals: a customer who keys and signs behind port 5,
 # one who never acts behind port 6. The assembly is built with mcs (Debian has no msbuild; the
-# SDK-style project is for the dotnet SDK) and packed with its .nuspec when nuget is there.
+# SDK-style project is for the dotnet SDK) and packed with its .nuspec by Debian's nuget.
 # tests/dotnet/BindingTest.cs checks the raw declarations, tests/dotnet/PadTest.cs the OrvekaPad
 # class, then the console sample runs.
 #   scripts/dotnet-test.sh [BUILD_TREE]     (default out/plain)
@@ -29,6 +29,28 @@ cat >"$out/Orveka.SignPad.dll.config" <<CONFIG
   <dllmap dll="OrvekaSignPad" target="$build/src/libOrvekaSignPad.so"/>
 </configuration>
 CONFIG
+
+# The NuGet package: the assembly and this build's native library for linux-x64 (a release
+# stages the Windows DLLs under native/win-x64 and native/win-x86 beside it). Debian's nuget
+# predates netstandard and warns that it does not know the lib/netstandard2.0 folder.
+mkdir -p "$out/native/linux-x64/native"
+cp "$(readlink -f "$build/src/libOrvekaSignPad.so")" "$out/native/linux-x64/native/libOrvekaSignPad.so"
+version="$(sed -n 's/^#define ORVEKA_VERSION_STRING "\(.*\)"$/\1/p' include/OrvekaSignPad.h)"
+grep -q "<Version>$version</Version>" bindings/dotnet/OrvekaSignPad.csproj ||
+  { echo "bindings/dotnet/OrvekaSignPad.csproj: <Version> is not the header's $version"; exit 1; }
+# nuget takes the paths relative to the .nuspec's folder.
+nuget pack bindings/dotnet/OrvekaSignPad.nuspec -BasePath bindings/dotnet -NoDefaultExcludes \
+  -NonInteractive -OutputDirectory "$out" \
+  -Properties "version=$version;assembly=../../out/dotnet/Orveka.SignPad.dll;native=../../out/dotnet/native" \
+  >"$out/pack.log" 2>&1 || { cat "$out/pack.log"; exit 1; }
+python3 - "$out/Orveka.SignPad.$version.nupkg" <<'LIST'
+import sys, zipfile
+names = set(zipfile.ZipFile(sys.argv[1]).namelist())
+wanted = {"Orveka.SignPad.nuspec", "lib/netstandard2.0/Orveka.SignPad.dll",
+          "runtimes/linux-x64/native/libOrvekaSignPad.so", "LICENSE", "README.md"}
+missing = wanted - names
+sys.exit("the package lacks " + ", ".join(sorted(missing)) if missing else 0)
+LIST
 
 # A settings folder of its own with test keys (stand-ins, never the library's), no window.
 export ORVEKA_CONFIG_DIR="$out/settings" ORVEKA_UI=headless
