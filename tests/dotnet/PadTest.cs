@@ -217,14 +217,20 @@ static class PadTest
                   "SignAsync with a cancelled token: a cancelled Task, nothing called");
         }
 
-        // Cancelled while the port is still opening: the cancel is not lost.
+        // Cancelled as the call starts, before the port is open: the cancel is not lost.
         using (var source = new CancellationTokenSource())
         {
+            EventHandler<PadEventArgs> cancelAtStart = (s, ev) =>
+            {
+                if (ev.Kind == PadEventKind.CallStarted) source.Cancel();
+            };
+            idle.Event += cancelAtStart;
             Task<string> entry = idle.ReadKeypadAsync(source.Token);
-            source.Cancel();
             Thrown(() => entry.Wait(TimeSpan.FromSeconds(30)));
-            Check(entry.IsCanceled, "ReadKeypadAsync cancelled as it starts: a cancelled Task (" +
-                entry.Status + ")");
+            idle.Event -= cancelAtStart;
+            Check(entry.IsCanceled && ended == OrvekaSignPad.ORVEKA_CANCELLED,
+                "ReadKeypadAsync cancelled at CallStarted: a cancelled Task (" + entry.Status +
+                    ")");
         }
     }
 
