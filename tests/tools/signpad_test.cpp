@@ -275,7 +275,8 @@ TEST(SignpadCommand, AUsageErrorIsOneLineAndWhereTheHelpIs) {
       {{"sgin"}, "signpad: no command \"sgin\" (did you mean 'sign'?)\nsee 'signpad --help'\n"},
       {{"xyzzy"}, "signpad: no command \"xyzzy\"\nsee 'signpad --help'\n"},
       {{"keypad", "--port"},
-       "signpad keypad: --port: 1 required N:INT in [1 - 255] missing\nsee 'signpad keypad --help'\n"},
+       "signpad keypad: --port: 1 required N:INT in [1 - 255] missing\nsee 'signpad keypad "
+       "--help'\n"},
   };
   for (const auto& [args, err] : cases) {
     SCOPED_TRACE(commandLine(args));
@@ -611,7 +612,8 @@ TEST_F(SignpadAgainstPad, SaysItWaitsOnlyOnceThePadTookTheRequest) {
   EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
-// Every command's --json parsed by an independent parser (Python's json, strict UTF-8), with
+// Every command's --json parsed by an independent parser (Python's json, strict UTF-8) and
+// validated against the schema of docs/json.md (python3-jsonschema), with
 // Korean text from the pad among the outputs.
 TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
   const std::string korean = "홍길동";
@@ -659,21 +661,25 @@ TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     lines += run.out;
   }
-  const char* check = R"(
-import json, sys
-shape = ["command", "function", "result", "meaning", "summary", "exitStatus", "error",
-         "warnings", "outputs", "items"]
+  // The schema of docs/json.md, by an independent validator.
+  const std::string check = R"(
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding="utf-8"))
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+shape = list(schema["required"])
 for raw in sys.stdin.buffer.read().splitlines():
     doc = json.loads(raw.decode("utf-8"))
+    validator.validate(doc)
     assert list(doc) == shape, list(doc)
-    for field in list(doc["outputs"].values()) + [v for i in doc["items"] for v in i.values()]:
-        assert set(field) <= {"text", "hex", "masked", "bytes"}, field
     number = doc["outputs"].get("number", {})
     print(doc["command"], doc["exitStatus"], number.get("text", ""), number.get("hex", ""))
 )";
   ProcessOptions feed;
   feed.input = lines;
-  const ProcessResult parsed = runProcess("/usr/bin/python3", {"-c", check}, feed);
+  const ProcessResult parsed = runProcess(
+      "/usr/bin/python3",
+      {"-c", check, std::string(ORVEKA_SOURCE_DIR) + "/docs/signpad-output.schema.json"}, feed);
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err << lines;
   EXPECT_TRUE(contains(parsed.out, "keypad 0 " + korean + " C8AB")) << parsed.out;
   EXPECT_TRUE(contains(parsed.out, "keypad 15")) << parsed.out;
