@@ -9,8 +9,10 @@ for each wait of the call, the library's wait limit; wait_limit= is the same nam
 call cancels it and raises KeyboardInterrupt (see _running); cancel() may end it from any other
 thread."""
 import ctypes
+import json
 import threading
-from typing import Callable, Dict, NamedTuple, Optional, Sequence, Tuple, TypeVar
+from typing import (Any, Callable, Dict, List, Literal, NamedTuple, Optional, Sequence, Tuple,
+                    TypeVar, overload)
 
 from . import _arguments, _events, _library, _running
 from ._arguments import Amount, FilePath, Text
@@ -25,11 +27,38 @@ SPEEDS = _arguments.SPEEDS
 T = TypeVar("T")
 
 
-class Signature(NamedTuple):
-    """sign_call's outcome: the encrypted sign data, the pad's serial, the 32-byte trailer."""
+class Point(NamedTuple):
+    """A pen point in the pad's 128x64 space; time in ms since the signature began."""
+    x: int
+    y: int
+    time: int
+
+
+Strokes = List[List[Point]]
+
+
+class _SignatureFields(NamedTuple):
     sign_data: bytes
     serial: str
     trailer: bytes
+
+
+class Signature(_SignatureFields):
+    """sign_call's outcome: the encrypted sign data, the pad's serial, the 32-byte trailer (it
+    unpacks as these three); and the signature as data (libraries from 0.3, else None): .bmp
+    (the BMP file's bytes), .png (bytes), .svg (str, one path per stroke) and .points (a list
+    of strokes, each a list of Point)."""
+    bmp: Optional[bytes]
+    png: Optional[bytes]
+    svg: Optional[str]
+    points: Optional[Strokes]
+
+    def __new__(cls, sign_data: bytes, serial: str, trailer: bytes, bmp: Optional[bytes] = None,
+                png: Optional[bytes] = None, svg: Optional[str] = None,
+                points: Optional[Strokes] = None) -> "Signature":
+        self = super().__new__(cls, sign_data, serial, trailer)
+        self.bmp, self.png, self.svg, self.points = bmp, png, svg, points
+        return self
 
 
 class RfCard(NamedTuple):
@@ -124,12 +153,59 @@ def _where(port: object, speed: object) -> Tuple[int, int]:
 
 # ---- Signature ---------------------------------------------------------------------------------
 
+SIGNATURE_FORMATS = tuple(_library.SIGNATURE_FORMATS)
+
+
+def _signature_data(name: str, data: Optional[bytes]) -> Any:
+    """One format of orveka_last_signature as the package gives it."""
+    if data is None or name in ("bmp", "png"):
+        return data
+    text = data.decode("utf-8")
+    if name == "svg":
+        return text
+    return [[Point(p["x"], p["y"], p["time"]) for p in stroke["points"]]
+            for stroke in json.loads(text)["strokes"]]
+
+
+@overload
+def last_signature(format: Literal["bmp", "png"] = "png") -> Optional[bytes]: ...
+@overload
+def last_signature(format: Literal["svg"]) -> Optional[str]: ...
+@overload
+def last_signature(format: Literal["points"]) -> Optional[Strokes]: ...
+@overload
+def last_signature(format: str) -> Any: ...
+
+
+def last_signature(format: str = "png") -> Any:  # pylint: disable=redefined-builtin
+    """The last signature captured on this thread, until the thread's next call: "bmp" or
+    "png" bytes, "svg" str, or "points" (a list of strokes, each a list of Point). None when
+    there is none (or the library is older than 0.3)."""
+    if format not in SIGNATURE_FORMATS:
+        raise ValueError(f"format must be one of {', '.join(SIGNATURE_FORMATS)}, not {format!r}")
+    kept = _running.kept_signature()
+    if kept is not None:  # the call ran on a worker thread: the library's copy is there
+        return kept.get(format)
+    return _signature_data(format, _library.last_signature(_lib(), format))
+
+
 def _sign(function: str, port: int, speed: int, amount: bytes, bmp_file: bytes) -> Signature:
     serial, data, trailer = _out(16), _out(1536), _out(32)
     length = _call(function, port, speed, _bytes_in(amount), serial, data, trailer,
                    _bytes_in(bmp_file))
+    # Read at once, on the thread of the call: the library keeps it for that thread only.
+    formats = {name: _signature_data(name, _library.last_signature(_lib(), name))
+               for name in SIGNATURE_FORMATS}
     return Signature(data.raw[:length], serial.raw.decode(ENCODING, "replace").rstrip("\0"),
-                     trailer.raw)
+                     trailer.raw, formats["bmp"], formats["png"], formats["svg"],
+                     formats["points"])
+
+
+def _kept(signature: Signature) -> Signature:
+    """The signature, kept for last_signature() on the thread that asked for it."""
+    _running.keep_signature({"bmp": signature.bmp, "png": signature.png, "svg": signature.svg,
+                             "points": signature.points})
+    return signature
 
 
 def sign_call(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFAULT_SPEED, *,
@@ -139,8 +215,8 @@ def sign_call(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFAUL
     at most 10 bytes, shown on the pad. Returns a Signature."""
     p, s = _where(port, speed)
     a, f = _arguments.sign_amount(amount), _arguments.file_path("bmp_file", bmp_file)
-    return _run("sign_call", on_event, timeout, wait_limit,
-                lambda: _sign("sign_call", p, s, a, f))
+    return _kept(_run("sign_call", on_event, timeout, wait_limit,
+                      lambda: _sign("sign_call", p, s, a, f)))
 
 
 def sign_call_a(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFAULT_SPEED, *,
@@ -149,8 +225,8 @@ def sign_call_a(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFA
     """sign_callA: as sign_call."""
     p, s = _where(port, speed)
     a, f = _arguments.sign_amount(amount), _arguments.file_path("bmp_file", bmp_file)
-    return _run("sign_callA", on_event, timeout, wait_limit,
-                lambda: _sign("sign_callA", p, s, a, f))
+    return _kept(_run("sign_callA", on_event, timeout, wait_limit,
+                      lambda: _sign("sign_callA", p, s, a, f)))
 
 
 def sign_test(port: int, model: Text, *, on_event: Optional[EventHandler] = None,
@@ -546,5 +622,6 @@ EXPORTS: Dict[str, Callable[..., object]] = {
     "EbTransApp": eb_trans_app, "EbChargContact": eb_charg_contact, "EbTransCan": eb_trans_can,
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
     "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
+    "orveka_last_signature": last_signature,
     "orveka_set_event_handler": set_event_handler, "orveka_set_wait_limit": set_wait_limit,
 }

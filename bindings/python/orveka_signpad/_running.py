@@ -7,12 +7,13 @@ on KeyboardInterrupt it cancels the call (orveka_cancel, again until the call ha
 first one may come before the call reached a wait that it ends) and raises KeyboardInterrupt
 once the library has returned. On other threads the call runs where it is made.
 
-The library keeps its error line per thread: the line of each call is read on the thread that
-made it and kept for the thread that asked for the call, where last_error() finds it."""
+The library keeps its error line and the last signature per thread: each is read on the thread
+that made the call and kept for the thread that asked for it, where last_error() and
+last_signature() find them."""
 import ctypes
 import sys
 import threading
-from typing import Callable, List, Optional, TypeVar
+from typing import Any, Callable, Dict, List, Optional, TypeVar
 
 from . import _library
 
@@ -37,6 +38,18 @@ def last_error(library: ctypes.CDLL) -> Optional[str]:
 
 def _finished(library: ctypes.CDLL) -> None:
     _kept.line = _library.last_error(library)
+
+
+def keep_signature(formats: Dict[str, Any]) -> None:
+    """The signature a call of this thread captured, by format, for last_signature()."""
+    _kept.signature = formats
+
+
+def kept_signature() -> Optional[Dict[str, Any]]:
+    """This thread's kept signature ({} after a call that captured none); None before its
+    first call through the package."""
+    kept: Optional[Dict[str, Any]] = getattr(_kept, "signature", None)
+    return kept
 
 
 class Interrupted(KeyboardInterrupt):
@@ -96,6 +109,7 @@ def _on_worker(library: ctypes.CDLL, function: str, body: Callable[[], T]) -> T:
 def run(library: ctypes.CDLL, function: str, body: Callable[[], T]) -> T:
     """body() (the library call and what reads its outcome on the same thread), cancelled by
     Ctrl-C when made on the main thread."""
+    keep_signature({})  # every call clears the last signature, as the library's does
     if threading.current_thread() is threading.main_thread():
         return _on_worker(library, function, body)
     try:
