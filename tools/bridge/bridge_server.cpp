@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "bridge_metrics.h"
@@ -94,6 +95,9 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   unsigned short boundPort = 0;
   std::set<WsSession*> sessions;
   std::size_t httpSessions = 0;
+  // How to close each open connection's socket, for the end of serving: every pending
+  // operation then ends, and with it the last reference to its connection.
+  std::map<const void*, std::function<void()>> closers;
   unsigned long long nextConnection = 1;
   // The call under way: only the network thread reads and writes these.
   bool busy = false;
@@ -124,11 +128,20 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     handler_.emplace(state_->pad, std::move(context));
   }
 
+  ~WsSession() { state_->closers.erase(this); }
+  WsSession(const WsSession&) = delete;
+  WsSession& operator=(const WsSession&) = delete;
+
   const std::string& origin() const { return origin_; }
   unsigned long long id() const { return id_; }
 
   void start(HttpRequest request, std::optional<websocket::close_reason> refuse) {
     refuse_ = std::move(refuse);
+    request_ = std::move(request);
+    state_->closers[this] = [this] {
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws_).socket().close(ignored);
+    };
     ws_.set_option(
         websocket::stream_base::timeout{std::chrono::seconds(30), std::chrono::seconds(60), true});
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
@@ -137,7 +150,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }));
     ws_.read_message_max(state_->options.maxMessageBytes);
     ws_.async_accept(
-        request, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
+        request_, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
   }
 
   void send(std::string text) {
@@ -146,7 +159,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     if (outbox_.size() == 1) writeNext();
   }
 
-  void close(websocket::close_reason reason) {
+  void close(const websocket::close_reason& reason) {
     if (!open_) return;
     ws_.async_close(reason, [self = shared_from_this()](beast::error_code) { self->leave(); });
   }
@@ -248,6 +261,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   unsigned long long id_;
   bool open_ = false;
   std::optional<websocket::close_reason> refuse_;
+  HttpRequest request_;  // the upgrade, kept until the handshake is answered
   std::optional<RpcHandler> handler_;
 };
 
@@ -318,13 +332,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   HttpSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state)
       : stream_(std::move(socket)), state_(std::move(state)) {
     ++state_->httpSessions;
+    state_->closers[this] = [this] {
+      beast::error_code ignored;
+      stream_.socket().close(ignored);
+    };
     context_.policy = &state_->policy;
     BridgeServer::State* s = state_.get();
     context_.status = [s] { return s->status().dump(); };
     context_.metrics = [s] { return s->metrics.text(BridgeMetrics::Clock::now()); };
     context_.refused = [s](const std::string& reason) { s->metrics.refused(reason); };
   }
-  ~HttpSession() { --state_->httpSessions; }
+  ~HttpSession() {
+    --state_->httpSessions;
+    state_->closers.erase(this);
+  }
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
 
@@ -504,6 +525,18 @@ void BridgeServer::run() {
     if (!error) stop();
   });
   s.io.run();
+  // Stopped: every socket closed, and the operations that then end run out, so that nothing
+  // holds the connections or this state any longer.
+  for (tcp::acceptor& acceptor : s.acceptors) {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+  }
+  const auto closers = s.closers;
+  for (const auto& [session, close] : closers) close();
+  s.cancelTimer.cancel();
+  s.signals.cancel();
+  s.io.restart();
+  s.io.run_for(std::chrono::seconds(2));
 }
 
 void BridgeServer::stop() {

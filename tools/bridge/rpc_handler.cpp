@@ -27,7 +27,7 @@ bool isDigits(const std::string& text) {
 // The parameters of one request, by name; every name must be one the method takes.
 class Params {
  public:
-  Params(const json& params, std::set<std::string> known) : params_(params) {
+  Params(const json& params, const std::set<std::string>& known) : params_(params) {
     for (const auto& item : params.items()) {
       if (known.count(item.key()) == 0)
         throw ParamError{"unknown parameter \"" + item.key() + "\""};

@@ -40,6 +40,7 @@ struct RpcContext {
 
 // One message taken: a reply to send now, or a call to run (one at a time) whose outcome
 // becomes the reply. A notification (no id) gets no reply.
+// NOLINTNEXTLINE(bugprone-exception-escape): its members' moves allocate only on copy
 struct RpcStep {
   std::optional<std::string> reply;
   std::optional<PadRequest> call;

@@ -121,7 +121,7 @@ std::filesystem::path makeScratchFolder(std::string* error) {
     *error = "no temporary folder";
     return {};
   }
-  const std::filesystem::path folder = base / ("orveka-bridge-" + hexOf(salt.data(), salt.size()));
+  std::filesystem::path folder = base / ("orveka-bridge-" + hexOf(salt.data(), salt.size()));
   // A new name, so that no folder someone else made in a shared temporary folder is taken.
   if (!std::filesystem::create_directory(folder, failed) || failed) {
     *error = "cannot make " + folder.string() + ": " + failed.message();

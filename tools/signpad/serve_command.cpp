@@ -1,4 +1,5 @@
 // signpad serve: the loopback bridge that lets a web page (and any local program) call the pad.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -88,8 +89,11 @@ int runServe(const ServeArguments& args) {
   if (args.port >= 0) {
     options.port = static_cast<unsigned short>(args.port);
   } else if (const std::optional<std::string> stored = readTextSetting(kBridgePort)) {
-    const int port = std::atoi(stored->c_str());
-    if (port < 1 || port > 65535 || stored->find_first_not_of("0123456789") != std::string::npos) {
+    int port = 0;
+    const auto [end, failed] =
+        std::from_chars(stored->data(), stored->data() + stored->size(), port);
+    if (failed != std::errc() || end != stored->data() + stored->size() || port < 1 ||
+        port > 65535) {
       std::fprintf(stderr, "signpad serve: %s is \"%s\", not a port 1 to 65535\n", kBridgePort,
                    stored->c_str());
       return kExitFailed;
