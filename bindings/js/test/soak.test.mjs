@@ -26,6 +26,9 @@ test(CYCLES + " connect/call/disconnect cycles", { timeout: 600000 }, async () =
   console.log("bridge RSS " + before.rssKb + " kB -> " + afterwards.rssKb + " kB, open files " +
     before.files + " -> " + afterwards.files);
   assert.ok(afterwards.files <= before.files, "open files grew");
-  assert.ok(afterwards.rssKb - before.rssKb < 2048, "RSS grew by " + (afterwards.rssKb - before.rssKb) + " kB");
+  // Under AddressSanitizer freed memory stays in its quarantine: RSS grows by design there.
+  if (!process.env.ORVEKA_BRIDGE_SANITIZED) {
+    assert.ok(afterwards.rssKb - before.rssKb < 2048, "RSS grew by " + (afterwards.rssKb - before.rssKb) + " kB");
+  }
   await bridge.stop();
 });
