@@ -61,6 +61,15 @@ describe("who may use the bridge", () => {
     await stillServes();
   });
 
+  test("any listen address but the loopback's is refused", async () => {
+    const { spawnSync } = await import("node:child_process");
+    for (const address of ["0.0.0.0", "::", "192.168.1.10"]) {
+      const run = spawnSync(SIGNPAD, ["serve", "--port", "0", "--listen", address], { env: bridge.env });
+      assert.equal(run.status, 1);
+      assert.match(String(run.stderr), /not a loopback address/);
+    }
+  });
+
   test("the token is a 0600 setting that config show never shows", async () => {
     const { statSync } = await import("node:fs");
     const { execFileSync } = await import("node:child_process");
