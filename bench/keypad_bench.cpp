@@ -28,17 +28,17 @@ double ms(Clock::duration d) {
 }
 
 struct Figures {
-  double median, p90, max;
+  double median, p99, max;
 };
 
 Figures figuresOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+  return {values[values.size() / 2], values[values.size() * 99 / 100], values.back()};
 }
 
-void print(const char* what, const Figures& f) {
-  std::printf("%-52s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what, f.median, f.p90,
-              f.max);
+void print(const char* what, const Figures& f, const char* goal = "") {
+  std::printf("%-52s median %7.2f ms   p99 %7.2f ms   max %7.2f ms   %s\n", what, f.median, f.p99,
+              f.max, goal);
 }
 
 }  // namespace
@@ -103,7 +103,8 @@ int main() {
   std::printf("keypad_call over a pseudo-terminal, %d runs each\n", kRuns);
   print("closing device check on its own", check);
   print("last answer byte -> return, beyond the device check", figuresOf(afterAnswer));
-  print("orveka_cancel -> return, beyond the device check", figuresOf(afterCancel));
+  print("orveka_cancel -> return, beyond the device check", figuresOf(afterCancel),
+        "(goal: p99 < 1 ms)");
   ui::installBackend(nullptr);
   return 0;
 }
