@@ -8,6 +8,7 @@
 #include "OrvekaSignPad.h"
 #include "call_options.h"
 #include "call_report.h"
+#include "signature_files.h"
 #include "signature_picture.h"
 #include "subcommands.h"
 
@@ -34,6 +35,7 @@ struct SignState {
   CallOptions call;
   std::string amount;
   std::string out = "sign.bmp";
+  SignatureFiles files;
 };
 
 int runSign(SignState& s) {
@@ -50,6 +52,7 @@ int runSign(SignState& s) {
     report.outputs().addText("serial", serial, 16);
     report.outputs().add("signData", data.data(), static_cast<std::size_t>(result), Kind::Hex);
     report.outputs().add("trailer", trailer.data(), trailer.size(), Kind::Hex);
+    writeSignatureFiles(report, s.files);
     addSignaturePicture(report, s.out);
   }
   return finish(report, s.call.json);
@@ -58,6 +61,7 @@ int runSign(SignState& s) {
 struct TestState {
   CallOptions call;
   std::string model;
+  SignatureFiles files;
 };
 
 int runTest(TestState& s) {
@@ -66,7 +70,10 @@ int runTest(TestState& s) {
   const int result =
       runCall("the test signature", s.call, [&] { return SignTest(s.call.port, record.data()); });
   CallReport report("test", "SignTest", result);
-  if (result > 0) addSignaturePicture(report, "outfile.bmp");
+  if (result > 0) {
+    writeSignatureFiles(report, s.files);
+    addSignaturePicture(report, "outfile.bmp");
+  }
   return finish(report, s.call.json);
 }
 
@@ -204,6 +211,7 @@ void addCallCommands(CLI::App& app, CommandSet& commands) {
             ->check(amountText());
         c->add_option("--out", s.out, "the BMP file to write (default sign.bmp)")
             ->type_name("FILE");
+        addSignatureFileOptions(c, &s.files);
       },
       runSign);
   addCall<TestState>(
@@ -213,6 +221,7 @@ void addCallCommands(CLI::App& app, CommandSet& commands) {
         c->add_option("--model", s.model, "PDX-5000, PDX-5020 or PDX-IMG")
             ->required()
             ->check(padModelName());
+        addSignatureFileOptions(c, &s.files);
       },
       runTest);
   addCall<EntryState>(
