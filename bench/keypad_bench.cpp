@@ -1,6 +1,6 @@
 // Figures for keypad entry over the pad simulator: how long a call takes to return after the
-// pad's last answer byte, and after orveka_cancel, each beyond the closing device check's own
-// time (measured on its own against the same pad).
+// pad's last answer byte, beyond the closing device check's own time (measured on its own against
+// the same pad), and after orveka_cancel.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -97,14 +97,14 @@ int main() {
       std::fprintf(stderr, "keypad_call returned %d after the cancel\n", rc);
       return 1;
     }
-    afterCancel.push_back(ms(returned - cancelled) - check.median);
+    // The cancel ends the closing device check too: nothing of it is left to take off.
+    afterCancel.push_back(ms(returned - cancelled));
   }
 
   std::printf("keypad_call over a pseudo-terminal, %d runs each\n", kRuns);
   print("closing device check on its own", check);
   print("last answer byte -> return, beyond the device check", figuresOf(afterAnswer));
-  print("orveka_cancel -> return, beyond the device check", figuresOf(afterCancel),
-        "(goal: p99 < 1 ms)");
+  print("orveka_cancel -> return", figuresOf(afterCancel), "(goal: p99 < 1 ms)");
   ui::installBackend(nullptr);
   return 0;
 }
