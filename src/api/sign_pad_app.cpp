@@ -14,8 +14,7 @@ SignPadApp::SignPadApp()
       qrCode(settings),
       ebRequester(settings),
       ebCard(settings),
-      cashIc(settings),
-      spareLink(settings) {}
+      cashIc(settings) {}
 
 namespace {
 SignPadApp app;

@@ -58,9 +58,19 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (request.dated) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+      return fail(callResult(CallStage::DeviceCheck, checked));
+    }
+  }
   PayloadBuilder payload;
   payload.put(request.code);
   payload.put(field, fieldSize);
+  if (request.dated) {
+    // The date is read after the device check, as close to the request as it can be.
+    const auto date = localDate();
+    payload.put(date.data(), date.size() - 1);  // without its terminator
+  }
   link.refuseCancel();
   EmoneyExchange exchange(link);
   LinkStatus status = exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray);
@@ -76,29 +86,9 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
 
 int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
-  const WipedOnReturn wiped(answer_);
-  answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-    return fail(callResult(CallStage::DeviceCheck, checked));
-  }
-  // The date is read after the device check, as close to the request as it can be.
-  const auto date = localDate();
-  PayloadBuilder payload;
-  payload.put(0xE1);
-  payload.put(selector, 1);
-  payload.put(date.data(), 8);
-  link.refuseCancel();
-  EmoneyExchange exchange(link);
-  LinkStatus status = exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused);
-  if (status == LinkStatus::Ok) {
-    status =
-        exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59));
-  }
-  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
-  copyOut(answerOut, answer_.data(), answer_.size());
-  link.close();
-  return ORVEKA_OK;
+  return dataRequest(port, baud,
+                     {0xE1, 100, StrayReply::Refused, AnswerForm::Standard, 0xF1, 3000, 59, true},
+                     selector, 1, answerOut);
 }
 
 int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,

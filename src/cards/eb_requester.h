@@ -60,6 +60,8 @@ class EbRequester {
     std::uint8_t answerCode;
     std::uint32_t answerTimeoutMs;
     std::size_t answerLength;
+    // The device check first, and the local date after the field (0xE1).
+    bool dated = false;
   };
 
   int openLink(std::uint32_t port, std::uint32_t baud);

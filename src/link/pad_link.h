@@ -51,9 +51,6 @@ class PadLink {
   // 0xA0 "99", answered by ACK; at most three attempts.
   LinkStatus deviceCheck();
 
-  static std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count) {
-    return orveka::xorSum(bytes, count);
-  }
   // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
   LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
   LinkStatus sendFrame(std::span<const std::uint8_t> payload) {
@@ -100,10 +97,6 @@ class PadLink {
   static std::string triesText(int count, const std::string& replies);
   // Notes "the pad's <request's name> (0x..) was <what>" as the call's failure.
   static void noteRequestFailure(std::uint8_t command, const std::string& what);
-
-  // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
-  // than the PDX-5000 send each point twice; the first frame is read and dropped.
-  LinkStatus readPenEvent(char* kind, std::uint8_t* x, std::uint8_t* y);
 
   // Ends a receive under way on another thread at once (it reports Timeout); every later wait
   // does the same until clearInterrupt. This is how a reader is stopped without sitting out its

@@ -103,7 +103,7 @@ std::intptr_t Dialog::DoModal() {
   std::unique_ptr<BackendWindow> window = activeBackend().create(*template_, *this);
   if (window == nullptr) {
     queue_.close();
-    return -1;
+    return kNoWindow;
   }
   BackendWindow* shown = window.get();
   {
