@@ -250,13 +250,13 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 
 /**
  * Callable from any thread, and from a signal handler (it takes no lock and allocates nothing;
- * a POS program may call it on SIGINT or SIGTERM). When a window of the library is open, ends it as its Esc key would
- * and returns 1. Otherwise, when the call under way waits on the pad where it may be given up
- * (its device check, a signature's start or its sign data, the pad's answer to a keypad or card
- * request before the window opens), ends that wait within a few milliseconds, the call returns
- * ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and while
- * an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on the
- * pad: the pad's answer may report that money moved, so that exchange runs to its end.
+ * a POS program may call it on SIGINT or SIGTERM). When a window of the library is open, ends it as
+ * its Esc key would and returns 1. Otherwise, when the call under way waits on the pad where it may
+ * be given up (its device check, a signature's start or its sign data, the pad's answer to a keypad
+ * or card request before the window opens), ends that wait within a few milliseconds, the call
+ * returns ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and
+ * while an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on
+ * the pad: the pad's answer may report that money moved, so that exchange runs to its end.
  */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
 
@@ -336,6 +336,48 @@ ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, 
  * @return the previous value; -1 (nothing changed) for a negative one.
  */
 ORVEKA_API int ORVEKA_CALL orveka_set_wait_limit(int milliseconds);
+
+/* ---- The signature as data (0.3) ----------------------------------------------------------- */
+
+/** The formats of orveka_last_signature. */
+enum {
+  /** The picture as the BMP file holds it: the same 1086 bytes, 128x64, one bit per pixel. */
+  ORVEKA_SIGNATURE_BMP = 1,
+  /** The same picture as a PNG (128x64, one-bit greyscale, black ink on white). */
+  ORVEKA_SIGNATURE_PNG = 2,
+  /** The pen strokes as an SVG drawing (UTF-8): viewBox="0 0 128 64", one path per stroke,
+   *  round caps and joins, each point at its pixel's centre (x + 0.5, y + 0.5). */
+  ORVEKA_SIGNATURE_SVG = 3,
+  /** The pen strokes as UTF-8 JSON, every point the PC received, in order:
+   *  {"width":128,"height":64,"strokes":[{"points":[{"x":..,"y":..,"time":..},...]},...]},
+   *  x and y in the pad's space (0..127, 0..63), time in ms since the signature began (the pad
+   *  took the sign start, or, after a retry, took it again). */
+  ORVEKA_SIGNATURE_POINTS_JSON = 4
+};
+/** orveka_last_signature's result when there is no signature in that format. */
+enum { ORVEKA_NO_SIGNATURE = -1 };
+
+/**
+ * The last signature captured on this thread (sign_call, sign_callA, SignTest), in memory.
+ * For PDX-5000 and PDX-5020 the BMP and PNG are the pad's own picture (from its sign data), the
+ * SVG and the points the pen frames that came while the customer signed; for PDX-IMG all four
+ * come from the pen frames. A retry voids the strokes before it: only those after the last one
+ * are kept. Strokes are recorded up to 10,000 points a signature; a pad that sends more has
+ * them drawn in the window but not recorded.
+ * The signature stays with the calling thread until its next call of any other export (then it
+ * is wiped); orveka_cancel, orveka_last_error, orveka_version and this function leave it. It is
+ * never written anywhere else and never traced.
+ * @param[in]  format ORVEKA_SIGNATURE_BMP, _PNG, _SVG or _POINTS_JSON.
+ * @param[out] out    receives the bytes (no terminator) when size holds them all; may be NULL to
+ *                    ask for the length only.
+ * @param[in]  size   size of out in bytes.
+ * @return the whole length in bytes (also when out is NULL or size is too small: then nothing is
+ *         copied); ORVEKA_NO_SIGNATURE (-1) when there is none: no signature yet, the last
+ *         signature call failed or was cancelled, a call since cleared it, or (BMP and PNG only)
+ *         the pad's sign data could not be read into a picture; ORVEKA_REQUEST_FAILED for an
+ *         unknown format or a negative size.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_last_signature(int format, void* out, int size);
 
 #ifdef __cplusplus
 }

@@ -300,6 +300,32 @@ namespace Orveka
             catch (Exception fault) { Console.Error.WriteLine(fault); }
         }
 
+        // ---- The signature as data (library 0.3) ----
+
+        // Formats of orveka_last_signature.
+        public const int ORVEKA_SIGNATURE_BMP = 1;
+        public const int ORVEKA_SIGNATURE_PNG = 2;
+        public const int ORVEKA_SIGNATURE_SVG = 3;
+        public const int ORVEKA_SIGNATURE_POINTS_JSON = 4;
+        public const int ORVEKA_NO_SIGNATURE = -1;
+
+        /// The last signature captured on this thread in one format: returns its whole length
+        /// (copied only when size holds it; out may be null), ORVEKA_NO_SIGNATURE when there
+        /// is none. Cleared by this thread's next call of another export.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_last_signature(int format, byte[] output, int size);
+
+        /// orveka_last_signature() as bytes (SVG and POINTS_JSON are UTF-8 text), or null when
+        /// there is none; read on the thread that made the signature call.
+        public static byte[] LastSignature(int format)
+        {
+            int length = orveka_last_signature(format, null, 0);
+            if (length < 0) return null;
+            byte[] data = new byte[length];
+            if (orveka_last_signature(format, data, length) != length) return null;
+            return data;
+        }
+
         // ---- Texts ----
 
         /// Code page 949, or null where the runtime has no such encoding (then pass bytes).

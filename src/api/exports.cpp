@@ -9,6 +9,7 @@
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
 #include "api/last_error.h"
+#include "api/last_signature.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
@@ -55,6 +56,8 @@ CallTitle title(const char* name, long long port, long long speed) {
 // the trace).
 template <typename Body>
 int runCall(const CallTitle& callTitle, Body&& body) {
+  // The signature as data lasts until this thread's next call, refused or not.
+  orveka::clearLastSignature();
   CallScope scope(theApp().settings.backend(), callTitle.function, callTitle.text);
   if (!scope.held()) return scope.refuse(kRefused);
   return scope.finish(body());
@@ -91,8 +94,11 @@ int endedWithoutPicture(const char* bmpFile, int result) {
 
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                       unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  return theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed), amount,
-                           serialOut, signData, trailer, bmpFile);
+  const int result = theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed),
+                                       amount, serialOut, signData, trailer, bmpFile);
+  // The signature as data goes to the calling thread; a run that failed kept none.
+  if (auto captured = theApp().sign.takeCapture()) orveka::keepLastSignature(*captured);
+  return result;
 }
 
 // The card and e-money exports take port and speed as int; their controllers as the link does.
@@ -374,7 +380,7 @@ const char* ORVEKA_CALL orveka_version(void) {
   return ORVEKA_VERSION_STRING;
 }
 
-// ---- 0.3: watching a call, and a bound on the customer's wait.
+// ---- 0.3: watching a call, a bound on the customer's wait, and the signature as data.
 
 int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context) {
   return orveka::report::setEventHandler(handler, context) ? 0 : -1;
@@ -382,6 +388,10 @@ int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* conte
 
 int ORVEKA_CALL orveka_set_wait_limit(int milliseconds) {
   return orveka::waitLimit::set(milliseconds);
+}
+
+int ORVEKA_CALL orveka_last_signature(int format, void* out, int size) {
+  return orveka::copyLastSignature(format, out, size);
 }
 
 }  // extern "C"

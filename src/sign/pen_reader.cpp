@@ -24,6 +24,8 @@ void SignDialog::startReader() {
   stopReader();
   lastX_ = kPenUp;
   lastY_ = kPenUp;
+  // A new signature (or one asked again): the strokes before it are void.
+  penRecording_.restart();
   // Without a reader the window still ends by its buttons and its no-signature timer.
   penReader_.start([this] { penReaderMain(); });
 }

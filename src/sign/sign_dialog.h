@@ -10,10 +10,12 @@
 
 #include "link/pad_link.h"
 #include "reader/reader_thread.h"
+#include "sign/captured_signature.h"
 #include "sign/cipher/sign_data_cipher.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
 #include "sign/codec/sign_images.h"
+#include "sign/pen_recording.h"
 #include "sign/sign_canvas.h"
 #include "sign/sign_data_answer.h"
 #include "ui/presentation/background_dialog.h"
@@ -65,6 +67,10 @@ class SignDialog : public BackgroundDialog {
   void startReader();
   void stopReader();
   bool readerIdle() const { return penReader_.idle(); }
+
+  // The signature of the last run, handed over once (and then gone from here): its picture and
+  // the pen strokes after its last retry. nullopt when that run failed or was cancelled.
+  std::optional<CapturedSignature> takeCapture();
 
   // What the signature area shows now.
   SignCanvas canvasSnapshot() const;
@@ -131,6 +137,13 @@ class SignDialog : public BackgroundDialog {
   std::uint8_t lastX_ = kPenUp;  // reader thread only
   std::uint8_t lastY_ = kPenUp;
   bool buttonsAttached_ = false;
+
+  // The signature as data: the strokes of the signature under way, and what a successful run
+  // keeps for takeCapture.
+  PenRecording penRecording_;
+  std::optional<CapturedSignature> capture_;
+  void keepCapture(const std::optional<SignRowImage>& picture);
+  void dropCapture();
 
   // The pen reader.
   ReaderThread penReader_;

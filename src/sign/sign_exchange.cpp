@@ -29,8 +29,11 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
                     char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                     const char* fileName) {
   bitmapWritten_ = false;
+  dropCapture();
   const int result =
       exchange(port, speed, amountText, serialOut, signDataOut, trailerOut, fileName);
+  // Points of a signature that did not end well go now; a good one's were taken by finish.
+  penRecording_.wipe();
   // No new picture from this call: an earlier one at the path would be taken for this signature.
   // One that can be neither replaced nor removed is named in the error line of a call that
   // returns its sign data.
@@ -195,14 +198,20 @@ void SignDialog::savePadSignature(SignDataCipher& cipher, const char* fileName) 
 void SignDialog::finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                         const char* fileName) {
   const char mode = settings_.signMode();
+  // The picture as data is the one the BMP file gets, written or not.
+  std::optional<SignRowImage> picture;
   if (buildsOnPc()) {
     if (drawnImage_.has_value()) {
       bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
       bitmapWritten_ = bitmapResult_ == 0;
+      picture = drawnImage_;
     }
   } else if (mode == '0' || mode == '1') {
     savePadSignature(cipher, fileName);
+    if (decodeResult_ != 0) picture = SignBitmapWriter::pagePixels(decodedImage_);
   }
+  keepCapture(picture);
+  if (picture.has_value()) secureWipe(picture->data(), picture->size());
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
   {

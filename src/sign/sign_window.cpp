@@ -59,6 +59,7 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
   if (x == kPenUp && y == kPenUp) {
     report::penUp();
     penIsUp_.store(1);
+    penRecording_.penUp();
     SetTimer(kPenUpTimer, kPenUpMs);
   } else if (x != kPenUp) {
     report::penPoint(x, y);
@@ -72,7 +73,10 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
       lastX_ = x;
       lastY_ = y;
     }
-    if (drawingStopped.load() == 0) drawSegment(x, y, lastX_, lastY_);
+    if (drawingStopped.load() == 0) {
+      drawSegment(x, y, lastX_, lastY_);
+      penRecording_.add(x, y);
+    }
   } else {
     return;  // 0xEF with a real second byte is neither a point nor a pen-up
   }

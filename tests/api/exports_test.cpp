@@ -90,7 +90,8 @@ std::set<std::string> libraryExports(char wantedType = 'T') {
 TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) {
   const std::set<std::string> declared = headerExports();
   // What 0.3 added; everything else came with 0.2.
-  const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit"};
+  const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit",
+                                         "orveka_last_signature"};
   EXPECT_EQ(declared.size(), 33u + added03.size());
   std::set<std::string> versioned;
   for (const std::string& name : declared) {
@@ -364,8 +365,10 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
       EXPECT_EQ(entry.call(library, n), ORVEKA_REQUEST_FAILED);
     }
   }
-  // orveka_last_error takes NULL on purpose: it then gives the line's length only.
+  // orveka_last_error and orveka_last_signature take NULL on purpose: they then give the length
+  // only.
   covered.insert("orveka_last_error");
+  covered.insert("orveka_last_signature");
   // orveka_set_event_handler takes NULL on purpose: it removes the handler.
   covered.insert("orveka_set_event_handler");
   EXPECT_EQ(covered, headerExportsTakingPointers());

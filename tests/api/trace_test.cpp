@@ -294,7 +294,7 @@ TEST(SupportTrace, NoFormOfAKeyAfterAnyExportWhateverTheCallersTextsHold) {
   for (const std::string& text : pinTexts) {
     calls.push_back({"pin_call", pin, [&] { return pin_call(text.c_str(), kPort, 38400, out); }});
     // The one function under its second name, traced under its first.
-    calls.push_back({"pin_call", pin, [&] { return pin_callA(text.c_str(), kPort, 38400, out); }});
+    calls.push_back({"pin_callA", pin, [&] { return pin_callA(text.c_str(), kPort, 38400, out); }});
   }
   const auto cwd = std::filesystem::current_path();
   calls.push_back({"SignTest", signs, [&] {

@@ -107,6 +107,27 @@ static class BindingTest
         Check(File.Exists(bmp) && new FileInfo(bmp).Length == 1086,
               "the signature is written as a 1086-byte BMP file");
 
+        // The same signature as data, on this thread until its next call.
+        byte[] asBmp = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_BMP);
+        Check(asBmp != null && File.Exists(bmp) &&
+                  Convert.ToBase64String(asBmp) == Convert.ToBase64String(File.ReadAllBytes(bmp)),
+              "LastSignature(BMP) is the file's 1086 bytes");
+        byte[] asPng = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_PNG);
+        Check(asPng != null && asPng.Length > 8 && asPng[1] == (byte)'P' && asPng[2] == (byte)'N',
+              "LastSignature(PNG) is a PNG");
+        byte[] asSvg = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG);
+        Check(asSvg != null && System.Text.Encoding.UTF8.GetString(asSvg).Contains("<path"),
+              "LastSignature(SVG) draws the strokes");
+        byte[] asPoints = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_POINTS_JSON);
+        Check(asPoints != null &&
+                  System.Text.Encoding.UTF8.GetString(asPoints).StartsWith("{\"width\":128"),
+              "LastSignature(POINTS_JSON) holds the points");
+        OrvekaSignPad.set_signpad(OrvekaSignPad.ModelRecord("PDX-5020"));
+        Check(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_PNG) == null &&
+                  OrvekaSignPad.orveka_last_signature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG, null,
+                      0) == OrvekaSignPad.ORVEKA_NO_SIGNATURE,
+              "the next call clears it");
+
         // The events of a call, through the Event and the library's handler delegate.
         var kinds = new System.Collections.Generic.List<int>();
         string function = null;

@@ -190,5 +190,74 @@ TEST_F(SignCallThroughDll, TheDrawnStrokesBecomeSignDataAndTheBmpWithTheStoredSe
   }
 }
 
+// The same signature as data, from the DLL, for the thread that called: the BMP file's bytes, the
+// PNG's stored pixels, a path per stroke and every point; gone after the thread's next call.
+TEST_F(SignCallThroughDll, TheSignatureComesAsDataUntilTheNextCall) {
+  load();
+  ASSERT_NE(signCall_, nullptr);
+  const auto last = reinterpret_cast<decltype(&orveka_last_signature)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module_, "orveka_last_signature")));
+  ASSERT_NE(last, nullptr);
+  const auto format = [&](int which) {
+    const int length = last(which, nullptr, 0);
+    std::vector<std::uint8_t> bytes(length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (length > 0) {
+      EXPECT_EQ(last(which, bytes.data(), length), length);
+    }
+    return bytes;
+  };
+  EXPECT_EQ(last(ORVEKA_SIGNATURE_PNG, nullptr, 0), ORVEKA_NO_SIGNATURE);
+  std::array<char, 16> serial{};
+  std::array<unsigned char, 1536> signData{};
+  std::array<unsigned char, 32> trailer{};
+  ASSERT_GT(signCall_(static_cast<int>(wintest::kSigningPort), 38400, "5000", serial.data(),
+                      signData.data(), trailer.data(), bmpPath_.c_str()),
+            0);
+
+  const std::vector<std::uint8_t> bmp = format(ORVEKA_SIGNATURE_BMP);
+  EXPECT_EQ(bmp, fileBytes(bmpPath_));
+  // Signature, IHDR (25 bytes), then IDAT: its zlib header and one stored block of 64 scanlines
+  // of a filter byte and 16 pixel bytes, top row first.
+  const std::vector<std::uint8_t> png = format(ORVEKA_SIGNATURE_PNG);
+  constexpr std::size_t kScanlines = 8 + 25 + 8 + 2 + 5;
+  ASSERT_GE(png.size(), kScanlines + 64 * 17);
+  ASSERT_EQ(bmp.size(), kBmpBytes);
+  EXPECT_EQ(std::string(png.begin() + 37, png.begin() + 41), "IDAT");
+  for (int y = 0; y < kHeight; ++y) {
+    const auto line = png.begin() + static_cast<long>(kScanlines) + y * 17;
+    EXPECT_EQ(line[0], 0);
+    const auto row = bmp.begin() + 62 + (kHeight - 1 - y) * 16;
+    EXPECT_TRUE(std::equal(line + 1, line + 17, row)) << "row " << y;
+  }
+  const std::vector<std::uint8_t> svgBytes = format(ORVEKA_SIGNATURE_SVG);
+  const std::string svg(svgBytes.begin(), svgBytes.end());
+  std::size_t paths = 0;
+  for (std::size_t at = svg.find("<path"); at != std::string::npos;
+       at = svg.find("<path", at + 1)) {
+    ++paths;
+  }
+  EXPECT_EQ(paths, kStrokes.size());
+  EXPECT_NE(svg.find("viewBox=\"0 0 128 64\""), std::string::npos);
+  const std::vector<std::uint8_t> jsonBytes = format(ORVEKA_SIGNATURE_POINTS_JSON);
+  const std::string json(jsonBytes.begin(), jsonBytes.end());
+  std::size_t at = 0;
+  for (const auto& stroke : kStrokes) {
+    for (const Point& point : stroke) {
+      const std::string text = "{\"x\":" + std::to_string(point.first) +
+                               ",\"y\":" + std::to_string(point.second) + ",\"time\":";
+      at = json.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text << " in order in " << json;
+    }
+  }
+
+  const auto setModel = reinterpret_cast<decltype(&set_signpad)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module_, "set_signpad")));
+  ASSERT_EQ(setModel("PDX-IMG"), ORVEKA_OK);
+  for (int which : {ORVEKA_SIGNATURE_BMP, ORVEKA_SIGNATURE_PNG, ORVEKA_SIGNATURE_SVG,
+                    ORVEKA_SIGNATURE_POINTS_JSON}) {
+    EXPECT_EQ(last(which, nullptr, 0), ORVEKA_NO_SIGNATURE);
+  }
+}
+
 }  // namespace
 }  // namespace orveka

@@ -5,6 +5,7 @@ the customer or the operator ends them; cancel() may be called from any other th
 (ctypes lets go of the GIL during a call)."""
 import ctypes
 import functools
+import json
 import threading
 from collections import namedtuple
 
@@ -14,8 +15,20 @@ from .errors import error_for
 ENCODING = "cp949"
 DEFAULT_SPEED = 38400
 
-Signature = namedtuple("Signature", "sign_data serial trailer")
-Signature.__doc__ = "sign_call's outcome: the encrypted sign data, the pad's serial, the trailer."
+Point = namedtuple("Point", "x y time")
+Point.__doc__ = "A pen point in the pad's 128x64 space; time in ms since the signature began."
+
+
+class Signature(namedtuple("Signature", "sign_data serial trailer")):
+    """sign_call's outcome: the encrypted sign data, the pad's serial, the trailer; and the
+    signature as data (libraries from 0.3, else None): .bmp (the BMP file's bytes), .png
+    (bytes), .svg (str, one path per stroke) and .points (a list of strokes, each a list of
+    Point)."""
+
+    def __new__(cls, sign_data, serial, trailer, bmp=None, png=None, svg=None, points=None):
+        self = super().__new__(cls, sign_data, serial, trailer)
+        self.bmp, self.png, self.svg, self.points = bmp, png, svg, points
+        return self
 RfCard = namedtuple("RfCard", "extra card_data")
 RfCard.__doc__ = "rf_call's outcome: the extra byte (an int) and the card data (up to 40 bytes)."
 BeforeTransApp = namedtuple("BeforeTransApp", "type answer")
@@ -90,12 +103,28 @@ def _text_out(buffer):
 
 # ---- Signature ---------------------------------------------------------------------------------
 
+def last_signature(format="png"):
+    """The last signature captured on this thread as data, until the thread's next call:
+    "bmp" or "png" bytes, "svg" str, or "points" (a list of strokes, each a list of Point).
+    None when there is none (or the library is older than 0.3)."""
+    data = _library.last_signature(_lib(), format)
+    if data is None or format in ("bmp", "png"):
+        return data
+    text = data.decode("utf-8")
+    if format == "svg":
+        return text
+    return [[Point(p["x"], p["y"], p["time"]) for p in stroke["points"]]
+            for stroke in json.loads(text)["strokes"]]
+
+
 def _sign(function, port, amount, bmp_file, speed):
     serial, data, trailer = _out(16), _out(1536), _out(32)
     length = _call(function, port, speed, _text_in(amount), serial, data, trailer,
                    _text_in(bmp_file))
+    # Read at once, on the calling thread: the next call clears it.
     return Signature(data.raw[:length], serial.raw.decode(ENCODING, "replace").rstrip("\0"),
-                     trailer.raw)
+                     trailer.raw, last_signature("bmp"), last_signature("png"),
+                     last_signature("svg"), last_signature("points"))
 
 
 def sign_call(port, amount, bmp_file, speed=DEFAULT_SPEED):
@@ -335,6 +364,7 @@ EXPORTS = {
     "EbTransApp": eb_trans_app, "EbChargContact": eb_charg_contact, "EbTransCan": eb_trans_can,
     "EbAmtBfCheck": eb_amt_bf_check, "CashIC": cash_ic,
     "orveka_cancel": cancel, "orveka_version": version, "orveka_last_error": last_error,
+    "orveka_last_signature": last_signature,
 }
 
 

@@ -86,3 +86,25 @@ def last_error(library):
     buffer = ctypes.create_string_buffer(size + 1)
     function(buffer, size + 1)
     return buffer.value.decode("utf-8", "replace")
+
+
+# The formats of orveka_last_signature, by the names the package gives them.
+SIGNATURE_FORMATS = {"bmp": 1, "png": 2, "svg": 3, "points": 4}
+
+
+def last_signature(library, name):
+    """The last signature captured on this thread in one format (orveka_last_signature, 0.3 and
+    up) as bytes; None when there is none or the library has no such export."""
+    if not hasattr(library, "orveka_last_signature"):
+        return None
+    function = library.orveka_last_signature
+    function.restype = c_int
+    function.argtypes = [c_int, c_void_p, c_int]
+    code = SIGNATURE_FORMATS[name]
+    size = function(code, None, 0)
+    if size < 0:
+        return None
+    buffer = ctypes.create_string_buffer(size)
+    if function(code, buffer, size) != size:
+        return None
+    return buffer.raw

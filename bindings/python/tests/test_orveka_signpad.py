@@ -1,12 +1,15 @@
 """orveka_signpad against the real library and the simulated pad."""
+import io
 import re
 import threading
 import time
+from xml.etree import ElementTree
 
 import pytest
 
 import orveka_signpad as pad
 from orveka_signpad import _calls
+
 from conftest import HEADER, PORT
 
 
@@ -112,6 +115,30 @@ def test_a_signature_from_the_simulated_pad(simulated_pad, tmp_path):
     assert len(signature.serial) == 16
     assert len(signature.trailer) == 32
     assert (tmp_path / "sign.bmp").stat().st_size == 1086
+
+
+def test_the_signature_comes_as_bmp_png_svg_and_points(simulated_pad, tmp_path):
+    simulated_pad()
+    bmp_file = tmp_path / "sign.bmp"
+    signature = pad.sign_call(PORT, "5000", str(bmp_file))
+    assert signature.bmp == bmp_file.read_bytes()
+    # The PNG shows the BMP's picture, pixel for pixel.
+    Image = pytest.importorskip("PIL.Image")
+    png = Image.open(io.BytesIO(signature.png))
+    bmp = Image.open(io.BytesIO(signature.bmp))
+    assert png.format == "PNG" and png.size == bmp.size == (128, 64)
+    assert list(png.convert("1").getdata()) == list(bmp.convert("1").getdata())
+    svg = ElementTree.fromstring(signature.svg)
+    assert svg.get("viewBox") == "0 0 128 64"
+    paths = svg.findall(".//{http://www.w3.org/2000/svg}path")
+    assert len(paths) == len(signature.points) > 0
+    points = [p for stroke in signature.points for p in stroke]
+    assert all(0 <= p.x < 128 and 0 <= p.y < 64 for p in points)
+    assert [p.time for p in points] == sorted(p.time for p in points)
+    assert pad.last_signature("svg") == signature.svg
+    # The thread's next call clears it.
+    pad.set_signpad("PDX-5020")
+    assert pad.last_signature("png") is None and pad.last_signature("points") is None
 
 
 def test_keypad_entries_come_back_as_text(simulated_pad):
