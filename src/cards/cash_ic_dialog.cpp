@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
@@ -19,7 +20,7 @@ int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
                       char* accountOut) {
   const ForgetAnswerOnReturn forget(*this);
   PayloadBuilder payload;
-  payload.put(0xC3);
+  payload.put(code::kAccountChoice);
   payload.put(cardText::kAccountChoiceTitle, 16);
   payload.putSeparator();
   for (const char* entry : entries) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/amount_text.h"
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
@@ -19,14 +20,14 @@ constexpr std::uint32_t kQuickCheckMs = 100;
 constexpr CardTransaction kPaymentRun{.checksDevice = true,
                                       .checksAmount = true,
                                       .stray = StrayReply::Refused,
-                                      .answerCodes = 0xF5,
+                                      .answerCodes = code::kPaymentAnswer,
                                       .answerTimeoutMs = 100,
                                       .answerLength = 345,
                                       .acknowledges = true};
 constexpr CardTransaction kChargeRun{.checksDevice = true,
                                      .checksAmount = true,
                                      .stray = StrayReply::Accepted,
-                                     .answerCodes = 0xF6,
+                                     .answerCodes = code::kChargeAnswer,
                                      .answerTimeoutMs = 100,
                                      .answerLength = 221,
                                      .acknowledges = false};
@@ -34,14 +35,14 @@ constexpr CardTransaction kChargeRun{.checksDevice = true,
 constexpr CardTransaction kCancellationRun{.checksDevice = false,
                                            .checksAmount = true,
                                            .stray = StrayReply::Accepted,
-                                           .answerCodes = {0xF0, 0xF7},
+                                           .answerCodes = {code::kCancelDone, code::kCancelAnswer},
                                            .answerTimeoutMs = 500,
                                            .answerLength = 227,
                                            .acknowledges = true};
 constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
                                            .checksAmount = false,
                                            .stray = StrayReply::Refused,
-                                           .answerCodes = 0xF8,
+                                           .answerCodes = code::kBalanceAnswer,
                                            .answerTimeoutMs = 100,
                                            .answerLength = 74,
                                            .acknowledges = false};
@@ -105,7 +106,7 @@ int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* f
   return runTransaction(
       port, baud, amount, kPaymentRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE5);
+        p.put(code::kPayment);
         p.putLine(t.amountLine.data());
         p.putLine(cardText::kPresentCard);
         p.put(field3, 3);
@@ -125,7 +126,7 @@ int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const cha
   return runTransaction(
       port, baud, amount, kChargeRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE6);
+        p.put(code::kCharge);
         p.putLine(cardText::kCardCharge);
         p.putLine(t.amountLine.data());
         p.putLine(cardText::kPresentCard);
@@ -143,7 +144,7 @@ int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* t
   return runTransaction(
       port, baud, amount, kCancellationRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0x6F);
+        p.put(code::kTransCancel);
         p.putText(text);
         p.putLine(cardText::kCardCharge);
         p.putLine(t.amountLine.data());
@@ -157,7 +158,7 @@ int EbCardDialog::amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answe
   return runTransaction(
       port, baud, nullptr, kBalanceCheckRun,
       [](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE8);
+        p.put(code::kBalanceCheck);
         p.putLine(cardText::kBalanceCheck);
         p.putLine(cardText::kPresentCard);
         p.put(t.dateTime.data(), 14);

@@ -36,18 +36,19 @@ class EbCardDialog : public ReaderDialog {
 
   explicit EbCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
 
-  // 0xE5; answer 0xF5, 345 bytes, acknowledged.
+  // code::kPayment; answer code::kPaymentAnswer, 345 bytes, acknowledged.
   int transApp(std::uint32_t port, std::uint32_t baud, const char* field3, const char* field20,
                const char* field1, const char* amount, const char* field10, const char* field14,
                char* answerOut);
-  // 0xE6; answer 0xF6, 221 bytes.
+  // code::kCharge; answer code::kChargeAnswer, 221 bytes.
   int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14, const char* amount,
                    const char* field10, const char* field1, char* answerOut);
-  // 0x6F with the caller's text; answer 0xF0 or 0xF7, 227 bytes, acknowledged. A text that
-  // would not fit one frame is refused with -3 before anything is sent.
+  // code::kTransCancel with the caller's text; answer code::kCancelDone or code::kCancelAnswer, 227
+  // bytes, acknowledged. A text that would not fit one frame is refused with -3 before anything is
+  // sent.
   int transCan(std::uint32_t port, std::uint32_t baud, const char* text, const char* amount,
                char* answerOut);
-  // 0xE8; answer 0xF8, 74 bytes.
+  // code::kBalanceCheck; answer code::kBalanceAnswer, 74 bytes.
   int amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut);
 
   std::array<std::uint8_t, kAnswerSize> padAnswer{};

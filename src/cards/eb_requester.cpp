@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
@@ -12,8 +13,6 @@
 namespace orveka {
 namespace {
 
-constexpr std::uint8_t kBeforeTransAppRequest = 0xE7;
-constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
 constexpr std::size_t kPaymentDataSize = 345;  // type "01"
 constexpr std::size_t kChargeDataSize = 221;   // type "02"
 
@@ -87,7 +86,8 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
 int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
   return dataRequest(port, baud,
-                     {0xE1, 100, StrayReply::Refused, AnswerForm::Standard, 0xF1, 3000, 59, true},
+                     {code::kTermInstal, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kTermInstalAnswer, 3000, 59, true},
                      selector, 1, answerOut);
 }
 
@@ -95,22 +95,25 @@ int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const ch
                                 char* answerOut) {
   // The pad may answer inside the quick check already; the patient wait takes that frame too.
   return dataRequest(port, baud,
-                     {0xE2, 100, StrayReply::NotJudged, AnswerForm::Patient, 0xF2, 300, 39},
+                     {code::kIssuerInfo, 100, StrayReply::NotJudged, AnswerForm::Patient,
+                      code::kIssuerInfoAnswer, 300, 39},
                      selector, 1, answerOut);
 }
 
 int EbRequester::issuerLimit(std::uint32_t port, std::uint32_t baud, const char* field,
                              char* answerOut) {
   return dataRequest(port, baud,
-                     {0xE3, 100, StrayReply::Refused, AnswerForm::Standard, 0xF3, 100, 58}, field,
-                     2, answerOut);
+                     {code::kIssuerLimit, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kIssuerLimitAnswer, 100, 58},
+                     field, 2, answerOut);
 }
 
 int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char* field,
                              char* answerOut) {
   return dataRequest(port, baud,
-                     {0xE4, 100, StrayReply::Refused, AnswerForm::Standard, 0xF4, 100, 68}, field,
-                     2, answerOut);
+                     {code::kIssuerCharge, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kIssuerChargeAnswer, 100, 68},
+                     field, 2, answerOut);
 }
 
 int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
@@ -120,10 +123,10 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   link.refuseCancel();
   EmoneyExchange exchange(link);
-  const std::uint8_t request = kBeforeTransAppRequest;
+  const std::uint8_t request = code::kBeforeTransApp;
   LinkStatus status = exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted);
   if (status == LinkStatus::Ok) {
-    status = exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {});
+    status = exchange.receiveAnswer(AnswerForm::SingleLook, code::kBeforeTransAppAnswer, 100, {});
   }
   if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   // Code, two type characters, then the data that type carries.
@@ -179,24 +182,24 @@ PayloadBuilder codeAndText(std::uint8_t code, const char* text) {
 }  // namespace
 
 int EbRequester::resTermInstal(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x1F, text));
+  return textDelivery(port, baud, codeAndText(code::kResTermInstal, text));
 }
 
 int EbRequester::resIssuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x2F, text));
+  return textDelivery(port, baud, codeAndText(code::kResIssuerInfo, text));
 }
 
 int EbRequester::resIssuerLimit(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x3F, text));
+  return textDelivery(port, baud, codeAndText(code::kResIssuerLimit, text));
 }
 
 int EbRequester::resIssuerCharg(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x4F, text));
+  return textDelivery(port, baud, codeAndText(code::kResIssuerCharge, text));
 }
 
 int EbRequester::transCan2(std::uint32_t port, std::uint32_t baud, const char* text,
                            const char* displayLine) {
-  PayloadBuilder payload = codeAndText(0x6F, text);
+  PayloadBuilder payload = codeAndText(code::kTransCancel, text);
   payload.putLine(displayLine);
   for (int i = 0; i < 3; ++i) payload.putLine(kFillerText);
   return textDelivery(port, baud, payload);
@@ -206,8 +209,8 @@ int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char*
                              const char* text) {
   PayloadBuilder payload;
   // Two characters decide; the second is read only when the first is there.
-  if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(0x7F);
-  if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
+  if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(code::kResTransConDone);
+  if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(code::kResTransConFailed);
   payload.putText(text);
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/pad_codes.h"
 #include "link/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/pad_codes.h"
 #include "cards/picture_file.h"
 #include "link/call_result.h"
 #include "report/failure_note.h"
@@ -29,7 +30,7 @@ bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictu
 LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
                       const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   std::array<std::uint8_t, 1 + QrCodeSender::kPrefixSize + QrCodeSender::kPictureSize> payload{};
-  payload[0] = 0xC2;
+  payload[0] = code::kQrPicture;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
   link.drainInput();

@@ -29,7 +29,7 @@ class QrCodeSender {
   PadLink link;
 };
 
-// 0xC2, the two prefix bytes and the picture; nothing is awaited.
+// code::kQrPicture, the two prefix bytes and the picture; nothing is awaited.
 LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
                       const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture);
 

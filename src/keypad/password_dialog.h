@@ -16,7 +16,7 @@ class PasswordDialog : public TextEntryDialog {
                         settings) {}
 
  protected:
-  // A 0x04 or a run of bad frames does not end the wait: only a good answer or the window does.
+  // An EOT or a run of bad frames does not end the wait: only a good answer or the window does.
   bool pollsOnFailure() const override { return true; }
   // Enter and Esc end the window, and the standard dialog keys stay in force.
   bool PreTranslateMessage(const ui::Message& message) override;

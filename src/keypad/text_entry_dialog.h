@@ -9,8 +9,8 @@
 
 namespace orveka {
 
-// A text keyed on the pad (0xA3, answered by 0xB3) or typed into the window's edit box: what the
-// customer number and password windows share. The caller's result area is 40 bytes.
+// A text keyed on the pad (the entry request and its answer) or typed into the window's edit box:
+// what the customer number and password windows share. The caller's result area is 40 bytes.
 class TextEntryDialog : public ReaderDialog {
  public:
   static constexpr std::size_t kResultSize = 40;

@@ -9,8 +9,8 @@ enum class LinkStatus : std::uint32_t {
   Ok = 0,
   NotOpen = 2,
   AlreadyOpen = 3,
-  CancelledOnPad = 4,  // reply code 0x1B
-  PadEnded = 5,        // reply code 0x04 in place of the awaited answer
+  CancelledOnPad = 4,  // reply code ESC
+  PadEnded = 5,        // reply code EOT in place of the awaited answer
   PortFailed = 6,      // the port cannot be opened or configured, or it failed once open
   Timeout = 7,         // no byte in time
   BadFrame = 8,        // malformed frame, wrong check byte, unexpected reply, retries exhausted

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "base/pad_codes.h"
 #include "link/call_cancel.h"
 #include "link/pad_model.h"
 #include "report/call_events.h"
@@ -170,7 +171,7 @@ std::uint64_t PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
 LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
   constexpr int kAttempts = 3;
-  static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
+  static constexpr std::uint8_t kPayload[] = {code::kDeviceCheck, '9', '9'};
   const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
   std::string replies;
   for (int attempt = 1;; ++attempt) {

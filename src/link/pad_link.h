@@ -48,7 +48,7 @@ class PadLink {
   // Discards bytes left from an earlier exchange: waits at most 100 ms for input, then reads
   // until the line is empty.
   void drainInput();
-  // 0xA0 "99", answered by ACK; at most three attempts.
+  // code::kDeviceCheck "99", answered by ACK; at most three attempts.
   LinkStatus deviceCheck();
 
   // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "link/call_result.h"
 #include "link/pad_link.h"
 #include "report/call_events.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/pad_codes.h"
 #include "link/pad_link.h"
 #include "reader/reader_thread.h"
 #include "sign/captured_signature.h"
@@ -40,7 +41,6 @@ class SignDialog : public BackgroundDialog {
   static constexpr unsigned kNoSignatureTimer = 200;
   static constexpr std::uint32_t kPenUpMs = 1000;
   static constexpr std::uint32_t kNoSignatureMs = 25000;
-  static constexpr std::uint8_t kPenUp = 0xEF;
 
   explicit SignDialog(const SettingsStore& settings);
   ~SignDialog() override;
@@ -134,8 +134,8 @@ class SignDialog : public BackgroundDialog {
   std::atomic<std::int32_t> firstPointDrawn_{0};
   std::atomic<std::int32_t> inkPresent_{0};
   std::atomic<std::int32_t> penIsUp_{0};
-  std::uint8_t lastX_ = kPenUp;  // reader thread only
-  std::uint8_t lastY_ = kPenUp;
+  std::uint8_t lastX_ = code::kPenUp;  // reader thread only
+  std::uint8_t lastY_ = code::kPenUp;
   bool buttonsAttached_ = false;
 
   // The signature as data: the strokes of the signature under way, and what a successful run

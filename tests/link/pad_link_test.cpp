@@ -1,4 +1,5 @@
 #include "link/pad_link.h"
+#include "base/pad_codes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "link/frame_codec.h"
 #include "link/pad_link.h"
 #include "settings/settings_store.h"

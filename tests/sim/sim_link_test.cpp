@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/pad_codes.h"
 #include "support/sim_fixture.h"
 
 namespace orveka {

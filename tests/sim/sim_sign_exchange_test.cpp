@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 
+#include "base/pad_codes.h"
 #include "settings/key_value.h"
 #include "settings/setting_names.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
