@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/secure_wipe.h"
 #include "cards/cash_ic_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/secure_wipe.h"
 #include "cards/emoney_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 

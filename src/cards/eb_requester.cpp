@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
 #include "link/call_result.h"
 #include "link/display_line.h"
 #include "report/failure_note.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 namespace {

@@ -11,7 +11,7 @@
 #include "report/failure_note.h"
 #include "report/trace.h"
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace orveka {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/secure_wipe.h"
 #include "cards/card_read_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 

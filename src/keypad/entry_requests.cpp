@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bounded_copy.h"
 #include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "keypad/entry_answers.h"
 #include "link/answer_wait.h"
 #include "link/display_line.h"
-#include "reader/bounded_copy.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 namespace {

@@ -20,7 +20,7 @@ struct DisplayLines {
 };
 
 // The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea
-// (reader/bounded_copy.h) does.
+// (base/bounded_copy.h) does.
 void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer);
 
 // code::kEntryRequest kind "114": the pad prompts for a customer number.

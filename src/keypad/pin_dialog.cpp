@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/bounded_copy.h"
 #include "keypad/keypad_texts.h"
 #include "link/call_result.h"
-#include "reader/bounded_copy.h"
 #include "reader/notice_texts.h"
 #include "report/failure_note.h"
 #include "settings/key_value.h"

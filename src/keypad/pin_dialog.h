@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/secure_wipe.h"
 #include "keypad/entry_requests.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 

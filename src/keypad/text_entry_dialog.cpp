@@ -1,7 +1,7 @@
 #include "keypad/text_entry_dialog.h"
 
+#include "base/bounded_copy.h"
 #include "keypad/keypad_texts.h"
-#include "reader/bounded_copy.h"
 #include "reader/notice_texts.h"
 
 namespace orveka {

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "link/call_cancel.h"
 #include "link/pad_model.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/frame_text.h"
 #include "report/trace.h"
-#include "settings/secure_wipe.h"
 #include "settings/settings_store.h"
 
 namespace orveka {

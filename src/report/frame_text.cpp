@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/cp949_text.h"
 #include "base/pad_codes.h"
 #include "report/trace_text.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/secure_wipe.h"
 #include "report/failure_note.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "base/secure_wipe.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"
-#include "settings/secure_wipe.h"
 #include "ui/cancel_wake.h"
 
 namespace orveka::ui {

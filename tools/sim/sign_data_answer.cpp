@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "settings/key_value.h"
-#include "settings/secure_wipe.h"
 #include "settings/setting_names.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
