@@ -5,7 +5,7 @@
 #include "base/pad_codes.h"
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -15,7 +15,7 @@ constexpr int kEditBox = 4005;
 
 }  // namespace
 
-int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
+int CashIcDialog::run(const PadPort& port, std::uint32_t baud,
                       const std::array<const char*, kEntryCount>& entries, const char* tail,
                       char* accountOut) {
   const ForgetAnswerOnReturn forget(*this);

@@ -7,8 +7,8 @@
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
 #include "link/display_line.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -49,7 +49,7 @@ constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
 
 }  // namespace
 
-int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const char* amount,
                                  const CardTransaction& transaction, const BuildRequest& build,
                                  char* answerOut) {
   const ForgetAnswerOnReturn forget(*this);
@@ -100,7 +100,7 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
       AfterAnswer::Close);
 }
 
-int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,
+int EbCardDialog::transApp(const PadPort& port, std::uint32_t baud, const char* field3,
                            const char* field20, const char* field1, const char* amount,
                            const char* field10, const char* field14, char* answerOut) {
   return runTransaction(
@@ -120,7 +120,7 @@ int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* f
       answerOut);
 }
 
-int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
+int EbCardDialog::chargContact(const PadPort& port, std::uint32_t baud, const char* field14,
                                const char* amount, const char* field10, const char* field1,
                                char* answerOut) {
   return runTransaction(
@@ -139,7 +139,7 @@ int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const cha
       answerOut);
 }
 
-int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* text,
+int EbCardDialog::transCan(const PadPort& port, std::uint32_t baud, const char* text,
                            const char* amount, char* answerOut) {
   return runTransaction(
       port, baud, amount, kCancellationRun,
@@ -154,7 +154,7 @@ int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* t
       answerOut);
 }
 
-int EbCardDialog::amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut) {
+int EbCardDialog::amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut) {
   return runTransaction(
       port, baud, nullptr, kBalanceCheckRun,
       [](PayloadBuilder& p, const Texts& t) {

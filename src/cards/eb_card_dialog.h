@@ -34,22 +34,22 @@ class EbCardDialog : public ReaderDialog {
   static constexpr int kTemplateId = 4012;
   static constexpr std::size_t kAnswerSize = 400;
 
-  explicit EbCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+  EbCardDialog() : ReaderDialog(kTemplateId) {}
 
   // code::kPayment; answer code::kPaymentAnswer, 345 bytes, acknowledged.
-  int transApp(std::uint32_t port, std::uint32_t baud, const char* field3, const char* field20,
+  int transApp(const PadPort& port, std::uint32_t baud, const char* field3, const char* field20,
                const char* field1, const char* amount, const char* field10, const char* field14,
                char* answerOut);
   // code::kCharge; answer code::kChargeAnswer, 221 bytes.
-  int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14, const char* amount,
+  int chargContact(const PadPort& port, std::uint32_t baud, const char* field14, const char* amount,
                    const char* field10, const char* field1, char* answerOut);
   // code::kTransCancel with the caller's text; answer code::kCancelDone or code::kCancelAnswer, 227
   // bytes, acknowledged. A text that would not fit one frame is refused with -3 before anything is
   // sent.
-  int transCan(std::uint32_t port, std::uint32_t baud, const char* text, const char* amount,
+  int transCan(const PadPort& port, std::uint32_t baud, const char* text, const char* amount,
                char* answerOut);
   // code::kBalanceCheck; answer code::kBalanceAnswer, 74 bytes.
-  int amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut);
+  int amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut);
 
   std::array<std::uint8_t, kAnswerSize> padAnswer{};
 
@@ -66,7 +66,7 @@ class EbCardDialog : public ReaderDialog {
     std::array<char, 15> dateTime;
   };
   using BuildRequest = std::function<void(PayloadBuilder&, const Texts&)>;
-  int runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+  int runTransaction(const PadPort& port, std::uint32_t baud, const char* amount,
                      const CardTransaction& transaction, const BuildRequest& build,
                      char* answerOut);
 

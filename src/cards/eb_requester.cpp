@@ -6,8 +6,8 @@
 #include "base/secure_wipe.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
 #include "link/display_line.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -35,7 +35,7 @@ class WipedOnReturn {
 
 }  // namespace
 
-int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
+int EbRequester::openLink(const PadPort& port, std::uint32_t baud) {
   link.close();
   const LinkStatus opened = link.open(port, baud);
   if (opened != LinkStatus::Ok) return fail(callResult(CallStage::Open, opened));
@@ -52,7 +52,7 @@ int EbRequester::fail(int result) {
   return result;
 }
 
-int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
+int EbRequester::dataRequest(const PadPort& port, std::uint32_t baud, const DataRequest& request,
                              const char* field, std::size_t fieldSize, char* answerOut) {
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
@@ -83,7 +83,7 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
   return ORVEKA_OK;
 }
 
-int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
+int EbRequester::termInstal(const PadPort& port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
   return dataRequest(port, baud,
                      {code::kTermInstal, 100, StrayReply::Refused, AnswerForm::Standard,
@@ -91,7 +91,7 @@ int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* 
                      selector, 1, answerOut);
 }
 
-int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,
+int EbRequester::issuerInfoBody(const PadPort& port, std::uint32_t baud, const char* selector,
                                 char* answerOut) {
   // The pad may answer inside the quick check already; the patient wait takes that frame too.
   return dataRequest(port, baud,
@@ -100,7 +100,7 @@ int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const ch
                      selector, 1, answerOut);
 }
 
-int EbRequester::issuerLimit(std::uint32_t port, std::uint32_t baud, const char* field,
+int EbRequester::issuerLimit(const PadPort& port, std::uint32_t baud, const char* field,
                              char* answerOut) {
   return dataRequest(port, baud,
                      {code::kIssuerLimit, 100, StrayReply::Refused, AnswerForm::Standard,
@@ -108,7 +108,7 @@ int EbRequester::issuerLimit(std::uint32_t port, std::uint32_t baud, const char*
                      field, 2, answerOut);
 }
 
-int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char* field,
+int EbRequester::issuerCharg(const PadPort& port, std::uint32_t baud, const char* field,
                              char* answerOut) {
   return dataRequest(port, baud,
                      {code::kIssuerCharge, 100, StrayReply::Refused, AnswerForm::Standard,
@@ -116,7 +116,7 @@ int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char*
                      field, 2, answerOut);
 }
 
-int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
+int EbRequester::beforeTransApp(const PadPort& port, std::uint32_t baud, char* typeOut,
                                 char* answerOut) {
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
@@ -157,7 +157,7 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   return ORVEKA_OK;
 }
 
-int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
+int EbRequester::textDelivery(const PadPort& port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
@@ -181,23 +181,23 @@ PayloadBuilder codeAndText(std::uint8_t code, const char* text) {
 
 }  // namespace
 
-int EbRequester::resTermInstal(std::uint32_t port, std::uint32_t baud, const char* text) {
+int EbRequester::resTermInstal(const PadPort& port, std::uint32_t baud, const char* text) {
   return textDelivery(port, baud, codeAndText(code::kResTermInstal, text));
 }
 
-int EbRequester::resIssuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* text) {
+int EbRequester::resIssuerInfoBody(const PadPort& port, std::uint32_t baud, const char* text) {
   return textDelivery(port, baud, codeAndText(code::kResIssuerInfo, text));
 }
 
-int EbRequester::resIssuerLimit(std::uint32_t port, std::uint32_t baud, const char* text) {
+int EbRequester::resIssuerLimit(const PadPort& port, std::uint32_t baud, const char* text) {
   return textDelivery(port, baud, codeAndText(code::kResIssuerLimit, text));
 }
 
-int EbRequester::resIssuerCharg(std::uint32_t port, std::uint32_t baud, const char* text) {
+int EbRequester::resIssuerCharg(const PadPort& port, std::uint32_t baud, const char* text) {
   return textDelivery(port, baud, codeAndText(code::kResIssuerCharge, text));
 }
 
-int EbRequester::transCan2(std::uint32_t port, std::uint32_t baud, const char* text,
+int EbRequester::transCan2(const PadPort& port, std::uint32_t baud, const char* text,
                            const char* displayLine) {
   PayloadBuilder payload = codeAndText(code::kTransCancel, text);
   payload.putLine(displayLine);
@@ -205,7 +205,7 @@ int EbRequester::transCan2(std::uint32_t port, std::uint32_t baud, const char* t
   return textDelivery(port, baud, payload);
 }
 
-int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char* type,
+int EbRequester::resTransCon(const PadPort& port, std::uint32_t baud, const char* type,
                              const char* text) {
   PayloadBuilder payload;
   // Two characters decide; the second is read only when the first is there.

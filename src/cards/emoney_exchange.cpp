@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/pad_codes.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/trace.h"

@@ -6,7 +6,7 @@
 
 #include "base/pad_codes.h"
 #include "cards/picture_file.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -37,7 +37,7 @@ LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
   return link.sendFrame(payload);
 }
 
-int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
+int QrCodeSender::run(const PadPort& port, std::uint32_t baud, const void* prefix,
                       const char* path) {
   // The file is read before the port is opened: a file that cannot be read costs the pad nothing.
   std::array<std::uint8_t, kPictureSize> picture{};

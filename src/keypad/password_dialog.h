@@ -11,9 +11,9 @@ class PasswordDialog : public TextEntryDialog {
   static constexpr int kTemplateId = 4011;
   static constexpr int kEditBox = 4002;
 
-  explicit PasswordDialog(const SettingsStore& settings)
-      : TextEntryDialog(kTemplateId, kEditBox, &requestPasswordEntry, keypadText::kPasswordPrompt,
-                        settings) {}
+  PasswordDialog()
+      : TextEntryDialog(kTemplateId, kEditBox, &requestPasswordEntry, keypadText::kPasswordPrompt) {
+  }
 
  protected:
   // An EOT or a run of bad frames does not end the wait: only a good answer or the window does.

@@ -6,7 +6,7 @@
 
 namespace orveka {
 
-int TextEntryDialog::run(std::uint32_t port, std::uint32_t baud, char* result) {
+int TextEntryDialog::run(const PadPort& port, std::uint32_t baud, char* result) {
   const ForgetAnswerOnReturn forget(*this);
   const DisplayLines lines = {prompt_, keypadText::kPleaseEnter, noticeText::kProcessing,
                               noticeText::kPleaseWait};

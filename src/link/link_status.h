@@ -17,4 +17,10 @@ enum class LinkStatus : std::uint32_t {
   CancelledOnPc = 9,   // orveka_cancel ended the wait
 };
 
+// Link outcomes that end the call wherever they come: the port failed under it (the pad or its
+// adapter gone), or orveka_cancel ended the wait.
+constexpr bool endsTheCall(LinkStatus status) {
+  return status == LinkStatus::PortFailed || status == LinkStatus::CancelledOnPc;
+}
+
 }  // namespace orveka

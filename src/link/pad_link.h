@@ -11,11 +11,10 @@
 #include "link/frame_codec.h"
 #include "link/frame_receive.h"
 #include "link/link_status.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
 
 namespace orveka {
-
-class SettingsStore;
 
 // One frame as the link received it. Its payload (code first) lies in the link's buffer.
 struct ReceivedFrame {
@@ -35,13 +34,14 @@ class PadLink {
  public:
   static constexpr std::size_t kFrameBufferSize = 2048;
 
-  explicit PadLink(const SettingsStore& settings) : settings_(settings) {}
+  PadLink() = default;
   ~PadLink();
   PadLink(const PadLink&) = delete;
   PadLink& operator=(const PadLink&) = delete;
 
-  // Opens port (low 8 bits) at 9600, 19200 or (any other value) 38400, 8N1, no handshaking.
-  LinkStatus open(std::uint32_t port, std::uint32_t baud);
+  // Opens the port's device at 9600, 19200 or (any other value) 38400, 8N1, no handshaking;
+  // the port's model decides the device check's pause.
+  LinkStatus open(const PadPort& port, std::uint32_t baud);
   LinkStatus close();
   bool isOpen() const { return port_.isOpen(); }
 
@@ -116,7 +116,8 @@ class PadLink {
   // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
   bool pause(std::uint32_t ms);
 
-  const SettingsStore& settings() const { return settings_; }
+  // The model of the port the link was last opened on.
+  const PadModelFacts& model() const { return *model_; }
 
   // What a receive may take beyond its time-out: the line time of the longest frame the buffer
   // holds, at the speed the link was opened with (535 ms at 38400, 2139 ms at 9600).
@@ -134,7 +135,7 @@ class PadLink {
   // A wait that orveka_cancel ended (noted).
   LinkStatus cancelledOnPc();
 
-  const SettingsStore& settings_;
+  const PadModelFacts* model_ = &padModelFacts({});
   SerialPort port_;
   std::uint32_t speed_ = 38400;
   std::string portLabel_;  // the open port as messages name it

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "base/pad_codes.h"
-#include "link/call_result.h"
 #include "link/pad_link.h"
 #include "report/call_events.h"
 #include "report/trace.h"

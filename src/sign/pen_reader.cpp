@@ -2,7 +2,7 @@
 #include <chrono>
 
 #include "base/pad_codes.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"

@@ -5,12 +5,11 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/key_value.h"
 #include "base/pad_codes.h"
 #include "link/display_line.h"
 #include "link/pad_model.h"
 #include "link/wait_limit.h"
-#include "settings/key_value.h"
-#include "settings/settings_store.h"
 
 namespace orveka {
 namespace {
@@ -18,7 +17,7 @@ namespace {
 constexpr std::uint32_t kSignDataWaitMs = 20000;
 
 const PadModelFacts& modelOf(const PadLink& link) {
-  return padModelFacts(link.settings().checkedModel());
+  return link.model();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "base/pad_codes.h"
 #include "link/pad_model.h"
 #include "report/call_events.h"
-#include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 
 namespace orveka {
@@ -86,7 +85,7 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
 }
 
 bool SignDialog::buildsOnPc() const {
-  return settings_.signMode() == '0' && padModelFacts(settings_.signModel()).drawsSignDataOnPc;
+  return settings_.mode == '0' && settings_.model->drawsSignDataOnPc;
 }
 
 void SignDialog::OnOK() {

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "report/trace.h"
-#include "report/trace_path.h"
 #include "settings/settings_backend.h"
+#include "settings/trace_path.h"
 
 namespace orveka::signpad {
 namespace {
@@ -29,7 +29,7 @@ bool isRequestTakenLine(const std::string& line) {
 }
 
 RequestTakenWatch::RequestTakenWatch() {
-  const std::string named = report::traceFilePath(platformSettings());
+  const std::string named = traceFilePath(platformSettings());
   if (!named.empty()) {
     path_ = named;
     std::error_code error;

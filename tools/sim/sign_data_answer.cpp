@@ -3,9 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "base/key_value.h"
 #include "base/pad_codes.h"
 #include "base/secure_wipe.h"
-#include "settings/key_value.h"
+#include "settings/key_setting.h"
 #include "settings/setting_names.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
@@ -34,8 +35,8 @@ Bytes encryptForLibrary(const std::uint8_t* frame, std::size_t length,
 SignDataCipher signDataCipher(const SettingsBackend& keys) {
   KeyValue value;
   KeyValue master;
-  value.load(keys, setting::kSignKey);
-  master.load(keys, setting::kSignMasterKey);
+  loadKeyValue(keys, setting::kSignKey, value);
+  loadKeyValue(keys, setting::kSignMasterKey, master);
   return SignDataCipher(value, master);
 }
 
