@@ -268,7 +268,8 @@ ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
  * a key or an entry is never part of it. After a call that succeeded the line is empty, except
  * where a part of a successful call failed (sign_call returns its sign data even when the BMP
  * file cannot be written; the line then says so). orveka_cancel, orveka_last_error and
- * orveka_version do not change it.
+ * orveka_version do not change it, nor do orveka_result_name and orveka_list_ports (unless it
+ * refuses its arguments).
  * @param[out] text receives the line, NUL-terminated: at most size - 1 bytes, cut at a character
  *                  boundary. May be NULL (with size 0) to ask for the length only.
  * @param[in]  size size of text in bytes.
@@ -378,6 +379,59 @@ enum { ORVEKA_NO_SIGNATURE = -1 };
  *         unknown format or a negative size.
  */
 ORVEKA_API int ORVEKA_CALL orveka_last_signature(int format, void* out, int size);
+
+/* ---- Ports and result names (0.3) ----------------------------------------------------------- */
+
+/**
+ * The serial ports of this machine, for a port picker, as a UTF-8 JSON array with one object per
+ * port, sorted by port number (ports without one last):
+ *   {"com":5, "device":"/dev/ttyUSB0", "kind":"usb", "usb":"0403:6001",
+ *    "serialNumber":"A10K5ZQ1", "manufacturer":"FTDI", "product":"FT232R USB UART",
+ *    "name":null, "driver":"ftdi_sio",
+ *    "byId":["/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5ZQ1-if00-port0"],
+ *    "settings":["COM5"], "inUse":false}
+ * Every member is always there; a text that is not known is null.
+ *  - com: the port number to pass to the calls that opens this port (the lowest, when several
+ *    do), or null when none does. On Linux: a COM<n> setting that leads there (directly or
+ *    through a link such as a /dev/serial/by-id name), else n for /dev/ttyS<n-1> while COM<n> is
+ *    not set. On Windows: the port's own number.
+ *  - device: the device path on Linux; "COM5" on Windows.
+ *  - kind: "usb" (a USB adapter), "serial" (any other serial hardware), "pseudo-terminal",
+ *    "missing" (a COM<n> setting leads to a device that is not there: an adapter not plugged in),
+ *    "other" (a COM<n> setting leads to something that is no serial port the system lists).
+ *  - usb: the USB vendor and product ids, four lower-case hexadecimal digits each.
+ *  - serialNumber, manufacturer, product: as the USB device reports them (on Windows: the serial
+ *    number from the USB device's id; manufacturer and product as the driver names them).
+ *  - name: Windows' friendly name ("USB Serial Port (COM5)"); null on Linux.
+ *  - driver: the kernel driver on Linux; the SERIALCOMM device name on Windows (\Device\VCP0).
+ *  - byId: the port's names in /dev/serial/by-id, which stay the same when the adapter is plugged
+ *    in elsewhere (a good COM<n> setting); empty on Windows.
+ *  - settings: each COM<n> setting that leads there ("COM5"); empty on Windows.
+ *  - inUse: another program holds the port, so a call on it would fail: on Linux a lock on the
+ *    device (as this library and most serial programs take; a program holding the device open
+ *    without one is not seen), on Windows the port cannot be opened for lack of access (the
+ *    check opens and closes each free port).
+ * Linux lists the ttys of /sys/class/tty with hardware behind them (an empty UART slot left out)
+ * and every device a COM<n> setting leads to; Windows the ports of
+ * HKEY_LOCAL_MACHINE\HARDWARE\DEVICEMAP\SERIALCOMM, with the details from SetupAPI. Strings
+ * are escaped; bytes that are not UTF-8 are written as U+FFFD. The environment variable
+ * ORVEKA_DEVICE_ROOT (Linux, for tests) names a folder that stands for / when reading /sys and
+ * /dev. Takes no lock and opens no pad; callable while a call runs.
+ * @param[out] json receives the text and a NUL when size holds both; nothing is written
+ *                  otherwise. May be NULL with size 0 to ask for the length only.
+ * @param[in]  size size of json in bytes.
+ * @return the whole length in bytes without the terminator (a result of size or more: nothing
+ *         was copied; ports come and go, so ask again with room to spare); ORVEKA_REQUEST_FAILED
+ *         for a negative size or a NULL json with a size above 0 (orveka_last_error says which).
+ *         Otherwise it leaves orveka_last_error's line as it was.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_list_ports(char* json, int size);
+
+/** The name of a result code as this header spells it: "ORVEKA_OK" (also for a positive result,
+ *  a signature function's sign data length), "ORVEKA_PORT_FAILED", "ORVEKA_DEVICE_CHECK_FAILED",
+ *  "ORVEKA_REQUEST_FAILED", "ORVEKA_NO_ANSWER", "ORVEKA_CANCELLED", "ORVEKA_NOT_CONFIGURED";
+ *  "unknown result" for any other value. Static storage, never NULL; changes nothing. */
+ORVEKA_API const char* ORVEKA_CALL orveka_result_name(int result);
 
 #ifdef __cplusplus
 }

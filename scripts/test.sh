@@ -38,9 +38,8 @@ ctest --test-dir out/plain -j "$((jobs * 2))" -L fault-matrix --output-on-failur
 
 step "examples and the Python package (bindings/python) against the simulated pad"
 bash tests/examples/run_examples.sh out/plain
-ORVEKA_SIGNPAD_LIBRARY="$root/out/plain/src/libOrvekaSignPad.so.0" \
-  ORVEKA_SIGNPAD="$root/out/plain/tools/signpad" \
-  /usr/bin/python3 -m pytest -q -p no:cacheprovider bindings/python/tests
+# The package's tests run once, from its wheel in a fresh virtual environment, then mypy.
+bash scripts/python-test.sh out/plain
 
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \

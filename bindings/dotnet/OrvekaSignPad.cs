@@ -326,6 +326,41 @@ namespace Orveka
             return data;
         }
 
+        // ---- Ports and result names (library 0.3) ----
+
+        /// The serial ports of this machine as a UTF-8 JSON array (one object per port: com,
+        /// device, kind, usb, serialNumber, manufacturer, product, name, driver, byId, settings,
+        /// inUse; see OrvekaSignPad.h). Returns the whole length; copies the text and a NUL only
+        /// when size holds both; -3 for a negative size or a null output with size above 0.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_list_ports(byte[] json, int size);
+
+        /// orveka_list_ports() as a string (the JSON array), or null when it cannot be read.
+        public static string ListPorts()
+        {
+            int length = orveka_list_ports(null, 0);
+            // Ports come and go between asking for the length and copying the text.
+            for (int attempt = 0; attempt < 4 && length >= 0; ++attempt)
+            {
+                byte[] json = new byte[length + 256];
+                int got = orveka_list_ports(json, json.Length);
+                if (got >= 0 && got < json.Length) return System.Text.Encoding.UTF8.GetString(json, 0, got);
+                length = got;
+            }
+            return null;
+        }
+
+        /// The header's name of a result code ("ORVEKA_CANCELLED"; "ORVEKA_OK" also for a
+        /// positive sign data length; "unknown result" otherwise); static text, never freed.
+        [DllImport(Library, CallingConvention = Convention)]
+        private static extern IntPtr orveka_result_name(int result);
+
+        /// orveka_result_name() as a string.
+        public static string ResultName(int result)
+        {
+            return Marshal.PtrToStringAnsi(orveka_result_name(result));
+        }
+
         // ---- Texts ----
 
         /// Code page 949, or null where the runtime has no such encoding (then pass bytes).

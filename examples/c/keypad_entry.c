@@ -54,6 +54,6 @@ int main(int argc, char** argv) {
   /* The library's own line says why: the port and its device, the setting, the pad's answer. */
   char why[512];
   orveka_last_error(why, (int)sizeof why);
-  fprintf(stderr, "keypad_call failed: %d: %s\n", result, why);
+  fprintf(stderr, "keypad_call failed: %d (%s): %s\n", result, orveka_result_name(result), why);
   return 1;
 }

@@ -14,26 +14,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-/* What to tell the cashier for a failed call: the result codes by the header's names. */
-static const char* explain(int result) {
-  switch (result) {
-    case ORVEKA_PORT_FAILED:
-      return "the pad's port cannot be opened, or another call of the library is running";
-    case ORVEKA_DEVICE_CHECK_FAILED:
-      return "no pad answers on that port";
-    case ORVEKA_REQUEST_FAILED:
-      return "the pad refused the request, or the customer cancelled on the pad";
-    case ORVEKA_NO_ANSWER:
-      return "the pad gave no usable answer";
-    case ORVEKA_CANCELLED:
-      return "cancelled on the PC";
-    case ORVEKA_NOT_CONFIGURED:
-      return "no pad model, or the sign keys are missing";
-    default:
-      return "unknown result";
-  }
-}
-
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: %s PORT AMOUNT FILE.bmp\n", argv[0]);
@@ -52,10 +32,11 @@ int main(int argc, char** argv) {
    * confirms; another thread may end it with orveka_cancel(). */
   const int result = sign_call(port, 38400, amount, serial, signData, trailer, picture);
   if (result < 0) {
-    /* The library's own line says which part failed and why. */
+    /* The code's name (ORVEKA_NO_ANSWER, ...) and the library's own line: which part failed
+     * and why. */
     char why[512];
     orveka_last_error(why, (int)sizeof why);
-    fprintf(stderr, "sign_call failed: %d, %s: %s\n", result, explain(result), why);
+    fprintf(stderr, "sign_call failed: %d (%s): %s\n", result, orveka_result_name(result), why);
     return 1;
   }
 

@@ -40,7 +40,7 @@ def main():
         print(f"no entry within {seconds:g} s", file=sys.stderr)
         return 3
     except pad.OrvekaError as error:  # its text has the result and the library's reason
-        print(f"keypad failed: {error}", file=sys.stderr)
+        print(f"keypad failed: {pad.result_name(error.code)}: {error}", file=sys.stderr)
         return 1
     finally:
         done.set()

@@ -19,25 +19,13 @@ except ImportError:  # not installed: the package of the source tree this exampl
     sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "bindings" / "python"))
     import orveka_signpad as pad
 
-# What to tell the cashier for each failure.
-MEANING = {
-    pad.PortFailed: "the port cannot be opened, or another call of the library is running",
-    pad.DeviceCheckFailed: "no pad answers on that port",
-    pad.RequestFailed: "the pad refused the request, or the customer cancelled on the pad",
-    pad.NoAnswer: "the pad gave no usable answer",
-    pad.Cancelled: "cancelled on the PC",
-    pad.NotConfigured: "no pad model, or the sign keys are missing",
-}
-
-
 def main():
     port, amount, picture = int(sys.argv[1]), sys.argv[2], sys.argv[3]
     # Blocks while the customer signs; another thread may end it with pad.cancel().
     try:
         signature = pad.sign_call(port, amount, picture)
     except pad.OrvekaError as error:  # its text has the result and the library's reason
-        print(f"signature failed: {MEANING.get(type(error), 'unknown result')}: {error}",
-              file=sys.stderr)
+        print(f"signature failed: {pad.result_name(error.code)}: {error}", file=sys.stderr)
         return 1
     data = signature.sign_data
     print(f"pad {signature.serial}: {len(data)} bytes of sign data")

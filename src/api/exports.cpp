@@ -10,6 +10,8 @@
 #include "api/call_scope.h"
 #include "api/last_error.h"
 #include "api/last_signature.h"
+#include "api/port_list.h"
+#include "api/result_name.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
@@ -432,6 +434,14 @@ int ORVEKA_CALL orveka_set_wait_limit(int milliseconds) {
 
 int ORVEKA_CALL orveka_last_signature(int format, void* out, int size) {
   return orveka::copyLastSignature(format, out, size);
+}
+
+int ORVEKA_CALL orveka_list_ports(char* json, int size) {
+  return orveka::copyPortList(json, size);
+}
+
+const char* ORVEKA_CALL orveka_result_name(int result) {
+  return orveka::resultName(result);
 }
 
 }  // extern "C"

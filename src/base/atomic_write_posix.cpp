@@ -100,7 +100,7 @@ std::string takeTemporaryName(int dirFd, const std::string& name, const Temporar
   for (int round = 0; round < rounds; ++round) {
     if (round > 0) ::usleep(kBusyPauseUs);
     for (unsigned attempt = 0; attempt < names.attempts; ++attempt) {
-      const std::string candidate = names.make(name, attempt);
+      std::string candidate = names.make(name, attempt);
       int error = take(candidate);
       if (error == EEXIST && !names.listed && removeIfStale(dirFd, candidate.c_str(), names)) {
         error = take(candidate);

@@ -91,7 +91,8 @@ TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) 
   const std::set<std::string> declared = headerExports();
   // What 0.3 added; everything else came with 0.2.
   const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit",
-                                         "orveka_last_signature"};
+                                         "orveka_last_signature", "orveka_list_ports",
+                                         "orveka_result_name"};
   EXPECT_EQ(declared.size(), 33u + added03.size());
   std::set<std::string> versioned;
   for (const std::string& name : declared) {
@@ -369,6 +370,8 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
   // only.
   covered.insert("orveka_last_error");
   covered.insert("orveka_last_signature");
+  // orveka_list_ports takes NULL with size 0 for the length (its own test refuses the rest).
+  covered.insert("orveka_list_ports");
   // orveka_set_event_handler takes NULL on purpose: it removes the handler.
   covered.insert("orveka_set_event_handler");
   EXPECT_EQ(covered, headerExportsTakingPointers());

@@ -167,6 +167,14 @@ static class BindingTest
         {
             Console.WriteLine("skip code page 949 is not available in this runtime");
         }
+        // The port list names the simulated pad's port; the result names are the header's.
+        string ports = OrvekaSignPad.ListPorts();
+        Check(ports != null && ports.StartsWith("[") && ports.Contains("\"com\":" + port + ",") &&
+              ports.Contains("\"kind\":\"pseudo-terminal\""), "ListPorts names COM" + port);
+        Check(OrvekaSignPad.orveka_list_ports(null, 16) == OrvekaSignPad.ORVEKA_REQUEST_FAILED,
+              "orveka_list_ports refuses a null buffer with a size");
+        Check(OrvekaSignPad.ResultName(OrvekaSignPad.ORVEKA_CANCELLED) == "ORVEKA_CANCELLED" &&
+              OrvekaSignPad.ResultName(-7) == "unknown result", "ResultName");
         return failures;
     }
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the examples against an install of a build tree (as an integrator would, with
 # pkg-config) and runs each against the simulated pad of `signpad sim` on port 5: the C and the
-# Python signature and keypad examples, then the keypad ones against a pad whose customer never
+# Python signature, live signature and keypad examples, then the keypad ones against a pad whose customer never
 # answers, which they must give up on in time, then every one on a failing call.
 # Usage: run_examples.sh BUILD_DIR
 set -euo pipefail
@@ -24,7 +24,7 @@ libdir="$(pkg-config --variable=libdir orveka-signpad)"
 export LD_LIBRARY_PATH="$libdir"
 export ORVEKA_SIGNPAD_LIBRARY="$libdir/libOrvekaSignPad.so.0"
 export ORVEKA_UI=headless
-for example in sign_and_save keypad_entry; do
+for example in sign_and_save keypad_entry live_signature; do
   # shellcheck disable=SC2046
   cc -std=c11 -Wall -Wextra -Werror -o "$work/$example" "$root/examples/c/$example.c" \
     $(pkg-config --cflags --libs orveka-signpad) -pthread
@@ -60,6 +60,21 @@ grep -q "bytes of sign data" "$work/out.txt" || fail "sign_and_save printed no s
 [[ "$(stat -c %s "$work/c.bmp")" -eq 1086 ]] || fail "sign_and_save wrote no 1086-byte BMP"
 expect_status 0 python3 "$root/examples/python/signature.py" 5 12000 "$work/py.bmp"
 [[ "$(stat -c %s "$work/py.bmp")" -eq 1086 ]] || fail "signature.py wrote no 1086-byte BMP"
+# The live examples: the strokes drawn as they came, then the PNG and SVG of the signature.
+expect_live() {  # NAME: what a live example printed and saved for NAME
+  grep -q "^stroke 1" "$work/out.txt" || fail "$1: no stroke drawn as it came"
+  grep -q "^|.*#.*|$" "$work/out.txt" || fail "$1: the drawing has no ink"
+  [[ "$(head -c 8 "$1.png" | od -An -tx1 | tr -d ' ')" == 89504e470d0a1a0a ]] ||
+    fail "$1.png is no PNG"
+  python3 -c 'import sys, xml.etree.ElementTree as E; t = E.parse(sys.argv[1]);
+assert t.getroot().findall(".//{http://www.w3.org/2000/svg}path")' "$1.svg" ||
+    fail "$1.svg has no stroke"
+  [[ "$(stat -c %s "$1.bmp")" -eq 1086 ]] || fail "$1.bmp is no 1086-byte BMP"
+}
+expect_status 0 "$work/live_signature" 5 5000 "$work/live-c"
+expect_live "$work/live-c"
+expect_status 0 python3 "$root/examples/python/live_signature.py" 5 5000 "$work/live-py"
+expect_live "$work/live-py"
 expect_status 0 "$work/keypad_entry" 5 20
 [[ "$(cat "$work/out.txt")" == 1234 ]] || fail "keypad_entry printed $(cat "$work/out.txt")"
 expect_status 0 python3 "$root/examples/python/keypad.py" 5 20
@@ -78,6 +93,8 @@ expect_error_line() {  # TEXT: what the example's stderr must say
   grep -q -- "$1" "$work/err.txt" || { cat "$work/err.txt"; fail "no \"$1\" on stderr"; }
 }
 for example in "$work/sign_and_save 99 5000 $work/none.bmp" "$work/keypad_entry 99 20" \
+  "$work/live_signature 99 5000 $work/none" \
+  "python3 $root/examples/python/live_signature.py 99 5000 $work/none" \
   "python3 $root/examples/python/signature.py 99 5000 $work/none.bmp" \
   "python3 $root/examples/python/keypad.py 99 20"; do
   # shellcheck disable=SC2086

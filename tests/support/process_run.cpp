@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,11 +17,24 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
                          const ProcessOptions& options) {
   ProcessResult result;
   int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  const bool terminal = options.errorTerminalColumns > 0;
+  if (terminal) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.errorTerminalColumns);
+    size.ws_row = static_cast<unsigned short>(options.errorTerminalLines);
+    if (::openpty(&err[0], &err[1], nullptr, nullptr, &size) != 0) return result;
+    ::fcntl(err[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(err[1], F_SETFD, FD_CLOEXEC);
+  } else if (::pipe2(err, O_CLOEXEC) != 0) {
     return result;
   }
+  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return result;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    if (terminal) {
+      ::setsid();
+      ::ioctl(err[1], TIOCSCTTY, 0);
+    }
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
@@ -59,6 +74,7 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char chunk[4096];
+      // A pseudo-terminal's reader gets EIO, not 0, once the program's side has closed.
       const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
       if (n <= 0) {
         ::close(fds[i].fd);

@@ -18,6 +18,7 @@
 #include "sim/cp949_text.h"
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
+#include "support/fake_device_tree.h"
 #include "support/process_run.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
@@ -139,12 +140,14 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
       {{"sim", "--help"}, 0, "usage: signpad sim [OPTIONS]", "Script lines:"},
       {{"demo", "-h"}, 0, "usage: signpad demo [OPTIONS]"},
       // Usage errors: one line saying what was wrong, then the usage; status 2, nothing sent.
-      {{}, 2, "signpad: A subcommand is required", "usage: signpad"},
+      {{}, 2, "signpad: A subcommand is required", "see 'signpad --help'"},
       {{"bogus"}, 2, "signpad: no command \"bogus\""},
+      {{"sgin"}, 2, "signpad: no command \"sgin\" (did you mean 'sign'?)", "see 'signpad --help'"},
+      {{"help", "prots"}, 2, "signpad help: no command \"prots\" (did you mean 'ports'?)"},
       {{"keypad", "--port", "5", "oops", "extra"},
        2,
        "signpad keypad: The following arguments were not expected:",
-       "usage: signpad keypad"},
+       "see 'signpad keypad --help'"},
       {{"keypad", "--port", "5", "--frob"},
        2,
        "signpad keypad: The following argument was not expected: --frob"},
@@ -159,6 +162,14 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
       {{"keypad", "--port", "5", "--timeout", "-NaN"}, 2, "signpad keypad: --timeout: "},
       {{"keypad", "--port", "5", "--timeout", "inf"}, 2, "signpad keypad: --timeout: "},
       {{"keypad", "--port", "5", "--timeout=-1"}, 2, "signpad keypad: --timeout: "},
+      {{"keypad", "--port", "5", "--wait-limit", "nan"}, 2, "signpad keypad: --wait-limit: "},
+      {{"keypad", "--port", "5", "--wait-limit", "inf"}, 2, "signpad keypad: --wait-limit: "},
+      {{"keypad", "--port", "5", "--wait-limit=-1"}, 2, "signpad keypad: --wait-limit: "},
+      {{"keypad", "--port", "5", "--wait-limit", "0.0001"}, 2, "signpad keypad: --wait-limit: "},
+      {{"eb", "EbAmtBfCheck", "--port", "5", "--wait-limit", "x"},
+       2,
+       "signpad eb EbAmtBfCheck: --wait-limit: "},
+      {{"keypad", "--port", "5", "--events"}, 2, "signpad keypad: --events requires --json"},
       {{"sign", "--port", "5"}, 2, "signpad sign: --amount is required"},
       {{"sign", "--port", "5", "--amount", "-100"}, 2, "signpad sign: "},
       {{"sign", "--port", "5", "--amount", "12a"},
@@ -241,6 +252,20 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
        "signpad: no answer within 1 s; cancelling",
        nullptr,
        true},
+      // The library's own bound on the customer's wait, for every call command.
+      {{"keypad", "--port", "5", "--wait-limit", "0.4", "--timeout", "30"},
+       15,
+       "keypad_call: -5 (cancelled on the PC)",
+       "the customer did not act within 0.4 s",
+       nullptr,
+       true},
+      {{"sign", "--port", "5", "--amount", "100", "--wait-limit", "0.4", "--timeout", "30"},
+       15,
+       "sign_call: -5",
+       "the customer did not act within 0.4 s",
+       nullptr,
+       true},
+      {{"keypad", "--port", "5", "--wait-limit", "0"}, 0, "keypad_call: 0", "", typesDigits, true},
       {{"keypad", "--port", "9"},
        11,
        "keypad_call: -1 (the port cannot be opened or is in use)",
@@ -264,6 +289,24 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
   std::string model;
   ASSERT_TRUE(settings_.get("Sign-Model", &model));
   EXPECT_EQ(model, std::string("PDX-5000\0\0", 10));
+}
+
+// A usage error is one line and where the help is, never the whole help.
+TEST(SignpadCommand, AUsageErrorIsOneLineAndWhereTheHelpIs) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"sgin"}, "signpad: no command \"sgin\" (did you mean 'sign'?)\nsee 'signpad --help'\n"},
+      {{"xyzzy"}, "signpad: no command \"xyzzy\"\nsee 'signpad --help'\n"},
+      {{"keypad", "--port"},
+       "signpad keypad: --port: 1 required N:INT in [1 - 255] missing\nsee 'signpad keypad "
+       "--help'\n"},
+  };
+  for (const auto& [args, err] : cases) {
+    SCOPED_TRACE(commandLine(args));
+    const ProcessResult run = signpad(args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, err);
+  }
 }
 
 TEST(SignpadCommand, ConfigSetsEverythingAndNeverShowsAKey) {
@@ -447,6 +490,167 @@ TEST_F(SignpadAgainstPad, SignWritesTheBmpAndShowsIt) {
   EXPECT_TRUE(settings_.get("Sign-SerialNo", &serial));
 }
 
+// The signature in the other formats, from the library's copy: the PNG is the BMP's picture
+// (checked by Python's zlib), the SVG one path per stroke of the points, the points every one
+// the pad sent; a file that cannot be written is the picture warning and status 3.
+TEST_F(SignpadAgainstPad, SignWritesThePngSvgAndPoints) {
+  const std::string root = settings_.root();
+  const char* check = R"(
+import json, struct, sys, zlib
+import xml.etree.ElementTree as ET
+bmp, png, svg, points = (open(p, "rb").read() for p in sys.argv[1:5])
+assert png[:8] == b"\x89PNG\r\n\x1a\n"
+chunks, at = {}, 8
+while at < len(png):
+    size, kind = struct.unpack(">I4s", png[at:at + 8])
+    chunks[kind] = chunks.get(kind, b"") + png[at + 8:at + 8 + size]
+    at += 12 + size
+width, height, depth = struct.unpack(">IIB", chunks[b"IHDR"][:9])
+assert (width, height, depth) == (128, 64, 1), (width, height, depth)
+raw = zlib.decompress(chunks[b"IDAT"])
+rows = [raw[y * 17 + 1:y * 17 + 17] for y in range(64)]  # filter byte, 16 bytes a row
+# The BMP holds the rows bottom first, 0 = ink; the PNG top first, 0 = black.
+assert all(rows[y] == bmp[62 + (63 - y) * 16:62 + (64 - y) * 16] for y in range(64))
+strokes = json.loads(points)["strokes"]
+paths = ET.fromstring(svg).findall(".//{http://www.w3.org/2000/svg}path")
+assert len(paths) == len(strokes) > 0, (len(paths), len(strokes))
+print(sum(len(s["points"]) for s in strokes))
+)";
+  for (const std::vector<std::string>& command :
+       {std::vector<std::string>{"sign", "--amount", "5000", "--out", root + "/s.bmp"},
+        std::vector<std::string>{"test", "--model", "PDX-5000"}}) {
+    SCOPED_TRACE(command.front());
+    const std::string bmp = command.front() == "sign" ? root + "/s.bmp" : root + "/outfile.bmp";
+    pad_.clearRecords();
+    pad_.customer().signs(*sim::Signature::builtIn("zigzag"));
+    std::vector<std::string> args = command;
+    for (const char* a :
+         {"--port", "5", "--png", "p.png", "--svg", "p.svg", "--points", "p.json", "--json"}) {
+      args.push_back(a);
+    }
+    const ProcessResult run = signpad(args, inFolder());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out,
+                         "\"png\":{\"text\":\"p.png\"},\"svg\":{\"text\":\"p.svg\"},"
+                         "\"points\":{\"text\":\"p.json\"}"))
+        << run.out;
+    const ProcessResult parsed = runProcess(
+        "/usr/bin/python3", {"-c", check, bmp, root + "/p.png", root + "/p.svg", root + "/p.json"});
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+    EXPECT_GT(std::stoi(parsed.out), 0);
+  }
+  pad_.customer().signs(*sim::Signature::builtIn("zigzag"));
+  const ProcessResult unwritable =
+      signpad({"sign", "--port", "5", "--amount", "5000", "--out", root + "/s.bmp", "--svg",
+               root + "/missing/p.svg", "--json"},
+              inFolder());
+  EXPECT_EQ(unwritable.exitCode, 3) << unwritable.out << unwritable.err;
+  EXPECT_TRUE(contains(unwritable.err,
+                       "signpad: warning: the sign data came, but no svg was "
+                       "written to " +
+                           root + "/missing/p.svg: No such file or directory"))
+      << unwritable.err;
+  EXPECT_TRUE(contains(unwritable.out, "\"exitStatus\":3,\"error\":\"the sign data came"))
+      << unwritable.out;
+}
+
+// --events: every event of the call as a JSON line on stderr, CALL_STARTED first and
+// CALL_ENDED with the result last, the pen's points in between; an entry's digits never.
+TEST_F(SignpadAgainstPad, EventsAreJsonLinesOnStderr) {
+  const char* check = R"(
+import json, sys
+kinds, points = [], 0
+for line in sys.stdin.read().splitlines():
+    if not line.startswith("{"):
+        continue
+    event = json.loads(line)
+    assert list(event) == ["kind", "function", "ms", "x", "y", "result"], list(event)
+    assert event["function"] == sys.argv[1], event
+    kinds.append(event["kind"])
+    points += event["kind"] == "PEN"
+    if event["kind"] == "PEN":
+        assert 0 <= event["x"] < 128 and 0 <= event["y"] < 64, event
+    else:
+        assert event["x"] == event["y"] == -1, event
+assert kinds[0] == "CALL_STARTED" and kinds[-1] == "CALL_ENDED", kinds
+print(" ".join(k for k in kinds if k != "PEN"), points, event["result"])
+)";
+  pad_.customer().signs(*sim::Signature::builtIn("loop"));
+  const ProcessResult sign = signpad({"sign", "--port", "5", "--amount", "5000", "--out",
+                                      settings_.root() + "/s.bmp", "--json", "--events"},
+                                     inFolder());
+  ASSERT_EQ(sign.exitCode, 0) << sign.err;
+  ProcessOptions feed;
+  feed.input = sign.err;
+  const ProcessResult signEvents = runProcess("/usr/bin/python3", {"-c", check, "sign_call"}, feed);
+  ASSERT_EQ(signEvents.exitCode, 0) << signEvents.err << sign.err;
+  EXPECT_EQ(signEvents.out.rfind("CALL_STARTED PAD_READY REQUEST_TAKEN WINDOW_OPENED", 0), 0u)
+      << signEvents.out;
+  EXPECT_TRUE(contains(signEvents.out, "PEN_UP WINDOW_CLOSED CALL_ENDED ")) << signEvents.out;
+  EXPECT_TRUE(contains(sign.err, "waiting for the signature on COM5")) << sign.err;
+  EXPECT_FALSE(contains(sign.err, "\x1b[")) << sign.err;  // no drawing among the lines
+
+  pad_.customer().typesAndEnters("908172");
+  const ProcessResult keypad = signpad({"keypad", "--port", "5", "--json", "--events"}, inFolder());
+  ASSERT_EQ(keypad.exitCode, 0) << keypad.err;
+  feed.input = keypad.err;
+  const ProcessResult keypadEvents =
+      runProcess("/usr/bin/python3", {"-c", check, "keypad_call"}, feed);
+  ASSERT_EQ(keypadEvents.exitCode, 0) << keypadEvents.err << keypad.err;
+  EXPECT_TRUE(contains(keypadEvents.out, " 0 0")) << keypadEvents.out;
+  EXPECT_FALSE(contains(keypad.err, "908172"));
+  EXPECT_FALSE(contains(keypad.err, "9\",") || contains(keypad.err, "\"8"));
+}
+
+// On a terminal the strokes are drawn as they come, in the room there is (the full preview, or
+// the small one in Braille cells), and taken off before the report; a pipe gets no drawing.
+TEST_F(SignpadAgainstPad, TheStrokesAreDrawnLiveOnATerminal) {
+  ::setenv("TERM", "xterm", 1);
+  struct Case {
+    int columns, lines;
+    std::string drawn;   // a character only that drawing has
+    std::string erased;  // back to the drawing's first line, the rest cleared
+  } cases[] = {
+      {140, 50, "\u2584", "\x1b[34A\x1b[J"},
+      {80, 24, "\xe2\xa0", "\x1b[18A\x1b[J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    pad_.customer().signs(*sim::Signature::builtIn("loop"));
+    ProcessOptions options = inFolder();
+    options.errorTerminalColumns = c.columns;
+    options.errorTerminalLines = c.lines;
+    const ProcessResult run = signpad(
+        {"sign", "--port", "5", "--amount", "5000", "--out", settings_.root() + "/s.bmp"}, options);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::size_t waiting = run.err.find("waiting for the signature on COM5");
+    const std::size_t drawn = run.err.find(c.drawn);
+    ASSERT_NE(waiting, std::string::npos) << run.err;
+    EXPECT_NE(drawn, std::string::npos) << run.err;
+    EXPECT_GT(drawn, waiting);
+    EXPECT_NE(run.err.rfind(c.erased), std::string::npos) << run.err;
+    EXPECT_TRUE(contains(run.out, "signature captured"));
+  }
+  // Too small a terminal: no drawing at all.
+  pad_.customer().signs(*sim::Signature::builtIn("loop"));
+  ProcessOptions small = inFolder();
+  small.errorTerminalColumns = 60;
+  small.errorTerminalLines = 15;
+  const ProcessResult tiny = signpad(
+      {"sign", "--port", "5", "--amount", "5000", "--out", settings_.root() + "/s.bmp"}, small);
+  EXPECT_EQ(tiny.exitCode, 0) << tiny.err;
+  EXPECT_FALSE(contains(tiny.err, "\x1b[")) << tiny.err;
+  ::unsetenv("TERM");
+
+  pad_.customer().signs(*sim::Signature::builtIn("loop"));
+  const ProcessResult piped =
+      signpad({"sign", "--port", "5", "--amount", "5000", "--out", settings_.root() + "/s.bmp"},
+              inFolder());
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_FALSE(contains(piped.err, "\x1b[")) << piped.err;
+  EXPECT_FALSE(contains(piped.err, "+---")) << piped.err;
+}
+
 // Sign data without its picture: printed, with a warning and a status of its own.
 TEST_F(SignpadAgainstPad, SignDataWithoutItsBmpIsAWarningAndStatus3) {
   const std::string bmp = settings_.root() + "/missing/s.bmp";
@@ -520,24 +724,27 @@ TEST_F(SignpadAgainstPad, CtrlCCancelsTheOpenWindow) {
   EXPECT_TRUE(contains(run.out, "keypad_call: -5"));
 }
 
-// The tool's own trace goes with SIGTERM and SIGHUP too, and the signal still ends it.
-TEST_F(SignpadAgainstPad, TheToolsTraceGoesWhenASignalEndsTheCall) {
+// The tool makes no file of its own for a call: nothing is left in $TMPDIR however the call
+// ends, SIGKILL included, and the signals end it as before.
+TEST_F(SignpadAgainstPad, LeavesNoFileWhenASignalEndsTheCall) {
   const std::string temp = settings_.root() + "/tmp";
   ::mkdir(temp.c_str(), 0700);
   ::setenv("TMPDIR", temp.c_str(), 1);
-  for (const int signal : {SIGTERM, SIGHUP}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGKILL}) {
     SCOPED_TRACE(signal);
-    bool sent = false;
+    pad_.clearRecords();
+    bool emptyWhileWaiting = false;
     ProcessOptions options = inFolder();
     options.whileRunning = [&](int pid) {
       if (pad_.waitForFrame(0xA3, 1, std::chrono::milliseconds(10000))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sent = !std::filesystem::is_empty(temp);  // the trace is there while the call waits
+        emptyWhileWaiting = std::filesystem::is_empty(temp);
         ::kill(pid, signal);
       }
     };
     const ProcessResult run = signpad({"keypad", "--port", "5"}, options);
-    EXPECT_TRUE(sent) << run.err;
+    EXPECT_TRUE(emptyWhileWaiting) << run.err;
+    EXPECT_TRUE(contains(run.err, "waiting for the customer number on COM5")) << run.err;
     EXPECT_EQ(run.exitCode, -1) << run.out << run.err;  // ended by the signal
     EXPECT_TRUE(std::filesystem::is_empty(temp));
   }
@@ -545,7 +752,7 @@ TEST_F(SignpadAgainstPad, TheToolsTraceGoesWhenASignalEndsTheCall) {
 }
 
 // "waiting for ..." comes once the pad has taken the request, and never for a call that ends
-// before; the tool's own trace goes with the call, the user's stays the user's.
+// before; no trace file is made for it, and a trace the user names keeps working.
 TEST_F(SignpadAgainstPad, SaysItWaitsOnlyOnceThePadTookTheRequest) {
   const std::string temp = settings_.root() + "/tmp";
   ::mkdir(temp.c_str(), 0700);
@@ -571,8 +778,7 @@ TEST_F(SignpadAgainstPad, SaysItWaitsOnlyOnceThePadTookTheRequest) {
     EXPECT_TRUE(std::filesystem::is_empty(temp));
   }
 
-  // A trace the user named is read from where the call's lines begin: its earlier lines do not
-  // count, and it keeps this call's lines.
+  // A trace the user named: its earlier lines count for nothing, and it keeps this call's lines.
   const std::string userTrace = settings_.root() + "/user.trace";
   writeFile(userTrace, "    0.100 the pad took the request\n");
   ::setenv("ORVEKA_TRACE", userTrace.c_str(), 1);
@@ -591,7 +797,8 @@ TEST_F(SignpadAgainstPad, SaysItWaitsOnlyOnceThePadTookTheRequest) {
   EXPECT_TRUE(std::filesystem::is_empty(temp));
 }
 
-// Every command's --json parsed by an independent parser (Python's json, strict UTF-8), with
+// Every command's --json parsed by an independent parser (Python's json, strict UTF-8) and
+// validated against the schema of docs/json.md (python3-jsonschema), with
 // Korean text from the pad among the outputs.
 TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
   const std::string korean = "홍길동";
@@ -620,6 +827,10 @@ TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
           {{"eb", "EbAmtBfCheck", "--port", "5"},
            [&](sim::Customer& c) { c.presentsCard(sim::Bytes(card.begin(), card.end())); }},
           {{"keypad", "--port", "5", "--speed", "1200", "--timeout", "0.5"}, nullptr},
+          {{"keypad", "--port", "5", "--events"}, typesDigits},
+          {{"sign", "--port", "5", "--amount", "5000", "--out", settings_.root() + "/e.bmp",
+            "--png", settings_.root() + "/e.png", "--events"},
+           [](sim::Customer& c) { c.signs(*sim::Signature::builtIn("loop")); }},
           {{"keypad", "--port", "6"}, nullptr},
           {{"config", "show"}, nullptr},
           {{"config", "set", "COM7", "/dev/ttyUSB7"}, nullptr},
@@ -639,21 +850,25 @@ TEST_F(SignpadAgainstPad, EveryJsonOutputParsesWithTheSameShape) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     lines += run.out;
   }
-  const char* check = R"(
-import json, sys
-shape = ["command", "function", "result", "meaning", "summary", "exitStatus", "error",
-         "warnings", "outputs", "items"]
+  // The schema of docs/json.md, by an independent validator.
+  const std::string check = R"(
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding="utf-8"))
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+shape = list(schema["required"])
 for raw in sys.stdin.buffer.read().splitlines():
     doc = json.loads(raw.decode("utf-8"))
+    validator.validate(doc)
     assert list(doc) == shape, list(doc)
-    for field in list(doc["outputs"].values()) + [v for i in doc["items"] for v in i.values()]:
-        assert set(field) <= {"text", "hex", "masked", "bytes"}, field
     number = doc["outputs"].get("number", {})
     print(doc["command"], doc["exitStatus"], number.get("text", ""), number.get("hex", ""))
 )";
   ProcessOptions feed;
   feed.input = lines;
-  const ProcessResult parsed = runProcess("/usr/bin/python3", {"-c", check}, feed);
+  const ProcessResult parsed = runProcess(
+      "/usr/bin/python3",
+      {"-c", check, std::string(ORVEKA_SOURCE_DIR) + "/docs/signpad-output.schema.json"}, feed);
   ASSERT_EQ(parsed.exitCode, 0) << parsed.err << lines;
   EXPECT_TRUE(contains(parsed.out, "keypad 0 " + korean + " C8AB")) << parsed.out;
   EXPECT_TRUE(contains(parsed.out, "keypad 15")) << parsed.out;
@@ -662,48 +877,7 @@ for raw in sys.stdin.buffer.read().splitlines():
   EXPECT_FALSE(contains(lines, card));
 }
 
-// A fake machine: sysfs and /dev/serial/by-id under a folder named by SIGNPAD_DEVICE_ROOT.
-class FakeDeviceTree {
- public:
-  explicit FakeDeviceTree(const std::string& root) : root_(root) {
-    namespace fs = std::filesystem;
-    const std::string usb = root + "/sys/devices/pci0000:00/usb1/1-2";
-    const std::string port = usb + "/1-2:1.0/ttyUSB0";
-    fs::create_directories(port + "/tty/ttyUSB0");
-    fs::create_directories(root + "/sys/bus/usb-serial/drivers/ftdi_sio");
-    fs::create_directories(root + "/sys/class/tty");
-    fs::create_directories(root + "/dev/serial/by-id");
-    writeFile(usb + "/idVendor", "0403\n");
-    writeFile(usb + "/idProduct", "6001\n");
-    writeFile(usb + "/serial", "A10K5ZQ1\n");
-    writeFile(usb + "/manufacturer", "FTDI\n");
-    writeFile(usb + "/product", "FT232R USB UART\n");
-    fs::create_directory_symlink(root + "/sys/bus/usb-serial/drivers/ftdi_sio", port + "/driver");
-    fs::create_directory_symlink("../../../ttyUSB0", port + "/tty/ttyUSB0/device");
-    fs::create_directory_symlink(port + "/tty/ttyUSB0", root + "/sys/class/tty/ttyUSB0");
-    // A built-in UART that is there, one the kernel found empty, and a virtual terminal.
-    for (const char* name : {"ttyS0", "ttyS1"}) {
-      const std::string uart = root + "/sys/devices/platform/serial8250/" + name;
-      fs::create_directories(uart + "/tty/" + name);
-      writeFile(uart + "/tty/" + name + "/type", name == std::string("ttyS0") ? "4\n" : "0\n");
-      fs::create_directory_symlink(uart, uart + "/tty/" + name + "/device");
-      fs::create_directory_symlink(uart + "/tty/" + name, root + "/sys/class/tty/" + name);
-    }
-    fs::create_directories(root + "/sys/class/tty/tty0");
-    writeFile(root + "/dev/ttyUSB0", "");
-    writeFile(root + "/dev/ttyS0", "");
-    fs::create_symlink("../../ttyUSB0", root + "/dev/serial/by-id/" + kAdapter);
-    ::setenv("SIGNPAD_DEVICE_ROOT", root.c_str(), 1);
-  }
-  ~FakeDeviceTree() { ::unsetenv("SIGNPAD_DEVICE_ROOT"); }
-  FakeDeviceTree(const FakeDeviceTree&) = delete;
-  FakeDeviceTree& operator=(const FakeDeviceTree&) = delete;
-
-  static constexpr const char* kAdapter = "usb-FTDI_FT232R_USB_UART_A10K5ZQ1-if00-port0";
-
- private:
-  std::string root_;
-};
+using test::FakeDeviceTree;
 
 TEST(SignpadPorts, ListsThePortsAndTheSettingsThatLeadToThem) {
   test::TempSettings settings;
@@ -735,14 +909,17 @@ TEST(SignpadPorts, ListsThePortsAndTheSettingsThatLeadToThem) {
 
   const ProcessResult text = signpad({"ports"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
-  EXPECT_EQ(firstLine(text).rfind("serial ports: 2", 0), 0u) << text.out;
+  // Every item counted: the two the system lists and the two only settings lead to.
+  EXPECT_EQ(firstLine(text).rfind("serial ports: 4", 0), 0u) << text.out;
   for (const std::string& part :
        {std::string("  - device: /dev/ttyS0\n"), std::string("  - device: /dev/ttyUSB0\n"),
         "    byId: " + byId + "\n", std::string("    driver: ftdi_sio\n"),
         std::string("    usb: 0403:6001\n"), std::string("    serialNumber: A10K5ZQ1\n"),
         std::string("    product: FT232R USB UART\n"),
         "    settings: COM5 = " + byId + ", COM6 = /dev/ttyUSB0\n",
-        std::string("  - device: /dev/ttyUSB3\n    kind: not present\n    settings: COM7"),
+        std::string("  - device: /dev/ttyUSB3\n    kind: missing\n    port: 7\n"),
+        std::string("    settings: COM7 = /dev/ttyUSB3\n"),
+        std::string("  - device: /dev/ttyS0\n    kind: serial\n    port: 1\n"),
         "  - device: " + pad.devicePath() + "\n    kind: pseudo-terminal\n",
         "(pid " + std::to_string(::getpid()) + ")"}) {
     EXPECT_TRUE(contains(text.out, part)) << part << "\n" << text.out;

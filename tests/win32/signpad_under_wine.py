@@ -7,8 +7,8 @@ The prefix is created afresh; the pads sit behind the same COM ports as for the 
 program (tests/win32/wine_pads.h), on pseudo-terminals played by run_under_wine.py's code, with
 the windows on a virtual X server under openbox. Checked: the settings round trip through the
 registry (keys never shown), sign data decoded with the registry's keys, the COM ports listed,
-a customer number from the keypad, SignTest storing the model and the pad's serial number, and
-the exit statuses of usage errors and of failed calls.
+a customer number from the keypad, SignTest storing the model and the pad's serial number (with
+its PNG and its events as JSON lines), and the exit statuses of usage errors and of failed calls.
 Exit status: 0 when every check holds, else 1.
 """
 
@@ -174,11 +174,26 @@ def check_calls(c):
     c.expect("SignTest without the master key: -6, exit status 16",
              status == 16 and report.get("result") == -6, text)
     c.run_json("config", "set", "master-key", stdin=MASTER_KEY + "\n")
-    status, report, text = c.run_json("test", "--port", str(SIGNING_PORT), "--model", "PDX-5020",
-                                      "--timeout", str(CALL_SECONDS))
+    status, out, err = c.run("test", "--port", str(SIGNING_PORT), "--model", "PDX-5020",
+                             "--timeout", str(CALL_SECONDS), "--png", "test.png", "--events",
+                             "--json")
+    try:
+        report = json.loads(out)
+    except ValueError:
+        report = {}
+    text = out + err
     c.expect("SignTest captures the test signature",
              status == 0 and (report.get("result") or 0) > 0 and
              os.path.isfile(os.path.join(c.folder, "outfile.bmp")), text)
+    png = os.path.join(c.folder, "test.png")
+    c.expect("--png writes the signature as a PNG file",
+             os.path.isfile(png) and open(png, "rb").read(8) == b"\x89PNG\r\n\x1a\n", text)
+    events = [json.loads(line) for line in err.splitlines() if line.startswith("{")]
+    c.expect("--events: the call's events as JSON lines, CALL_STARTED first, CALL_ENDED last",
+             len(events) > 2 and events[0].get("kind") == "CALL_STARTED" and
+             events[-1].get("kind") == "CALL_ENDED" and
+             events[-1].get("result") == report.get("result") and
+             "waiting for the test signature on COM" in err, text)
     status, report, text = c.run_json("config", "show")
     c.expect("SignTest stored the pad's serial number",
              outputs(report).get("Sign-SerialNo") == wine.PAD_SERIAL.decode(), text)

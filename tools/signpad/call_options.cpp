@@ -5,15 +5,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "OrvekaSignPad.h"
+#include "call_console.h"
+#include "call_event_watch.h"
 #include "call_report.h"
 #include "call_watch.h"
 #include "command_set.h"
 #include "exit_status.h"
 #include "port_setting.h"
-#include "request_taken_watch.h"
 #include "sim/pad_model.h"
 
 namespace orveka::signpad {
@@ -29,7 +29,18 @@ void addCallOptions(CLI::App* command, CallOptions* options, unsigned extra) {
                    "give up after this many seconds: cancel as Ctrl-C does")
       ->type_name("SECONDS")
       ->check(secondsLimit());
-  command->add_flag("--json", options->json, "print the result as JSON");
+  command
+      ->add_option("--wait-limit", options->waitLimitSeconds,
+                   "the library gives up the wait for the customer after this many seconds "
+                   "(cancelled, as by Ctrl-C); 0: no bound, the default")
+      ->type_name("SECONDS")
+      ->check(waitLimitSeconds());
+  CLI::Option* json = command->add_flag("--json", options->json, "print the result as JSON");
+  command
+      ->add_flag("--events", options->events,
+                 "with --json: the call's events as JSON lines "
+                 "on stderr (kind, function, ms, x, y, result)")
+      ->needs(json);
   if ((extra & kWithShow) != 0) {
     command->add_flag("--show", options->show,
                       "print PIN fields, passwords, card and account data in the clear");
@@ -61,6 +72,17 @@ CLI::Validator secondsLimit() {
       "FLOAT in [0.001 - 86400]");
 }
 
+CLI::Validator waitLimitSeconds() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        double seconds = 0;
+        const bool inside = CLI::detail::lexical_cast(text, seconds) && std::isfinite(seconds) &&
+                            (seconds == 0 || (seconds >= 0.001 && seconds <= 86400.0));
+        return inside ? "" : "Value " + text + " is not 0 or in range 0.001 to 86400 (seconds)";
+      },
+      "0 or FLOAT in [0.001 - 86400]");
+}
+
 CLI::Validator amountText() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
@@ -83,29 +105,30 @@ CLI::Validator padModelName() {
 
 int runCall(const std::string& waitingFor, const CallOptions& options,
             const std::function<int()>& call) {
-  // The wait for the customer is announced once the pad has taken the request, as the trace
-  // shows it; when there is no trace to read, at once as before.
-  std::optional<RequestTakenWatch> takenWatch;
-  if (!waitingFor.empty()) takenWatch.emplace();
-  bool announced = false;
-  const auto announceWait = [&] {
-    announced = true;
-    std::fflush(stdout);  // what was said before the wait comes first on a shared terminal
-    // The one place a wait for the customer is announced.
-    std::fprintf(stderr, "waiting for %s on COM%d ... Ctrl-C to cancel\n", waitingFor.c_str(),
-                 options.port);
-  };
-  if (takenWatch && !takenWatch->watching()) announceWait();
+  if (options.waitLimitSeconds > 0) {
+    orveka_set_wait_limit(static_cast<int>(std::lround(options.waitLimitSeconds * 1000)));
+  }
+  const bool eventLines = options.json && options.events;
+  // The lines of --events and a drawing on the same screen would garble each other.
+  CallConsole console(!eventLines);
+  CallEventWatch events(waitingFor, options.port, eventLines, console);
+  // Without the events there is no knowing when the pad took the request: said at once.
+  if (!events.watching() && !waitingFor.empty()) {
+    console.say("waiting for " + waitingFor + " on COM" + std::to_string(options.port) +
+                " ... Ctrl-C to cancel");
+  }
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::duration<double>(options.timeoutSeconds);
   bool askedToQuit = false;
   bool timedOut = false;
-  return watchCall(call, [&](bool interrupted) {
-    if (takenWatch && !announced && takenWatch->taken()) announceWait();
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", options.timeoutSeconds);
+  const int result = watchCall(call, [&](bool interrupted) {
+    events.tick();
     if (!timedOut && options.timeoutSeconds > 0 &&
         std::chrono::steady_clock::now() - start >= limit) {
       timedOut = true;
-      std::fprintf(stderr, "signpad: no answer within %g s; cancelling\n", options.timeoutSeconds);
+      console.say(std::string("signpad: no answer within ") + seconds + " s; cancelling");
     }
     // After the time-out, cancelling is retried until a window is open to take it or the call
     // ends by itself.
@@ -115,16 +138,18 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
     }
     if (!interrupted) return;
     if (orveka_cancel() == 1) {
-      std::fprintf(stderr, "cancelled on the PC\n");
+      console.say("cancelled on the PC");
     } else if (askedToQuit) {
-      std::fprintf(stderr, "signpad: interrupted\n");
-      takenWatch.reset();  // the private trace goes too
+      console.eraseDrawing();
+      console.say("signpad: interrupted");
       std::_Exit(kExitInterrupted);
     } else {
-      std::fprintf(stderr, "no window to cancel yet; Ctrl-C again to quit\n");
+      console.say("no window to cancel yet; Ctrl-C again to quit");
       askedToQuit = true;
     }
   });
+  console.eraseDrawing();
+  return result;
 }
 
 }  // namespace orveka::signpad

@@ -24,8 +24,11 @@ class CommandSet {
 
 // The help of `command` with its full name ("signpad eb EbTransApp ...").
 std::string usageOf(const CLI::App& command);
-// "signpad <command>: <message>", a blank line and the command's usage on stderr; exit status 2.
+// "signpad <command>: <message>" and "see 'signpad <command> --help'" on stderr; exit status 2.
 int usageError(const CLI::App& command, const std::string& message);
+// "no command "sgin" (did you mean 'sign'?)": a word that is none of `command`'s subcommands,
+// with the nearest one when one is near.
+std::string unknownCommand(const CLI::App& command, const std::string& word);
 // The innermost subcommand given on the command line (the app itself when none).
 const CLI::App& selectedCommand(const CLI::App& app);
 

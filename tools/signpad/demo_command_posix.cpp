@@ -11,6 +11,7 @@
 #include "call_report.h"
 #include "exit_status.h"
 #include "settings/settings_backend.h"
+#include "signature_files.h"
 #include "signature_picture.h"
 #include "sim/pad_simulator.h"
 #include "subcommands.h"
@@ -68,6 +69,7 @@ struct DemoState {
   std::string amount = "5000";
   std::string out = "signature.bmp";
   std::string signature = "initials";
+  SignatureFiles files;
 };
 
 int runDemo(const DemoState& s) {
@@ -116,6 +118,7 @@ int runDemo(const DemoState& s) {
   if (result > 0) {
     report.outputs().addText("serial", serial, 16);
     report.outputs().add("signData", data, static_cast<std::size_t>(result), FieldList::Kind::Hex);
+    writeSignatureFiles(report, s.files);
     addSignaturePicture(report, out);
   }
   return finish(report, false);
@@ -139,6 +142,7 @@ void addDemoCommand(CLI::App& app, CommandSet& commands) {
   command->add_option("--signature", state->signature, "zigzag, loop or initials (default)")
       ->check(CLI::IsMember(sim::Signature::builtInNames()))
       ->type_name("NAME");
+  addSignatureFileOptions(command, &state->files);
   commands.add(command, [state] { return runDemo(*state); });
 }
 

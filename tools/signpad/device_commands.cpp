@@ -9,6 +9,7 @@
 #include "OrvekaSignPad.h"
 #include "call_options.h"
 #include "call_report.h"
+#include "signature_files.h"
 #include "signature_picture.h"
 #include "subcommands.h"
 
@@ -22,6 +23,7 @@ struct CallState {
   CallOptions call;
   std::string amount;
   std::string out = "sign.bmp";
+  SignatureFiles files;  // the signature as data, for sign and test
   std::string model;
   std::string text;
   std::string file;
@@ -70,6 +72,7 @@ int runSign(CallState& s) {
     report.outputs().addText("serial", serial, 16);
     report.outputs().add("signData", data.data(), static_cast<std::size_t>(result), Kind::Hex);
     report.outputs().add("trailer", trailer.data(), trailer.size(), Kind::Hex);
+    writeSignatureFiles(report, s.files);
     addSignaturePicture(report, s.out);
   }
   return finish(report, s.call.json);
@@ -81,7 +84,10 @@ int runTest(CallState& s) {
   const int result =
       runCall("the test signature", s.call, [&] { return SignTest(s.call.port, record.data()); });
   CallReport report("test", "SignTest", result);
-  if (result > 0) addSignaturePicture(report, "outfile.bmp");
+  if (result > 0) {
+    writeSignatureFiles(report, s.files);
+    addSignaturePicture(report, "outfile.bmp");
+  }
   return finish(report, s.call.json);
 }
 
@@ -140,6 +146,7 @@ const std::vector<CallCommand>& callCommands() {
              ->check(amountText());
          c->add_option("--out", s.out, "the BMP file to write (default sign.bmp)")
              ->type_name("FILE");
+         addSignatureFileOptions(c, &s.files);
        },
        "",
        "sign_call",
@@ -154,6 +161,7 @@ const std::vector<CallCommand>& callCommands() {
          c->add_option("--model", s.model, "PDX-5000, PDX-5020 or PDX-IMG")
              ->required()
              ->check(padModelName());
+         addSignatureFileOptions(c, &s.files);
        },
        "",
        "SignTest",

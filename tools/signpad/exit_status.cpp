@@ -13,7 +13,7 @@ const char kExitStatusHelp[] =
     "       decode\n"
     "  2    the command line was wrong (nothing was sent to a pad)\n"
     "  3    a warning: the signature's sign data came (and is printed), but its BMP file\n"
-    "       was not written\n"
+    "       (or a file of --png, --svg or --points) was not written\n"
     "  11 to 16  the export returned -1 to -6 (10 + n for a result of -n; -5: cancelled on the\n"
     "       PC, by Ctrl-C or --timeout)\n"
     "  130  interrupted by a second Ctrl-C while nothing could be cancelled\n";

@@ -7,7 +7,7 @@ enum ExitStatus : int {
   kExitOk = 0,             // done; for a call: the export returned 0 or more
   kExitFailed = 1,         // the command could not do its work (a file, a setting, sign data)
   kExitUsage = 2,          // the command line was wrong; nothing was sent to a pad
-  kExitNoPicture = 3,      // a signature's sign data came, but its BMP file was not written
+  kExitNoPicture = 3,      // a signature's sign data came, but a picture file was not written
   kExitResultBase = 10,    // 10 + n: the export returned -n (11 ... 16)
   kExitInterrupted = 130,  // a second Ctrl-C while nothing could be cancelled
 };

@@ -25,7 +25,7 @@ void addHelpCommand(CLI::App& app, CommandSet& commands) {
     for (const std::string& word : *words) {
       const auto found =
           target->get_subcommands([&word](const CLI::App* sub) { return sub->get_name() == word; });
-      if (found.empty()) return usageError(*help, "no command \"" + word + "\"");
+      if (found.empty()) return usageError(*help, unknownCommand(*target, word));
       target = found.front();
     }
     std::fputs(usageOf(*target).c_str(), stdout);
@@ -70,7 +70,7 @@ int run(int argc, char** argv) {
     const std::vector<std::string> rest = command.remaining();
     if (command.get_require_subcommand_min() > 0 && command.get_subcommands().empty() &&
         !rest.empty() && rest.front().rfind('-', 0) != 0) {
-      return usageError(command, "no command \"" + rest.front() + "\"");
+      return usageError(command, unknownCommand(command, rest.front()));
     }
     return usageError(command, error.what());
   }

@@ -33,6 +33,34 @@ std::string previewRowImage(const SignRowImage& image) {
   return out;
 }
 
+std::string previewRowImageSmall(const SignRowImage& image) {
+  // The Braille cell's dots by their place: column 0 then 1, rows 0 to 3.
+  constexpr unsigned kDots[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+  const std::string rule = "+" + std::string(64, '-') + "+\n";
+  std::string out = rule;
+  for (int y = 0; y < 64; y += 4) {
+    out += "|";
+    for (int x = 0; x < 128; x += 2) {
+      unsigned dots = 0;
+      for (int dx = 0; dx < 2; ++dx) {
+        for (int dy = 0; dy < 4; ++dy) {
+          if (inkAt(image, x + dx, y + dy)) dots |= kDots[dx][dy];
+        }
+      }
+      if (dots == 0) {
+        out += " ";
+        continue;
+      }
+      // U+2800 + dots in UTF-8.
+      out += static_cast<char>(0xE2);
+      out += static_cast<char>(0xA0 | (dots >> 6));
+      out += static_cast<char>(0x80 | (dots & 0x3F));
+    }
+    out += "|\n";
+  }
+  return out + rule;
+}
+
 bool readSignatureBmp(const std::string& path, SignRowImage* image) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});

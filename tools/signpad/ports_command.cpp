@@ -1,13 +1,15 @@
 // signpad ports: the serial ports of this machine and the COM<n> settings that lead to them.
-#include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "OrvekaSignPad.h"
 #include "call_report.h"
+#include "exit_status.h"
 #include "port_setting.h"
 #include "serial_ports.h"
 #include "settings/settings_backend.h"
@@ -15,6 +17,8 @@
 
 namespace orveka::signpad {
 namespace {
+
+using Json = nlohmann::json;
 
 std::string joined(const std::vector<std::string>& words) {
   std::string out;
@@ -31,62 +35,71 @@ std::string settingValue(const std::string& name) {
   return text;
 }
 
-// Without a setting, port n opens /dev/ttyS<n-1> on Linux: say so for the built-in ports.
-std::string unsetPortNote(const std::string& device, const std::vector<std::string>& names) {
+// What port n's COM<n> being unset means for the port a setting does not lead to.
+std::string unsetPortNote(const Json& port) {
+  if (!port["com"].is_number_unsigned()) return "none";
+  const std::string n = std::to_string(port["com"].get<unsigned>());
   // On Windows the ports are COM<n> themselves: port n opens COMn.
-  if (PortSetting::validName(device)) return "none (port " + device.substr(3) + " opens it)";
-  const std::string prefix = "/dev/ttyS";
-  if (device.rfind(prefix, 0) != 0 || device.size() == prefix.size() || device.size() > 12 ||
-      device.find_first_not_of("0123456789", prefix.size()) != std::string::npos) {
-    return "none";
+  if (PortSetting::validName(port["device"].get<std::string>())) {
+    return "none (port " + n + " opens it)";
   }
-  const int port = std::stoi(device.substr(prefix.size())) + 1;
-  const std::string name = "COM" + std::to_string(port);
-  if (port > 255 || std::find(names.begin(), names.end(), name) != names.end()) return "none";
-  return "none (port " + std::to_string(port) + " opens it while " + name + " is not set)";
+  return "none (port " + n + " opens it while COM" + n + " is not set)";
+}
+
+// The library's port list; the list may grow between asking for its length and copying it.
+std::optional<Json> portList() {
+  std::vector<char> text(4096);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int length = orveka_list_ports(text.data(), static_cast<int>(text.size()));
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < text.size()) {
+      return Json::parse(text.data(), text.data() + length, nullptr, false);
+    }
+    text.resize(static_cast<std::size_t>(length) * 2 + 1);
+  }
+  return std::nullopt;
+}
+
+void addTextNote(FieldList& item, const std::string& name, const Json& value) {
+  if (value.is_string()) item.addNote(name, value.get<std::string>());
 }
 
 int runPorts(bool json) {
-  const std::vector<SerialPort> ports = listSerialPorts();
-  // Which settings lead to each device.
-  std::map<std::string, std::vector<std::string>> settingsOf;
-  const std::vector<std::string> names = storedPortSettings();
-  for (const std::string& name : names) {
-    const std::string value = settingValue(name);
-    std::string entry = name;
-    entry.append(" = ").append(value);
-    settingsOf[resolveDevicePath(value)].push_back(entry);
+  const std::optional<Json> ports = portList();
+  if (!ports || !ports->is_array()) {
+    CallReport report = CallReport::ofCommand("ports", "serial ports: unknown");
+    report.fail(kExitFailed, "the library's port list cannot be read");
+    return finish(report, json);
   }
   CallReport report =
-      CallReport::ofCommand("ports", "serial ports: " + std::to_string(ports.size()) +
+      CallReport::ofCommand("ports", "serial ports: " + std::to_string(ports->size()) +
                                          " (settings in " + settingsLocation() + ")");
-  for (const SerialPort& port : ports) {
+  for (const Json& port : *ports) {
     FieldList& item = report.addItem();
-    item.addNote("device", port.device);
-    if (!port.byId.empty()) item.addNote("byId", joined(port.byId));
-    if (!port.driver.empty()) item.addNote("driver", port.driver);
-    if (!port.usbVendorId.empty()) item.addNote("usb", port.usbVendorId + ":" + port.usbProductId);
-    if (!port.serialNumber.empty()) item.addNote("serialNumber", port.serialNumber);
-    if (!port.manufacturer.empty()) item.addNote("manufacturer", port.manufacturer);
-    if (!port.product.empty()) item.addNote("product", port.product);
-    const auto found = settingsOf.find(port.device);
-    item.addNote("settings", found == settingsOf.end() ? unsetPortNote(port.device, names)
-                                                       : joined(found->second));
-    if (found != settingsOf.end()) settingsOf.erase(found);
-  }
-  // Settings that lead elsewhere: a simulator's pseudo-terminal, or an adapter not plugged in.
-  for (const auto& [device, leading] : settingsOf) {
-    FieldList& item = report.addItem();
+    const std::string device = port["device"].get<std::string>();
     item.addNote("device", device);
-    const std::string server = pseudoTerminalServer(device);
-    if (!server.empty()) {
-      item.addNote("kind", "pseudo-terminal");
-      item.addNote("servedBy", server);
-    } else {
-      item.addNote("kind",
-                   devicePresent(device) ? "not a serial port found in sysfs" : "not present");
+    item.addNote("kind", port["kind"].get<std::string>());
+    if (port["com"].is_number_unsigned()) {
+      item.addNote("port", std::to_string(port["com"].get<unsigned>()));
     }
-    item.addNote("settings", joined(leading));
+    std::vector<std::string> byId;
+    for (const Json& name : port["byId"]) byId.push_back(name.get<std::string>());
+    if (!byId.empty()) item.addNote("byId", joined(byId));
+    addTextNote(item, "name", port["name"]);
+    addTextNote(item, "driver", port["driver"]);
+    addTextNote(item, "usb", port["usb"]);
+    addTextNote(item, "serialNumber", port["serialNumber"]);
+    addTextNote(item, "manufacturer", port["manufacturer"]);
+    addTextNote(item, "product", port["product"]);
+    const std::string server = pseudoTerminalServer(device);
+    if (!server.empty()) item.addNote("servedBy", server);
+    std::vector<std::string> leading;
+    for (const Json& setting : port["settings"]) {
+      const std::string name = setting.get<std::string>();
+      leading.push_back(name + " = " + settingValue(name));
+    }
+    item.addNote("settings", leading.empty() ? unsetPortNote(port) : joined(leading));
+    item.addNote("inUse", port["inUse"].get<bool>() ? "yes" : "no");
   }
   return finish(report, json);
 }

@@ -5,21 +5,9 @@
 
 namespace orveka::signpad {
 
-// A serial port of this machine and what identifies it.
-struct SerialPort {
-  std::string device;             // e.g. /dev/ttyUSB0
-  std::vector<std::string> byId;  // its names in /dev/serial/by-id, which survive replugging
-  std::string driver;             // e.g. ftdi_sio, cdc_acm
-  std::string usbVendorId;        // four hex digits, empty when not a USB device
-  std::string usbProductId;
-  std::string serialNumber;
-  std::string manufacturer;
-  std::string product;
-};
-
-// The serial ports with hardware behind them (on Linux from sysfs and /dev/serial/by-id; the
-// environment variable SIGNPAD_DEVICE_ROOT names a folder standing for / for both).
-std::vector<SerialPort> listSerialPorts();
+// What `signpad config` needs of the machine's serial devices (the port list itself comes from
+// the library's orveka_list_ports). On Linux, $ORVEKA_DEVICE_ROOT names a folder standing for /
+// when reading /dev/serial/by-id, as it does for the library.
 
 // The device a setting's path leads to (/dev/ttyUSB0 for a by-id link), else the path itself.
 std::string resolveDevicePath(const std::string& path);

@@ -17,7 +17,7 @@ constexpr const char* kById = "/dev/serial/by-id";
 
 // The folder standing for / (a fake tree in tests).
 std::string deviceRoot() {
-  const char* root = std::getenv("SIGNPAD_DEVICE_ROOT");
+  const char* root = std::getenv("ORVEKA_DEVICE_ROOT");
   return root == nullptr ? std::string() : std::string(root);
 }
 
@@ -52,24 +52,6 @@ std::vector<std::pair<std::string, std::string>> byIdLinks() {
   return links;
 }
 
-void readUsbIdentity(const fs::path& device, SerialPort* port) {
-  std::error_code error;
-  fs::path at = fs::canonical(device, error);
-  const fs::path sys = fs::weakly_canonical(underRoot("/sys"), error);
-  // The USB device is an ancestor of the tty's device (the interface, then the device).
-  for (int up = 0; up < 8 && !at.empty() && at != sys && at != at.root_path(); ++up) {
-    if (fs::exists(at / "idVendor", error)) {
-      port->usbVendorId = attribute(at / "idVendor");
-      port->usbProductId = attribute(at / "idProduct");
-      port->serialNumber = attribute(at / "serial");
-      port->manufacturer = attribute(at / "manufacturer");
-      port->product = attribute(at / "product");
-      return;
-    }
-    at = at.parent_path();
-  }
-}
-
 bool isPseudoTerminal(const std::string& device, std::string* index) {
   const std::string prefix = "/dev/pts/";
   if (device.rfind(prefix, 0) != 0 || device.size() == prefix.size()) return false;
@@ -94,31 +76,6 @@ std::string processName(const std::string& pid) {
 }
 
 }  // namespace
-
-std::vector<SerialPort> listSerialPorts() {
-  std::vector<SerialPort> ports;
-  const auto links = byIdLinks();
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(underRoot("/sys/class/tty"), error)) {
-    const fs::path& tty = entry.path();
-    std::error_code missing;
-    if (!fs::exists(tty / "device", missing)) continue;  // virtual: consoles, ptys
-    // A UART slot the kernel found nothing in reports type 0.
-    if (attribute(tty / "type") == "0") continue;
-    SerialPort port;
-    const std::string name = tty.filename().string();
-    port.device = "/dev/" + name;
-    port.driver = linkName(tty / "device" / "driver");
-    readUsbIdentity(tty / "device", &port);
-    for (const auto& [link, target] : links) {
-      if (target == name) port.byId.push_back(std::string(kById) + "/" + link);
-    }
-    ports.push_back(std::move(port));
-  }
-  std::sort(ports.begin(), ports.end(),
-            [](const SerialPort& a, const SerialPort& b) { return a.device < b.device; });
-  return ports;
-}
 
 std::string resolveDevicePath(const std::string& path) {
   const std::string prefix = std::string(kById) + "/";

@@ -10,8 +10,10 @@ import enum
 import sys
 import threading
 import traceback
-from collections import namedtuple
 from ctypes import POINTER, Structure, c_char_p, c_int, c_uint, c_void_p
+from typing import Any, Callable, NamedTuple, Optional, Union
+
+from . import _arguments
 
 
 class EventKind(enum.IntEnum):
@@ -27,10 +29,19 @@ class EventKind(enum.IntEnum):
     CALL_ENDED = 9
 
 
-Event = namedtuple("Event", "kind function ms x y result")
-Event.__doc__ = ("One event: its EventKind (an int for a kind newer than this package), the "
-                 "export's name, milliseconds since the call began, the pen point (x, y; -1 "
-                 "outside PEN) and the result (CALL_ENDED only).")
+class Event(NamedTuple):
+    """One event: its EventKind (an int for a kind newer than this package), the export's name,
+    milliseconds since the call began, the pen point (x, y; -1 outside PEN) and the result
+    (CALL_ENDED only)."""
+    kind: Union[EventKind, int]
+    function: str
+    ms: int
+    x: int
+    y: int
+    result: int
+
+
+EventHandler = Callable[[Event], Any]
 
 
 class _OrvekaEvent(Structure):
@@ -45,19 +56,19 @@ else:
     _HANDLER = ctypes.CFUNCTYPE(None, POINTER(_OrvekaEvent), c_void_p)
 
 _lock = threading.Lock()
-_program_handler = None
-_call_handler = None
+_program_handler: Optional[EventHandler] = None
+_call_handler: Optional[EventHandler] = None
 _installed = False
 
 
-def _kind(value):
+def _kind(value: int) -> Union[EventKind, int]:
     try:
         return EventKind(value)
     except ValueError:
         return value
 
 
-def _deliver(pointer, _context):
+def _deliver(pointer: Any, _context: Any) -> None:
     try:
         event = pointer.contents
         handler = _call_handler or _program_handler
@@ -71,9 +82,10 @@ def _deliver(pointer, _context):
 
 # Referenced for the life of the module: the library holds only the C pointer.
 _C_HANDLER = _HANDLER(_deliver)
+_NO_HANDLER = _HANDLER(0)  # NULL: removes the handler
 
 
-def _exports(library):
+def _exports(library: ctypes.CDLL) -> ctypes.CDLL:
     for name in ("orveka_set_event_handler", "orveka_set_wait_limit"):
         if not hasattr(library, name):
             raise RuntimeError(f"the loaded library has no {name}: it needs 0.3 and up")
@@ -84,7 +96,7 @@ def _exports(library):
     return library
 
 
-def _refresh(library):
+def _refresh(library: ctypes.CDLL) -> None:
     """Installs the C handler while some Python handler wants events, removes it otherwise (the
     library then queues nothing). Under _lock."""
     global _installed
@@ -92,15 +104,17 @@ def _refresh(library):
     if wanted == _installed:
         return
     result = _exports(library).orveka_set_event_handler(
-        _C_HANDLER if wanted else _HANDLER(), None)
+        _C_HANDLER if wanted else _NO_HANDLER, None)
     if result != 0:
         raise RuntimeError("the event handler cannot change while a call runs")
     _installed = wanted
 
 
-def set_event_handler(library, handler):
+def set_event_handler(library: ctypes.CDLL, handler: Optional[EventHandler]) -> None:
     """The program's handler (a callable taking an Event), or None to remove it."""
     global _program_handler
+    if handler is not None and not callable(handler):
+        raise TypeError(f"an event handler must be callable, not {type(handler).__name__}")
     with _lock:
         previous = _program_handler
         _program_handler = handler
@@ -111,27 +125,31 @@ def set_event_handler(library, handler):
             raise
 
 
-def _milliseconds(seconds):
-    if seconds is None or seconds < 0:
-        raise ValueError("a wait limit is 0 (none) or more seconds")
+def _milliseconds(seconds: float) -> int:
     return int(round(seconds * 1000))
 
 
-def set_wait_limit(library, seconds):
+def set_wait_limit(library: ctypes.CDLL, seconds: float) -> float:
     """The bound on every wait for the customer, in seconds (0: none); returns the previous."""
-    return _exports(library).orveka_set_wait_limit(_milliseconds(seconds)) / 1000
+    milliseconds = _milliseconds(_arguments.seconds("wait limit", seconds))
+    previous: int = _exports(library).orveka_set_wait_limit(milliseconds)
+    return previous / 1000
 
 
 class CallOptions:
     """`on_event=` and `wait_limit=` for the length of one call."""
 
-    def __init__(self, library, on_event, wait_limit):
+    def __init__(self, library: ctypes.CDLL, on_event: Optional[EventHandler],
+                 wait_limit: Optional[float]) -> None:
+        """`wait_limit` in seconds, checked by the caller."""
+        if on_event is not None and not callable(on_event):
+            raise TypeError(f"on_event must be callable, not {type(on_event).__name__}")
         self._library = library
         self._on_event = on_event
         self._wait_limit = wait_limit
-        self._previous_limit = None
+        self._previous_limit: Optional[int] = None
 
-    def __enter__(self):
+    def __enter__(self) -> "CallOptions":
         global _call_handler
         if self._wait_limit is not None:
             self._previous_limit = _exports(self._library).orveka_set_wait_limit(
@@ -147,16 +165,15 @@ class CallOptions:
                     raise
         return self
 
-    def __exit__(self, *_exception):
+    def __exit__(self, *_exception: object) -> None:
         global _call_handler
         if self._on_event is not None:
             with _lock:
                 _call_handler = None
                 _refresh(self._library)
         self._restore_limit()
-        return False
 
-    def _restore_limit(self):
+    def _restore_limit(self) -> None:
         if self._previous_limit is not None:
             self._library.orveka_set_wait_limit(self._previous_limit)
             self._previous_limit = None

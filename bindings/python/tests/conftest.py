@@ -1,6 +1,8 @@
 """Fixtures: a fresh settings folder per test, and the simulated pad of `signpad sim` on a
 pseudo-terminal behind port 5. The library is $ORVEKA_SIGNPAD_LIBRARY (else the installed one),
-the command $ORVEKA_SIGNPAD (else signpad on the PATH)."""
+the command $ORVEKA_SIGNPAD (else signpad on the PATH). The package is the installed one (a
+wheel in a virtual environment) where there is one, else the source tree's."""
+import importlib.util
 import os
 import pathlib
 import subprocess
@@ -9,7 +11,8 @@ import time
 
 import pytest
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
+if importlib.util.find_spec("orveka_signpad") is None:
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1]))
 
 ROOT = pathlib.Path(__file__).resolve().parents[3]
 HEADER = ROOT / "include" / "OrvekaSignPad.h"

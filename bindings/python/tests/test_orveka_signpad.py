@@ -238,3 +238,21 @@ def test_a_wait_limit_ends_a_call_nobody_answers(simulated_pad):
     assert pad.set_wait_limit(0) == 0
     assert pad.set_wait_limit(2) == 0
     assert pad.set_wait_limit(0) == 2
+
+
+def test_list_ports_names_the_simulated_pads_port(simulated_pad):
+    simulated_pad()
+    ports = pad.list_ports()
+    ours = [p for p in ports if p["com"] == PORT]
+    assert len(ours) == 1, ports
+    assert ours[0]["kind"] == "pseudo-terminal" and ours[0]["settings"] == ["COM%d" % PORT]
+    assert isinstance(ours[0]["inUse"], bool) and ours[0]["usb"] is None
+
+
+def test_result_name_spells_the_headers_names():
+    for name, code in re.findall(r"(ORVEKA_[A-Z_]+) = (-?\d+)", header_text()):
+        if name in ("ORVEKA_OK", "ORVEKA_PORT_FAILED", "ORVEKA_DEVICE_CHECK_FAILED",
+                    "ORVEKA_REQUEST_FAILED", "ORVEKA_NO_ANSWER", "ORVEKA_CANCELLED",
+                    "ORVEKA_NOT_CONFIGURED"):
+            assert pad.result_name(int(code)) == name
+    assert pad.result_name(-7) == "unknown result"
