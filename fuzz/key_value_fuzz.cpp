@@ -7,6 +7,7 @@
 
 #include "base/key_value.h"
 #include "settings/key_setting.h"
+#include "settings/settings_backend.h"
 
 namespace {
 
