@@ -10,6 +10,7 @@
 
 #include "OrvekaSignPad.h"
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"
@@ -56,9 +57,9 @@ int main() {
   {
     SettingsStore store(platformSettings());
     store.checkModel();
-    PadLink link(store);
+    PadLink link;
     for (int i = 0; i < kRuns; ++i) {
-      link.open(kPort, 38400);
+      link.open(padPort(store, kPort), 38400);
       const auto start = Clock::now();
       link.deviceCheck();
       link.close();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/call_result.h"
+#include "base/pad_codes.h"
 #include "link/pad_link.h"
 #include "report/call_events.h"
 #include "report/trace.h"

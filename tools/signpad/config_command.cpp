@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
+#include "base/key_value.h"
 #include "call_options.h"
 #include "call_report.h"
 #include "exit_status.h"
 #include "port_setting.h"
 #include "secret_input.h"
 #include "serial_ports.h"
-#include "settings/key_value.h"
 #include "settings/port_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_backend.h"

@@ -8,8 +8,9 @@
 #include <cwctype>
 #include <map>
 
-#include "link/port_listing.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
+#include "settings/port_listing.h"
 
 namespace orveka {
 namespace {

@@ -9,8 +9,9 @@
 #include <set>
 #include <sstream>
 
-#include "link/port_listing.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
+#include "settings/port_listing.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
