@@ -104,10 +104,8 @@ int show(bool json) {
     // Where the setting leads today, as the library follows it (a by-id name to its ttyUSB).
     const nlohmann::json* listed = ports ? portOfSetting(*ports, port) : nullptr;
     std::string shown = device;
-    if (listed != nullptr && (*listed)["device"].is_string()) {
-      const std::string now = (*listed)["device"].get<std::string>();
-      if (now != device) shown.append(" (now ").append(now).append(")");
-    }
+    const std::string now = listed != nullptr ? deviceOf(*listed) : std::string();
+    if (!now.empty() && now != device) shown.append(" (now ").append(now).append(")");
     out.addNote(port, shown);
   }
   return finish(report, json);

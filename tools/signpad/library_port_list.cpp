@@ -43,6 +43,12 @@ const Json* portOfSetting(const Json& ports, const std::string& name) {
   return nullptr;
 }
 
+std::string deviceOf(const Json& port) {
+  if (!port.is_object()) return {};
+  const auto found = port.find("device");
+  return found != port.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
 std::vector<std::string> byIdNamesOf(const Json& port) {
   std::vector<std::string> names;
   for (const Json& name : arrayIn(port, "byId")) {

@@ -14,6 +14,9 @@ std::optional<nlohmann::json> libraryPortList();
 // The listed port that the setting COM<n> (`name`) leads to; nullptr when none.
 const nlohmann::json* portOfSetting(const nlohmann::json& ports, const std::string& name);
 
+// The device of a listed port (/dev/ttyUSB0, COM5); empty when the list gives none.
+std::string deviceOf(const nlohmann::json& port);
+
 // The by-id names of a listed port.
 std::vector<std::string> byIdNamesOf(const nlohmann::json& port);
 
