@@ -97,6 +97,12 @@ void PadLink::gatherInput(std::uint32_t ms) {
   if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
 }
 
+void PadLink::awaitInput(std::uint32_t ms) {
+  if (inboxAt_ < inboxEnd_ || cancelRequested()) return;
+  port_.setWakeThreshold(1);
+  port_.waitForEvent(ms);
+}
+
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
   // One deadline for the reply and any pen frames before it: a stream of them ends the wait too.
   const std::uint64_t deadlineMs = receiveDeadline(timeoutMs);

@@ -4,6 +4,11 @@
 #include "report/failure_note.h"
 
 namespace orveka {
+namespace {
+
+constexpr std::uint32_t kIdleWaitMs = 1000;
+
+}  // namespace
 
 ReaderDialog::ReaderDialog(int templateId, const SettingsStore& settings)
     : ui::Dialog(templateId), link(settings), reader_(link) {}
@@ -23,6 +28,9 @@ void ReaderDialog::stopReader() {
 
 void ReaderDialog::readerMain() {
   for (;;) {
+    // The answer's own wait is short (it bounds a frame's silence); an idle pad is waited for
+    // in long sleeps, which stopping the reader or a cancel ends at once.
+    link.awaitInput(kIdleWaitMs);
     const LinkStatus status = readReply();
     if (status == LinkStatus::Ok) {
       padResultReady.store(1);
