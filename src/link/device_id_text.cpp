@@ -1,6 +1,6 @@
 #include "link/device_id_text.h"
 
-#include "link/serial_port.h"
+#include "link/pad_port.h"
 
 namespace orveka {
 namespace {
