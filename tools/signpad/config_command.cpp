@@ -16,7 +16,6 @@
 #include "library_port_list.h"
 #include "port_setting.h"
 #include "secret_input.h"
-#include "base/key_value.h"
 #include "serial_ports.h"
 #include "settings/port_value.h"
 #include "settings/setting_names.h"
