@@ -106,8 +106,8 @@ TEST_F(WaitLimit, TheSignDataWaitEndsAsCancelled) {
   EXPECT_EQ(ended.result, ORVEKA_CANCELLED);
   EXPECT_EQ(ended.line, "the customer did not act within 5 s");
   // Ended in that wait: the pad's 20 s running out would have had the sign data asked for again.
-  // (The sign start may go out twice on a loaded machine, when the pad's first point lands in
-  // the start's objection wait; that is the start's own rule, not the limit's.)
+  // That count shows where the call ended; the sign start's does not (a run on a machine
+  // loaded 30 deep once sent the start twice).
   const auto asked = pad.waitForFrame(0xA2);
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(pad.receivedCount(0xA2), 1u);
