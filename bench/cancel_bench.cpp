@@ -1,6 +1,6 @@
 // Figures for orveka_cancel outside a window: how long a call takes to return after it, for the
 // waits a window does not cover (the device check and the signature's sign-data wait), against
-// the pad simulator on a pseudo-terminal. Target: under 5 ms.
+// the pad simulator on a pseudo-terminal. Goal: p99 under 1 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,12 +23,12 @@ constexpr unsigned kPort = 5;
 constexpr int kRuns = 20;
 
 struct Figures {
-  double median, p90, max;
+  double median, p99, max;
 };
 
 Figures figuresOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+  return {values[values.size() / 2], values[values.size() * 99 / 100], values.back()};
 }
 
 // Cancels each run `afterMs` after the pad received `code`; the time from orveka_cancel to the
@@ -67,8 +67,8 @@ bool print(const char* what, const std::vector<double>& values) {
     return false;
   }
   const Figures f = figuresOf(values);
-  std::printf("%-44s median %6.2f ms   p90 %6.2f ms   max %6.2f ms   (target < 5 ms)\n", what,
-              f.median, f.p90, f.max);
+  std::printf("%-44s median %6.2f ms   p99 %6.2f ms   max %6.2f ms   (goal: p99 < 1 ms)\n", what,
+              f.median, f.p99, f.max);
   return true;
 }
 

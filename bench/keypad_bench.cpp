@@ -1,6 +1,6 @@
 // Figures for keypad entry over the pad simulator: how long a call takes to return after the
-// pad's last answer byte, and after orveka_cancel, each beyond the closing device check's own
-// time (measured on its own against the same pad).
+// pad's last answer byte, beyond the closing device check's own time (measured on its own against
+// the same pad), and after orveka_cancel.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +10,7 @@
 
 #include "OrvekaSignPad.h"
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"
@@ -28,17 +29,17 @@ double ms(Clock::duration d) {
 }
 
 struct Figures {
-  double median, p90, max;
+  double median, p99, max;
 };
 
 Figures figuresOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  return {values[values.size() / 2], values[values.size() * 9 / 10], values.back()};
+  return {values[values.size() / 2], values[values.size() * 99 / 100], values.back()};
 }
 
-void print(const char* what, const Figures& f) {
-  std::printf("%-52s median %7.2f ms   p90 %7.2f ms   max %7.2f ms\n", what, f.median, f.p90,
-              f.max);
+void print(const char* what, const Figures& f, const char* goal = "") {
+  std::printf("%-52s median %7.2f ms   p99 %7.2f ms   max %7.2f ms   %s\n", what, f.median, f.p99,
+              f.max, goal);
 }
 
 }  // namespace
@@ -56,9 +57,9 @@ int main() {
   {
     SettingsStore store(platformSettings());
     store.checkModel();
-    PadLink link(store);
+    PadLink link;
     for (int i = 0; i < kRuns; ++i) {
-      link.open(kPort, 38400);
+      link.open(padPort(store, kPort), 38400);
       const auto start = Clock::now();
       link.deviceCheck();
       link.close();
@@ -97,13 +98,14 @@ int main() {
       std::fprintf(stderr, "keypad_call returned %d after the cancel\n", rc);
       return 1;
     }
-    afterCancel.push_back(ms(returned - cancelled) - check.median);
+    // The cancel ends the closing device check too: nothing of it is left to take off.
+    afterCancel.push_back(ms(returned - cancelled));
   }
 
   std::printf("keypad_call over a pseudo-terminal, %d runs each\n", kRuns);
   print("closing device check on its own", check);
   print("last answer byte -> return, beyond the device check", figuresOf(afterAnswer));
-  print("orveka_cancel -> return, beyond the device check", figuresOf(afterCancel));
+  print("orveka_cancel -> return", figuresOf(afterCancel), "(goal: p99 < 1 ms)");
   ui::installBackend(nullptr);
   return 0;
 }

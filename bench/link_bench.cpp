@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -55,13 +56,15 @@ int main() {
 
   std::atomic<bool> stop{false};
   std::thread pad(instantPad, std::cref(pty), std::cref(stop));
-  PadLink link(store);
+  PadLink link;
   constexpr int kRuns = 30;
   std::vector<double> times;
   int failures = 0;
   for (int i = 0; i < kRuns; ++i) {
     const auto start = Clock::now();
-    if (link.open(5, 38400) != LinkStatus::Ok || link.deviceCheck() != LinkStatus::Ok) ++failures;
+    if (link.open(padPort(store, 5), 38400) != LinkStatus::Ok ||
+        link.deviceCheck() != LinkStatus::Ok)
+      ++failures;
     link.close();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
@@ -81,7 +84,7 @@ int main() {
       "bytes; a pty carries them at once)\n",
       median - kDrainMs, kLineMs);
 
-  if (link.open(5, 38400) != LinkStatus::Ok) return 1;
+  if (link.open(padPort(store, 5), 38400) != LinkStatus::Ok) return 1;
   const double processBefore = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
   const auto start = Clock::now();
   const LinkStatus status = link.receiveFrame(3000).status;

@@ -117,6 +117,8 @@ int main() {
 
   std::vector<double> penDelays;
   std::vector<double> ownTimes;
+  std::vector<double> penUpTimes;   // the pen-up timer's start beyond the pen-up's arrival
+  std::vector<double> bitmapTimes;  // sign data decoded and the BMP written, with its fsyncs
   double firstCall = 0;
   std::size_t points = 0;
   // Run 0 is the process's first call (cold caches, first thread, first files); it is shown on
@@ -193,6 +195,8 @@ int main() {
       firstCall = own;
     } else {
       ownTimes.push_back(own);
+      penUpTimes.push_back(parts[2]);
+      bitmapTimes.push_back(parts[4]);
     }
   }
 
@@ -202,7 +206,10 @@ int main() {
       kRuns, points);
   print("pen frame arrival -> its segment on the canvas", figuresOf(penDelays));
   print("sign_call's own time beyond the fixed waits", figuresOf(ownTimes));
+  std::printf("%-48s (goal: median < 1 ms plus the fsyncs below; TMPDIR=/dev/shm for tmpfs)\n", "");
   std::printf("%-48s %7.3f ms\n", "the same, the process's first call", firstCall);
+  print("of which last pen-up -> sign data request", figuresOf(penUpTimes));
+  print("of which sign data -> BMP written (fsyncs)", figuresOf(bitmapTimes));
 
   // The opening's settings write is flushed to disk; on a busy disk it is most of the spread.
   std::vector<double> writes;

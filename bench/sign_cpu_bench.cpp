@@ -150,7 +150,9 @@ bool measure(bool paced) {
   std::printf("%-48s median %8.1f ms\n", "wall time per sign_call", wall);
   std::printf("%-48s median %8ld\n", "context switches per sign_call",
               switches[switches.size() / 2]);
-  std::printf("%-48s %8.3f %%\n", "CPU share of the wall time", 100.0 * cpu / wall);
+  // The goal is set for the paced line, where the bytes come as a cable brings them.
+  std::printf("%-48s %8.3f %%   %s\n", "CPU share of the wall time", 100.0 * cpu / wall,
+              paced ? "(goal < 0.1 %)" : "");
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "link/frame_codec.h"
 
 namespace {

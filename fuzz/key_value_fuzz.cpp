@@ -5,7 +5,9 @@
 #include <cstring>
 #include <span>
 
-#include "settings/key_value.h"
+#include "base/key_value.h"
+#include "settings/key_setting.h"
+#include "settings/settings_backend.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool wellFormed = KeyValue::wellFormed(data, size);
   const OneValue value(data, size);
   KeyValue key;
-  const bool loaded = key.load(value, "Sign-Key");
+  const bool loaded = loadKeyValue(value, "Sign-Key", key);
   if (loaded != wellFormed || key.valid() != loaded) __builtin_trap();
   const char* text = key.text();
   if (loaded) {

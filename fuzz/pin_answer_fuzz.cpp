@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "keypad/entry_answers.h"
 
 using namespace orveka;
@@ -12,10 +13,10 @@ using namespace orveka;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> payload(data, data + size);
   for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1 && !payload.empty()) payload[0] = kPinAnswerCode;
+    if (pass == 1 && !payload.empty()) payload[0] = code::kPinAnswer;
     const auto answer = parsePinAnswer(payload);
     if (!answer.has_value()) continue;
-    if (payload.size() < 5 + PinAnswer::kFieldSize || payload[0] != kPinAnswerCode) {
+    if (payload.size() < 5 + PinAnswer::kFieldSize || payload[0] != code::kPinAnswer) {
       __builtin_trap();
     }
     if (std::memcmp(answer->data.data(), payload.data() + 5, PinAnswer::kFieldSize) != 0) {

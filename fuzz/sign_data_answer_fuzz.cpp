@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "sign/sign_data_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                     answer->signData.data() + answer->signData.size() > end)) {
     __builtin_trap();
   }
-  if (payload[0] != orveka::kSignDataAnswerCode) __builtin_trap();
+  if (payload[0] != orveka::code::kSignData) __builtin_trap();
   return 0;
 }

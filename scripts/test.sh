@@ -85,13 +85,6 @@ for arch in i686 x86_64; do
     "out/mingw-$arch/bin/orveka_win_tests.exe"
 done
 
-# signpad.exe against the same pads: the registry settings, a call, SignTest, exit statuses.
-for arch in i686 x86_64; do
-  step "signpad.exe $arch under Wine"
-  timeout 600 python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
-    "out/mingw-$arch/bin/signpad.exe"
-done
-
 step "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL"
 bash scripts/wine_stress.sh "$stress_seconds" 2
 
@@ -100,6 +93,15 @@ bash scripts/windows-dist.sh out/dist/windows
 bash scripts/windows-dist-test.sh out/dist/windows
 for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
+done
+
+# signpad.exe as the zip ships it (stripped, the DLL beside it) against pads on pseudo-terminals
+# behind its COM ports: the registry settings, a call, SignTest, exit statuses.
+version="$(sed -n 's/^project(OrvekaSignPad VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+for arch in x86 x64; do
+  step "signpad.exe $arch from the zip under Wine"
+  timeout 600 python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
+    "out/dist-test/unpacked/OrvekaSignPad-$version/$arch/signpad.exe"
 done
 
 shopt -s nullglob

@@ -6,7 +6,7 @@
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/trace.h"
-#include "report/trace_path.h"
+#include "settings/trace_path.h"
 
 namespace orveka {
 namespace {
@@ -39,7 +39,7 @@ CallScope::CallScope(const SettingsBackend& settings, const char* function,
   report::clearNotes();
   waitLimit::clearRanOut();
   report::eventsCallBegin(function);
-  report::traceCallBegin(report::traceFilePath(settings), title);
+  report::traceCallBegin(traceFilePath(settings), title);
 }
 
 int CallScope::finish(int result) {

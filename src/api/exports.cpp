@@ -18,10 +18,15 @@
 #include "link/wait_limit.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
+#include "settings/key_setting.h"
+#include "settings/pad_port.h"
+#include "settings/setting_names.h"
 #include "sign/bitmap/file_remove.h"
+#include "sign/sign_settings.h"
 #include "ui/dialog.h"
 
 using orveka::CallScope;
+using orveka::PadPort;
 using orveka::theApp;
 
 namespace {
@@ -75,6 +80,12 @@ int enter(const CallTitle& callTitle, Required required, Call&& call) {
   });
 }
 
+// The call's port and pad, resolved from the settings once the model check has read the model:
+// the controllers and the link below them read no settings.
+PadPort padAt(unsigned port) {
+  return orveka::padPort(theApp().settings, port);
+}
+
 // The exports that show an amount on the pad refuse one that is not 1 to 10 digits, with the
 // code they give for a refused amount, before the port is opened.
 template <typename Call>
@@ -94,10 +105,26 @@ int endedWithoutPicture(const char* bmpFile, int result) {
   return result;
 }
 
+// The signature's settings as readSignSettings left them; its keys are read when the exchange
+// asks for them, after its own checks of the call's arguments.
+orveka::SignSettings signSettings() {
+  const auto& settings = theApp().settings;
+  orveka::SignSettings sign;
+  sign.mode = settings.signMode();
+  sign.serial = settings.signSerialNo();
+  sign.model = &orveka::padModelFacts(settings.signModel());
+  sign.loadKeys = [&settings](orveka::KeyValue& signKey, orveka::KeyValue& masterKey) {
+    return orveka::loadKeyValue(settings.backend(), orveka::setting::kSignKey, signKey) &&
+           orveka::loadKeyValue(settings.backend(), orveka::setting::kSignMasterKey, masterKey);
+  };
+  return sign;
+}
+
 int signatureExchange(int port, int speed, const char* amount, char* serialOut,
                       unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  const int result = theApp().sign.run(static_cast<unsigned>(port), static_cast<unsigned>(speed),
-                                       amount, serialOut, signData, trailer, bmpFile);
+  const int result =
+      theApp().sign.run(padAt(static_cast<unsigned>(port)), static_cast<unsigned>(speed),
+                        signSettings(), amount, serialOut, signData, trailer, bmpFile);
   // The signature as data goes to the calling thread; a run that failed kept none.
   if (auto captured = theApp().sign.takeCapture()) orveka::keepLastSignature(*captured);
   return result;
@@ -106,15 +133,16 @@ int signatureExchange(int port, int speed, const char* amount, char* serialOut,
 // The card and e-money exports take port and speed as int; their controllers as the link does.
 template <typename Call>
 int cardCall(const char* name, int port, int speed, Required required, Call&& call) {
-  return enter(title(name, port, speed), required,
-               [&] { return call(static_cast<unsigned>(port), static_cast<unsigned>(speed)); });
+  return enter(title(name, port, speed), required, [&] {
+    return call(padAt(static_cast<unsigned>(port)), static_cast<unsigned>(speed));
+  });
 }
 
 template <typename Call>
 int cardCallWithAmount(const char* name, int port, int speed, const char* amount, Required required,
                        Call&& call) {
   return enterWithAmount(title(name, port, speed), amount, required, [&] {
-    return call(static_cast<unsigned>(port), static_cast<unsigned>(speed));
+    return call(padAt(static_cast<unsigned>(port)), static_cast<unsigned>(speed));
   });
 }
 
@@ -128,24 +156,30 @@ int setSignpad(const char* name, const char* modelRecord) {
 
 int keypadCall(const char* name, unsigned int port, unsigned int speed, char* result) {
   return enter(title(name, port, speed), {result},
-               [&] { return theApp().customerNumber.run(port, speed, result); });
+               [&] { return theApp().customerNumber.run(padAt(port), speed, result); });
 }
 
 int pinCall(const char* name, const char* requestText, unsigned int port, unsigned int speed,
             char* pinField) {
-  return enter(title(name, port, speed), {requestText, pinField},
-               [&] { return theApp().pin.run(requestText, port, speed, pinField); });
+  return enter(title(name, port, speed), {requestText, pinField}, [&]() -> int {
+    // Checked before the request text and before the port opens.
+    orveka::KeyValue pinKey;
+    if (!orveka::loadKeyValue(theApp().settings.backend(), orveka::setting::kPinKey, pinKey)) {
+      return ORVEKA_NOT_CONFIGURED;
+    }
+    return theApp().pin.run(requestText, padAt(port), speed, pinKey, pinField);
+  });
 }
 
 int keypadpinCall(const char* name, unsigned int port, unsigned int speed, char* result) {
   return enter(title(name, port, speed), {result},
-               [&] { return theApp().password.run(port, speed, result); });
+               [&] { return theApp().password.run(padAt(port), speed, result); });
 }
 
 int rfCall(const char* name, unsigned int port, unsigned int speed, const char* amount,
            char* extraOut, char* cardData) {
   return enterWithAmount(title(name, port, speed), amount, {extraOut, cardData}, [&] {
-    return theApp().rfCard.run(port, speed, amount, extraOut, cardData);
+    return theApp().rfCard.run(padAt(port), speed, amount, extraOut, cardData);
   });
 }
 
@@ -250,73 +284,77 @@ int ORVEKA_CALL rf_callA(unsigned int port, unsigned int speed, const char* amou
 int ORVEKA_CALL qrcode_call(unsigned int port, unsigned int speed, const void* prefix,
                             const char* path) {
   return enter(title("qrcode_call", port, speed), {prefix, path},
-               [&] { return theApp().qrCode.run(port, speed, prefix, path); });
+               [&] { return theApp().qrCode.run(padAt(port), speed, prefix, path); });
 }
 
 int ORVEKA_CALL EbTermInstal(int port, int speed, const char* selector, char* answer) {
-  return cardCall("EbTermInstal", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
-    return theApp().ebRequester.termInstal(p, b, selector, answer);
-  });
+  return cardCall("EbTermInstal", port, speed, {selector, answer},
+                  [&](const PadPort& p, unsigned b) {
+                    return theApp().ebRequester.termInstal(p, b, selector, answer);
+                  });
 }
 
 int ORVEKA_CALL ResEbTermInstal(int port, int speed, const char* text) {
-  return cardCall("ResEbTermInstal", port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTermInstal", port, speed, {text}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.resTermInstal(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerInfoBody(int port, int speed, const char* selector, char* answer) {
-  return cardCall("EbIssuerInfoBody", port, speed, {selector, answer}, [&](unsigned p, unsigned b) {
-    return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
-  });
+  return cardCall("EbIssuerInfoBody", port, speed, {selector, answer},
+                  [&](const PadPort& p, unsigned b) {
+                    return theApp().ebRequester.issuerInfoBody(p, b, selector, answer);
+                  });
 }
 
 int ORVEKA_CALL ResEbIssuerInfoBody(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerInfoBody", port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerInfoBody", port, speed, {text}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.resIssuerInfoBody(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerLimit(int port, int speed, const char* field, char* answer) {
-  return cardCall("EbIssuerLimit", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerLimit", port, speed, {field, answer}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.issuerLimit(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerLimit(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerLimit", port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerLimit", port, speed, {text}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.resIssuerLimit(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbIssuerCharg(int port, int speed, const char* field, char* answer) {
-  return cardCall("EbIssuerCharg", port, speed, {field, answer}, [&](unsigned p, unsigned b) {
+  return cardCall("EbIssuerCharg", port, speed, {field, answer}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.issuerCharg(p, b, field, answer);
   });
 }
 
 int ORVEKA_CALL ResEbIssuerCharg(int port, int speed, const char* text) {
-  return cardCall("ResEbIssuerCharg", port, speed, {text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbIssuerCharg", port, speed, {text}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.resIssuerCharg(p, b, text);
   });
 }
 
 int ORVEKA_CALL EbTransCan2(int port, int speed, const char* text, const char* displayLine) {
-  return cardCall("EbTransCan2", port, speed, {text, displayLine}, [&](unsigned p, unsigned b) {
-    return theApp().ebRequester.transCan2(p, b, text, displayLine);
-  });
+  return cardCall("EbTransCan2", port, speed, {text, displayLine},
+                  [&](const PadPort& p, unsigned b) {
+                    return theApp().ebRequester.transCan2(p, b, text, displayLine);
+                  });
 }
 
 int ORVEKA_CALL ResEbTransCon(int port, int speed, const char* type, const char* text) {
-  return cardCall("ResEbTransCon", port, speed, {type, text}, [&](unsigned p, unsigned b) {
+  return cardCall("ResEbTransCon", port, speed, {type, text}, [&](const PadPort& p, unsigned b) {
     return theApp().ebRequester.resTransCon(p, b, type, text);
   });
 }
 
 int ORVEKA_CALL EbBeforeTransApp(int port, int speed, char* typeOut, char* answer) {
-  return cardCall("EbBeforeTransApp", port, speed, {typeOut, answer}, [&](unsigned p, unsigned b) {
-    return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
-  });
+  return cardCall("EbBeforeTransApp", port, speed, {typeOut, answer},
+                  [&](const PadPort& p, unsigned b) {
+                    return theApp().ebRequester.beforeTransApp(p, b, typeOut, answer);
+                  });
 }
 
 int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* field20,
@@ -324,7 +362,7 @@ int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* 
                            const char* field14, char* answer) {
   return cardCallWithAmount("EbTransApp", port, speed, amount,
                             {field3, field20, field1, field10, field14, answer},
-                            [&](unsigned p, unsigned b) {
+                            [&](const PadPort& p, unsigned b) {
                               return theApp().ebCard.transApp(p, b, field3, field20, field1, amount,
                                                               field10, field14, answer);
                             });
@@ -333,7 +371,7 @@ int ORVEKA_CALL EbTransApp(int port, int speed, const char* field3, const char* 
 int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const char* amount,
                                const char* field10, const char* field1, char* answer) {
   return cardCallWithAmount("EbChargContact", port, speed, amount,
-                            {field14, field10, field1, answer}, [&](unsigned p, unsigned b) {
+                            {field14, field10, field1, answer}, [&](const PadPort& p, unsigned b) {
                               return theApp().ebCard.chargContact(p, b, field14, amount, field10,
                                                                   field1, answer);
                             });
@@ -341,14 +379,16 @@ int ORVEKA_CALL EbChargContact(int port, int speed, const char* field14, const c
 
 int ORVEKA_CALL EbTransCan(int port, int speed, const char* text, const char* amount,
                            char* answer) {
-  return cardCallWithAmount(
-      "EbTransCan", port, speed, amount, {text, answer},
-      [&](unsigned p, unsigned b) { return theApp().ebCard.transCan(p, b, text, amount, answer); });
+  return cardCallWithAmount("EbTransCan", port, speed, amount, {text, answer},
+                            [&](const PadPort& p, unsigned b) {
+                              return theApp().ebCard.transCan(p, b, text, amount, answer);
+                            });
 }
 
 int ORVEKA_CALL EbAmtBfCheck(int port, int speed, char* answer) {
-  return cardCall("EbAmtBfCheck", port, speed, {answer},
-                  [&](unsigned p, unsigned b) { return theApp().ebCard.amtBfCheck(p, b, answer); });
+  return cardCall("EbAmtBfCheck", port, speed, {answer}, [&](const PadPort& p, unsigned b) {
+    return theApp().ebCard.amtBfCheck(p, b, answer);
+  });
 }
 
 int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entry2,
@@ -359,7 +399,7 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
       "CashIC", port, speed,
       {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10, tail,
        account},
-      [&](unsigned p, unsigned b) {
+      [&](const PadPort& p, unsigned b) {
         return theApp().cashIc.run(
             p, b, {entry1, entry2, entry3, entry4, entry5, entry6, entry7, entry8, entry9, entry10},
             tail, account);

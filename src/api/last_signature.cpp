@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/formats/png_encoder.h"
 #include "sign/formats/points_json_encoder.h"

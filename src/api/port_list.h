@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/port_listing.h"
+#include "settings/port_listing.h"
 
 namespace orveka {
 

@@ -4,18 +4,7 @@
 
 namespace orveka {
 
-SignPadApp::SignPadApp()
-    : settings(platformSettings()),
-      customerNumber(settings),
-      sign(settings),
-      pin(settings),
-      password(settings),
-      rfCard(settings),
-      qrCode(settings),
-      ebRequester(settings),
-      ebCard(settings),
-      cashIc(settings),
-      spareLink(settings) {}
+SignPadApp::SignPadApp() : settings(platformSettings()) {}
 
 namespace {
 SignPadApp app;

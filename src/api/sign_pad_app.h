@@ -8,7 +8,6 @@
 #include "keypad/customer_number_dialog.h"
 #include "keypad/password_dialog.h"
 #include "keypad/pin_dialog.h"
-#include "link/pad_link.h"
 #include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 
@@ -31,8 +30,6 @@ class SignPadApp {
   EbRequester ebRequester;
   EbCardDialog ebCard;
   CashIcDialog cashIc;
-  // The model check's link; never opened.
-  PadLink spareLink;
 };
 
 SignPadApp& theApp();

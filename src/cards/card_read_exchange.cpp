@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/amount_text.h"
 #include "cards/emoney_exchange.h"
 #include "cards/payload_builder.h"
@@ -11,8 +12,6 @@
 namespace orveka {
 namespace {
 
-constexpr std::uint8_t kCardRead = 0xC1;
-constexpr std::uint8_t kCardAnswer = 0xD1;
 constexpr std::uint32_t kCardWaitMs = 300;
 constexpr std::size_t kAmountFieldSize = 12;
 
@@ -26,7 +25,7 @@ LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amount
   if (n != 0) std::memcpy(amountField.data(), amount, n);
 
   PayloadBuilder payload;
-  payload.put(kCardRead);
+  payload.put(code::kCardRead);
   payload.put("YYMMDDHHMMSS", 12);
   payload.put(amountField.data(), amountField.size());
   for (const char* line : {amountLine, line2, line3, line4}) payload.putLine(line);
@@ -35,11 +34,11 @@ LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amount
 }
 
 std::optional<CardAnswer> parseCardAnswer(std::span<const std::uint8_t> payload) {
-  if (payload.size() < 3 || payload[0] != kCardAnswer) return std::nullopt;
+  if (payload.size() < 3 || payload[0] != code::kCardAnswer) return std::nullopt;
   CardAnswer answer;
   const std::uint8_t* digits = payload.data() + 1;
   const auto stated = static_cast<std::uint8_t>((digits[0] - '0') * 10 + (digits[1] - '0'));
-  // The data runs to the frame's end marker (the first 0x03), within the frame, at most 40.
+  // The data runs to the frame's end marker (the first ETX), within the frame, at most 40.
   const std::span<const std::uint8_t> carried =
       payload.size() > 4 ? payload.subspan(4) : std::span<const std::uint8_t>{};
   std::size_t size = 0;

@@ -21,18 +21,19 @@ struct CardAnswer {
   std::uint8_t extra = 0;  // the first length digit as it arrived
 };
 
-// 0xC1: the literal "YYMMDDHHMMSS", the amount left-aligned in 12 characters (spaces after),
-// the four display lines with separators, "03". Ok when the pad stays silent for 100 ms,
+// code::kCardRead: the literal "YYMMDDHHMMSS", the amount left-aligned in 12 characters (spaces
+// after), the four display lines with separators, "03". Ok when the pad stays silent for 100 ms,
 // CancelledOnPad on ESC, BadFrame after three sends answered otherwise. The amount must fit.
 LinkStatus requestCardRead(PadLink& link, const char* amount, const char* amountLine,
                            const char* line2, const char* line3, const char* line4);
 
-// 0xD1 (code first): two length digits, one unused byte, the data up to the first 0x03 within
-// the payload, at most 40 bytes. Nothing for another code or a payload shorter than three bytes.
+// code::kCardAnswer (code first): two length digits, one unused byte, the data up to the first ETX
+// within the payload, at most 40 bytes. Nothing for another code or a payload shorter than three
+// bytes.
 std::optional<CardAnswer> parseCardAnswer(std::span<const std::uint8_t> payload);
 
-// One 300 ms wait for the card answer 0xD1 (two length digits, one unused byte, the data up to
-// the frame's end, at most 40 bytes). Ok with `answer` filled; NotOpen, Timeout, PadEnded (0x04)
+// One 300 ms wait for the card answer (two length digits, one unused byte, the data up to
+// the frame's end, at most 40 bytes). Ok with `answer` filled; NotOpen, Timeout, PadEnded (EOT)
 // or BadFrame (another reply, or frames that stayed bad after the NAKs).
 LinkStatus readCardReply(PadLink& link, CardAnswer& answer);
 

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/card_texts.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -14,12 +15,12 @@ constexpr int kEditBox = 4005;
 
 }  // namespace
 
-int CashIcDialog::run(std::uint32_t port, std::uint32_t baud,
+int CashIcDialog::run(const PadPort& port, std::uint32_t baud,
                       const std::array<const char*, kEntryCount>& entries, const char* tail,
                       char* accountOut) {
   const ForgetAnswerOnReturn forget(*this);
   PayloadBuilder payload;
-  payload.put(0xC3);
+  payload.put(code::kAccountChoice);
   payload.put(cardText::kAccountChoiceTitle, 16);
   payload.putSeparator();
   for (const char* entry : entries) {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/secure_wipe.h"
 #include "cards/cash_ic_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -18,12 +18,12 @@ class CashIcDialog : public ReaderDialog {
   static constexpr std::size_t kEntryCount = 10;
   static constexpr std::size_t kAccountSize = 16;
 
-  explicit CashIcDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+  CashIcDialog() : ReaderDialog(kTemplateId) {}
 
   // entries: ten texts (null or empty allowed); tail: 2 bytes sent as they are; accountOut: 16
   // bytes, written only on 0. Results: 0; -1 port; -3 the pad refused the request, or the
   // entries would not fit one frame (nothing sent); -4 the window confirmed; -5 cancelled.
-  int run(std::uint32_t port, std::uint32_t baud,
+  int run(const PadPort& port, std::uint32_t baud,
           const std::array<const char*, kEntryCount>& entries, const char* tail, char* accountOut);
 
   AccountAnswer padAnswer;

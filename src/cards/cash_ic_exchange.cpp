@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/emoney_exchange.h"
 #include "link/answer_wait.h"
 
 namespace orveka {
 namespace {
 
-constexpr std::uint8_t kAccountAnswer = 0xD3;
 constexpr std::uint32_t kAccountWaitMs = 100;
 
 }  // namespace
@@ -19,7 +19,7 @@ LinkStatus sendAccountRequest(PadLink& link, std::span<const std::uint8_t> paylo
 }
 
 std::optional<AccountAnswer> parseAccountAnswer(std::span<const std::uint8_t> payload) {
-  if (payload.empty() || payload[0] != kAccountAnswer) return std::nullopt;
+  if (payload.empty() || payload[0] != code::kAccountAnswer) return std::nullopt;
   AccountAnswer answer;
   // The frame's length field: the payload and its ETX.
   answer.length = static_cast<std::uint16_t>(payload.size() + 1);

@@ -23,13 +23,13 @@ struct AccountAnswer {
 // answered by sending it again, three sends in all. Ok, CancelledOnPad or BadFrame.
 LinkStatus sendAccountRequest(PadLink& link, std::span<const std::uint8_t> payload);
 
-// 0xD3 (code first): the data is the rest of the payload, cut to kMaxData. Nothing for another
-// code.
+// code::kAccountAnswer (code first): the data is the rest of the payload, cut to kMaxData. Nothing
+// for another code.
 std::optional<AccountAnswer> parseAccountAnswer(std::span<const std::uint8_t> payload);
 
-// One 100 ms wait for the account answer 0xD3, whose data is as long as its frame says. Data
+// One 100 ms wait for the account answer, whose data is as long as its frame says. Data
 // longer than the buffer holds is cut to kMaxData; the rest of the buffer is zero. Ok,
-// NotOpen, Timeout, PadEnded (0x04) or BadFrame.
+// NotOpen, Timeout, PadEnded (EOT) or BadFrame.
 LinkStatus readAccountReply(PadLink& link, AccountAnswer& answer);
 
 }  // namespace orveka

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "cards/amount_text.h"
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
 #include "link/display_line.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -19,14 +20,14 @@ constexpr std::uint32_t kQuickCheckMs = 100;
 constexpr CardTransaction kPaymentRun{.checksDevice = true,
                                       .checksAmount = true,
                                       .stray = StrayReply::Refused,
-                                      .answerCodes = 0xF5,
+                                      .answerCodes = code::kPaymentAnswer,
                                       .answerTimeoutMs = 100,
                                       .answerLength = 345,
                                       .acknowledges = true};
 constexpr CardTransaction kChargeRun{.checksDevice = true,
                                      .checksAmount = true,
                                      .stray = StrayReply::Accepted,
-                                     .answerCodes = 0xF6,
+                                     .answerCodes = code::kChargeAnswer,
                                      .answerTimeoutMs = 100,
                                      .answerLength = 221,
                                      .acknowledges = false};
@@ -34,21 +35,21 @@ constexpr CardTransaction kChargeRun{.checksDevice = true,
 constexpr CardTransaction kCancellationRun{.checksDevice = false,
                                            .checksAmount = true,
                                            .stray = StrayReply::Accepted,
-                                           .answerCodes = {0xF0, 0xF7},
+                                           .answerCodes = {code::kCancelDone, code::kCancelAnswer},
                                            .answerTimeoutMs = 500,
                                            .answerLength = 227,
                                            .acknowledges = true};
 constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
                                            .checksAmount = false,
                                            .stray = StrayReply::Refused,
-                                           .answerCodes = 0xF8,
+                                           .answerCodes = code::kBalanceAnswer,
                                            .answerTimeoutMs = 100,
                                            .answerLength = 74,
                                            .acknowledges = false};
 
 }  // namespace
 
-int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const char* amount,
                                  const CardTransaction& transaction, const BuildRequest& build,
                                  char* answerOut) {
   const ForgetAnswerOnReturn forget(*this);
@@ -99,13 +100,13 @@ int EbCardDialog::runTransaction(std::uint32_t port, std::uint32_t baud, const c
       AfterAnswer::Close);
 }
 
-int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* field3,
+int EbCardDialog::transApp(const PadPort& port, std::uint32_t baud, const char* field3,
                            const char* field20, const char* field1, const char* amount,
                            const char* field10, const char* field14, char* answerOut) {
   return runTransaction(
       port, baud, amount, kPaymentRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE5);
+        p.put(code::kPayment);
         p.putLine(t.amountLine.data());
         p.putLine(cardText::kPresentCard);
         p.put(field3, 3);
@@ -119,13 +120,13 @@ int EbCardDialog::transApp(std::uint32_t port, std::uint32_t baud, const char* f
       answerOut);
 }
 
-int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const char* field14,
+int EbCardDialog::chargContact(const PadPort& port, std::uint32_t baud, const char* field14,
                                const char* amount, const char* field10, const char* field1,
                                char* answerOut) {
   return runTransaction(
       port, baud, amount, kChargeRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE6);
+        p.put(code::kCharge);
         p.putLine(cardText::kCardCharge);
         p.putLine(t.amountLine.data());
         p.putLine(cardText::kPresentCard);
@@ -138,12 +139,12 @@ int EbCardDialog::chargContact(std::uint32_t port, std::uint32_t baud, const cha
       answerOut);
 }
 
-int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* text,
+int EbCardDialog::transCan(const PadPort& port, std::uint32_t baud, const char* text,
                            const char* amount, char* answerOut) {
   return runTransaction(
       port, baud, amount, kCancellationRun,
       [&](PayloadBuilder& p, const Texts& t) {
-        p.put(0x6F);
+        p.put(code::kTransCancel);
         p.putText(text);
         p.putLine(cardText::kCardCharge);
         p.putLine(t.amountLine.data());
@@ -153,11 +154,11 @@ int EbCardDialog::transCan(std::uint32_t port, std::uint32_t baud, const char* t
       answerOut);
 }
 
-int EbCardDialog::amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut) {
+int EbCardDialog::amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut) {
   return runTransaction(
       port, baud, nullptr, kBalanceCheckRun,
       [](PayloadBuilder& p, const Texts& t) {
-        p.put(0xE8);
+        p.put(code::kBalanceCheck);
         p.putLine(cardText::kBalanceCheck);
         p.putLine(cardText::kPresentCard);
         p.put(t.dateTime.data(), 14);

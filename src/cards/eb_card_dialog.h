@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/secure_wipe.h"
 #include "cards/emoney_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -34,21 +34,22 @@ class EbCardDialog : public ReaderDialog {
   static constexpr int kTemplateId = 4012;
   static constexpr std::size_t kAnswerSize = 400;
 
-  explicit EbCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+  EbCardDialog() : ReaderDialog(kTemplateId) {}
 
-  // 0xE5; answer 0xF5, 345 bytes, acknowledged.
-  int transApp(std::uint32_t port, std::uint32_t baud, const char* field3, const char* field20,
+  // code::kPayment; answer code::kPaymentAnswer, 345 bytes, acknowledged.
+  int transApp(const PadPort& port, std::uint32_t baud, const char* field3, const char* field20,
                const char* field1, const char* amount, const char* field10, const char* field14,
                char* answerOut);
-  // 0xE6; answer 0xF6, 221 bytes.
-  int chargContact(std::uint32_t port, std::uint32_t baud, const char* field14, const char* amount,
+  // code::kCharge; answer code::kChargeAnswer, 221 bytes.
+  int chargContact(const PadPort& port, std::uint32_t baud, const char* field14, const char* amount,
                    const char* field10, const char* field1, char* answerOut);
-  // 0x6F with the caller's text; answer 0xF0 or 0xF7, 227 bytes, acknowledged. A text that
-  // would not fit one frame is refused with -3 before anything is sent.
-  int transCan(std::uint32_t port, std::uint32_t baud, const char* text, const char* amount,
+  // code::kTransCancel with the caller's text; answer code::kCancelDone or code::kCancelAnswer, 227
+  // bytes, acknowledged. A text that would not fit one frame is refused with -3 before anything is
+  // sent.
+  int transCan(const PadPort& port, std::uint32_t baud, const char* text, const char* amount,
                char* answerOut);
-  // 0xE8; answer 0xF8, 74 bytes.
-  int amtBfCheck(std::uint32_t port, std::uint32_t baud, char* answerOut);
+  // code::kBalanceCheck; answer code::kBalanceAnswer, 74 bytes.
+  int amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut);
 
   std::array<std::uint8_t, kAnswerSize> padAnswer{};
 
@@ -65,7 +66,7 @@ class EbCardDialog : public ReaderDialog {
     std::array<char, 15> dateTime;
   };
   using BuildRequest = std::function<void(PayloadBuilder&, const Texts&)>;
-  int runTransaction(std::uint32_t port, std::uint32_t baud, const char* amount,
+  int runTransaction(const PadPort& port, std::uint32_t baud, const char* amount,
                      const CardTransaction& transaction, const BuildRequest& build,
                      char* answerOut);
 

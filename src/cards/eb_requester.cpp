@@ -2,18 +2,17 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
-#include "link/call_result.h"
 #include "link/display_line.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 namespace {
 
-constexpr std::uint8_t kBeforeTransAppRequest = 0xE7;
-constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
 constexpr std::size_t kPaymentDataSize = 345;  // type "01"
 constexpr std::size_t kChargeDataSize = 221;   // type "02"
 
@@ -36,7 +35,7 @@ class WipedOnReturn {
 
 }  // namespace
 
-int EbRequester::openLink(std::uint32_t port, std::uint32_t baud) {
+int EbRequester::openLink(const PadPort& port, std::uint32_t baud) {
   link.close();
   const LinkStatus opened = link.open(port, baud);
   if (opened != LinkStatus::Ok) return fail(callResult(CallStage::Open, opened));
@@ -53,14 +52,24 @@ int EbRequester::fail(int result) {
   return result;
 }
 
-int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataRequest& request,
+int EbRequester::dataRequest(const PadPort& port, std::uint32_t baud, const DataRequest& request,
                              const char* field, std::size_t fieldSize, char* answerOut) {
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
+  if (request.dated) {
+    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
+      return fail(callResult(CallStage::DeviceCheck, checked));
+    }
+  }
   PayloadBuilder payload;
   payload.put(request.code);
   payload.put(field, fieldSize);
+  if (request.dated) {
+    // The date is read after the device check, as close to the request as it can be.
+    const auto date = localDate();
+    payload.put(date.data(), date.size() - 1);  // without its terminator
+  }
   link.refuseCancel();
   EmoneyExchange exchange(link);
   LinkStatus status = exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray);
@@ -74,66 +83,50 @@ int EbRequester::dataRequest(std::uint32_t port, std::uint32_t baud, const DataR
   return ORVEKA_OK;
 }
 
-int EbRequester::termInstal(std::uint32_t port, std::uint32_t baud, const char* selector,
+int EbRequester::termInstal(const PadPort& port, std::uint32_t baud, const char* selector,
                             char* answerOut) {
-  const WipedOnReturn wiped(answer_);
-  answer_.fill(0);
-  if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-    return fail(callResult(CallStage::DeviceCheck, checked));
-  }
-  // The date is read after the device check, as close to the request as it can be.
-  const auto date = localDate();
-  PayloadBuilder payload;
-  payload.put(0xE1);
-  payload.put(selector, 1);
-  payload.put(date.data(), 8);
-  link.refuseCancel();
-  EmoneyExchange exchange(link);
-  LinkStatus status = exchange.sendRequest(payload.bytes(), 100, StrayReply::Refused);
-  if (status == LinkStatus::Ok) {
-    status =
-        exchange.receiveAnswer(AnswerForm::Standard, 0xF1, 3000, std::span(answer_.data(), 59));
-  }
-  if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
-  copyOut(answerOut, answer_.data(), answer_.size());
-  link.close();
-  return ORVEKA_OK;
-}
-
-int EbRequester::issuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* selector,
-                                char* answerOut) {
-  // The pad may answer inside the quick check already; the patient wait takes that frame too.
   return dataRequest(port, baud,
-                     {0xE2, 100, StrayReply::NotJudged, AnswerForm::Patient, 0xF2, 300, 39},
+                     {code::kTermInstal, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kTermInstalAnswer, 3000, 59, true},
                      selector, 1, answerOut);
 }
 
-int EbRequester::issuerLimit(std::uint32_t port, std::uint32_t baud, const char* field,
-                             char* answerOut) {
+int EbRequester::issuerInfoBody(const PadPort& port, std::uint32_t baud, const char* selector,
+                                char* answerOut) {
+  // The pad may answer inside the quick check already; the patient wait takes that frame too.
   return dataRequest(port, baud,
-                     {0xE3, 100, StrayReply::Refused, AnswerForm::Standard, 0xF3, 100, 58}, field,
-                     2, answerOut);
+                     {code::kIssuerInfo, 100, StrayReply::NotJudged, AnswerForm::Patient,
+                      code::kIssuerInfoAnswer, 300, 39},
+                     selector, 1, answerOut);
 }
 
-int EbRequester::issuerCharg(std::uint32_t port, std::uint32_t baud, const char* field,
+int EbRequester::issuerLimit(const PadPort& port, std::uint32_t baud, const char* field,
                              char* answerOut) {
   return dataRequest(port, baud,
-                     {0xE4, 100, StrayReply::Refused, AnswerForm::Standard, 0xF4, 100, 68}, field,
-                     2, answerOut);
+                     {code::kIssuerLimit, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kIssuerLimitAnswer, 100, 58},
+                     field, 2, answerOut);
 }
 
-int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* typeOut,
+int EbRequester::issuerCharg(const PadPort& port, std::uint32_t baud, const char* field,
+                             char* answerOut) {
+  return dataRequest(port, baud,
+                     {code::kIssuerCharge, 100, StrayReply::Refused, AnswerForm::Standard,
+                      code::kIssuerChargeAnswer, 100, 68},
+                     field, 2, answerOut);
+}
+
+int EbRequester::beforeTransApp(const PadPort& port, std::uint32_t baud, char* typeOut,
                                 char* answerOut) {
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
   link.refuseCancel();
   EmoneyExchange exchange(link);
-  const std::uint8_t request = kBeforeTransAppRequest;
+  const std::uint8_t request = code::kBeforeTransApp;
   LinkStatus status = exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted);
   if (status == LinkStatus::Ok) {
-    status = exchange.receiveAnswer(AnswerForm::SingleLook, kBeforeTransAppAnswer, 100, {});
+    status = exchange.receiveAnswer(AnswerForm::SingleLook, code::kBeforeTransAppAnswer, 100, {});
   }
   if (status != LinkStatus::Ok) return fail(callResult(CallStage::Request, status));
   // Code, two type characters, then the data that type carries.
@@ -164,7 +157,7 @@ int EbRequester::beforeTransApp(std::uint32_t port, std::uint32_t baud, char* ty
   return ORVEKA_OK;
 }
 
-int EbRequester::textDelivery(std::uint32_t port, std::uint32_t baud,
+int EbRequester::textDelivery(const PadPort& port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
@@ -188,36 +181,36 @@ PayloadBuilder codeAndText(std::uint8_t code, const char* text) {
 
 }  // namespace
 
-int EbRequester::resTermInstal(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x1F, text));
+int EbRequester::resTermInstal(const PadPort& port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(code::kResTermInstal, text));
 }
 
-int EbRequester::resIssuerInfoBody(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x2F, text));
+int EbRequester::resIssuerInfoBody(const PadPort& port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(code::kResIssuerInfo, text));
 }
 
-int EbRequester::resIssuerLimit(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x3F, text));
+int EbRequester::resIssuerLimit(const PadPort& port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(code::kResIssuerLimit, text));
 }
 
-int EbRequester::resIssuerCharg(std::uint32_t port, std::uint32_t baud, const char* text) {
-  return textDelivery(port, baud, codeAndText(0x4F, text));
+int EbRequester::resIssuerCharg(const PadPort& port, std::uint32_t baud, const char* text) {
+  return textDelivery(port, baud, codeAndText(code::kResIssuerCharge, text));
 }
 
-int EbRequester::transCan2(std::uint32_t port, std::uint32_t baud, const char* text,
+int EbRequester::transCan2(const PadPort& port, std::uint32_t baud, const char* text,
                            const char* displayLine) {
-  PayloadBuilder payload = codeAndText(0x6F, text);
+  PayloadBuilder payload = codeAndText(code::kTransCancel, text);
   payload.putLine(displayLine);
   for (int i = 0; i < 3; ++i) payload.putLine(kFillerText);
   return textDelivery(port, baud, payload);
 }
 
-int EbRequester::resTransCon(std::uint32_t port, std::uint32_t baud, const char* type,
+int EbRequester::resTransCon(const PadPort& port, std::uint32_t baud, const char* type,
                              const char* text) {
   PayloadBuilder payload;
   // Two characters decide; the second is read only when the first is there.
-  if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(0x7F);
-  if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(0x0F);
+  if (type != nullptr && type[0] == '0' && type[1] == '0') payload.put(code::kResTransConDone);
+  if (type != nullptr && type[0] == '0' && type[1] == '1') payload.put(code::kResTransConFailed);
   payload.putText(text);
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "link/call_result.h"
+#include "base/pad_codes.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/trace.h"
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace orveka {
 namespace {

@@ -44,7 +44,7 @@ enum class AnswerForm {
 // Ok with the frame, NotOpen, Timeout or BadFrame (three bad frames, each answered by NAK).
 ReceivedFrame receiveAnswerFrame(PadLink& link, std::uint32_t timeoutMs);
 // Judges an answer's payload (code first): an accepted code copies the bytes after it into
-// `answer`, as many as the payload carries and zero bytes for the rest, and gives Ok; 0x04
+// `answer`, as many as the payload carries and zero bytes for the rest, and gives Ok; EOT
 // gives PadEnded; any other code, or an empty payload, BadFrame. No I/O.
 LinkStatus takeAnswer(std::span<const std::uint8_t> payload, AnswerCodes codes,
                       std::span<std::uint8_t> answer);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/pad_codes.h"
 #include "link/display_line.h"
 
 namespace orveka {

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/pad_codes.h"
 #include "cards/picture_file.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -29,14 +30,14 @@ bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictu
 LinkStatus sendQrCode(PadLink& link, const std::uint8_t* prefix,
                       const std::array<std::uint8_t, QrCodeSender::kPictureSize>& picture) {
   std::array<std::uint8_t, 1 + QrCodeSender::kPrefixSize + QrCodeSender::kPictureSize> payload{};
-  payload[0] = 0xC2;
+  payload[0] = code::kQrPicture;
   if (prefix != nullptr) std::memcpy(&payload[1], prefix, QrCodeSender::kPrefixSize);
   std::memcpy(&payload[1 + QrCodeSender::kPrefixSize], picture.data(), picture.size());
   link.drainInput();
   return link.sendFrame(payload);
 }
 
-int QrCodeSender::run(std::uint32_t port, std::uint32_t baud, const void* prefix,
+int QrCodeSender::run(const PadPort& port, std::uint32_t baud, const void* prefix,
                       const char* path) {
   // The file is read before the port is opened: a file that cannot be read costs the pad nothing.
   std::array<std::uint8_t, kPictureSize> picture{};

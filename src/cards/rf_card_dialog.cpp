@@ -4,7 +4,7 @@
 
 #include "cards/amount_text.h"
 #include "cards/card_texts.h"
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "reader/notice_texts.h"
 #include "report/failure_note.h"
 
@@ -16,7 +16,7 @@ constexpr int kEditBoxB = 4006;
 
 }  // namespace
 
-int RfCardDialog::run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
+int RfCardDialog::run(const PadPort& port, std::uint32_t baud, const char* amount, char* extraOut,
                       char* dataOut) {
   const ForgetAnswerOnReturn forget(*this);
   if (!amountFits(amount)) {

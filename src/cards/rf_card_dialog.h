@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "base/secure_wipe.h"
 #include "cards/card_read_exchange.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -15,13 +15,13 @@ class RfCardDialog : public ReaderDialog {
   static constexpr int kTemplateId = 4013;
   static constexpr std::size_t kDataSize = 40;
 
-  explicit RfCardDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+  RfCardDialog() : ReaderDialog(kTemplateId) {}
 
   // amount: at most 10 characters (a longer one is refused with -4 before the port is opened).
   // extraOut: 1 byte, the first length digit of the card answer; dataOut: 40 bytes of card data,
   // NUL-terminated when shorter. Both written only on 0. Results 0, -1, -2, -3, -4 (Enter in
   // the window), -5 (cancelled before a card was read).
-  int run(std::uint32_t port, std::uint32_t baud, const char* amount, char* extraOut,
+  int run(const PadPort& port, std::uint32_t baud, const char* amount, char* extraOut,
           char* dataOut);
 
   CardAnswer padAnswer;

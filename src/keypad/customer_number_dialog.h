@@ -11,9 +11,9 @@ class CustomerNumberDialog : public TextEntryDialog {
   static constexpr int kTemplateId = 4009;
   static constexpr int kEditBox = 4006;
 
-  explicit CustomerNumberDialog(const SettingsStore& settings)
+  CustomerNumberDialog()
       : TextEntryDialog(kTemplateId, kEditBox, &requestNumberEntry,
-                        keypadText::kCustomerNumberPrompt, settings) {}
+                        keypadText::kCustomerNumberPrompt) {}
 
  protected:
   // Takes the edit box's text too, then ends the window with IDCANCEL.

@@ -1,5 +1,7 @@
 #include "keypad/entry_answers.h"
 
+#include "base/pad_codes.h"
+
 #include <algorithm>
 
 namespace orveka {
@@ -12,7 +14,7 @@ std::uint8_t statedLength(std::span<const std::uint8_t> digits) {
 }  // namespace
 
 std::optional<EntryAnswer> parseEntryAnswer(std::span<const std::uint8_t> payload) {
-  if (payload.size() < 3 || payload[0] != kEntryAnswerCode) return std::nullopt;
+  if (payload.size() < 3 || payload[0] != code::kEntryAnswer) return std::nullopt;
   EntryAnswer answer;
   answer.length = statedLength(payload.subspan(1, 2));
   const std::size_t taken =
@@ -23,7 +25,7 @@ std::optional<EntryAnswer> parseEntryAnswer(std::span<const std::uint8_t> payloa
 }
 
 std::optional<PinAnswer> parsePinAnswer(std::span<const std::uint8_t> payload) {
-  if (payload.size() < 5 + PinAnswer::kFieldSize || payload[0] != kPinAnswerCode) {
+  if (payload.size() < 5 + PinAnswer::kFieldSize || payload[0] != code::kPinAnswer) {
     return std::nullopt;
   }
   PinAnswer answer;

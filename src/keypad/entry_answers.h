@@ -8,9 +8,6 @@
 
 namespace orveka {
 
-inline constexpr std::uint8_t kEntryAnswerCode = 0xB3;
-inline constexpr std::uint8_t kPinAnswerCode = 0xB4;
-
 // The pad's entry answer as the reader stores it: the length as the pad stated it, then the
 // data and a NUL after it. The data holds at most 50 bytes: a longer statement is cut to them.
 struct EntryAnswer {
@@ -27,12 +24,12 @@ struct PinAnswer {
   std::array<std::uint8_t, 51> data{};
 };
 
-// 0xB3 (code first): two ASCII length digits, tens first, taken modulo 256, then the characters.
-// Only bytes the payload carries are taken, at most kMaxData. Nothing for another code or a
-// payload shorter than the code and the digits.
+// code::kEntryAnswer (code first): two ASCII length digits, tens first, taken modulo 256, then the
+// characters. Only bytes the payload carries are taken, at most kMaxData. Nothing for another code
+// or a payload shorter than the code and the digits.
 std::optional<EntryAnswer> parseEntryAnswer(std::span<const std::uint8_t> payload);
-// 0xB4 (code first): two length digits, two bytes, the 16-byte PIN field. Nothing for another
-// code or a payload too short for the field.
+// code::kPinAnswer (code first): two length digits, two bytes, the 16-byte PIN field. Nothing for
+// another code or a payload too short for the field.
 std::optional<PinAnswer> parsePinAnswer(std::span<const std::uint8_t> payload);
 
 }  // namespace orveka

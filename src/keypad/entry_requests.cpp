@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/bounded_copy.h"
+#include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "keypad/entry_answers.h"
 #include "link/answer_wait.h"
 #include "link/display_line.h"
-#include "reader/bounded_copy.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 namespace {
@@ -29,7 +30,7 @@ std::size_t putLines(std::uint8_t* out, const DisplayLines& lines) {
 
 LinkStatus requestEntry(PadLink& link, const char* kind, const DisplayLines& lines) {
   std::array<std::uint8_t, 74> payload{};
-  payload[0] = 0xA3;
+  payload[0] = code::kEntryRequest;
   std::memcpy(&payload[1], kind, 3);
   putLines(&payload[4], lines);
   return link.sendObjectableRequest(payload);
@@ -57,7 +58,7 @@ LinkStatus requestPinEntry(PadLink& link, const char* requestText, const char* p
   // Built here rather than in the link's buffer, and wiped after: it carries the PIN key.
   std::array<std::uint8_t, kMaxPinRequestText + 94> payload{};
   std::uint8_t* p = payload.data();
-  *p++ = 0xA4;
+  *p++ = code::kPinRequest;
   std::memcpy(p, requestText, n);
   p += n;
   *p++ = code::kFieldSeparator;

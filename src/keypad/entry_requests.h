@@ -20,26 +20,26 @@ struct DisplayLines {
 };
 
 // The stored answer's text into a caller's area of `size` bytes, bounded as copyIntoArea
-// (reader/bounded_copy.h) does.
+// (base/bounded_copy.h) does.
 void copyEntryAnswer(char* area, std::size_t size, const EntryAnswer& answer);
 
-// 0xA3 kind "114": the pad prompts for a customer number.
+// code::kEntryRequest kind "114": the pad prompts for a customer number.
 LinkStatus requestNumberEntry(PadLink& link, const DisplayLines& lines);
-// 0xA3 kind "014": the pad prompts for a password.
+// code::kEntryRequest kind "014": the pad prompts for a password.
 LinkStatus requestPasswordEntry(PadLink& link, const DisplayLines& lines);
 
 // The longest request text a PIN request carries (its length travels in 8 bits).
 inline constexpr std::size_t kMaxPinRequestText = 255;
-// 0xA4 with the caller's text and the PIN key value (16 hexadecimal digits). A text longer than
-// kMaxPinRequestText is refused with BadFrame before anything is sent.
+// code::kPinRequest with the caller's text and the PIN key value (16 hexadecimal digits). A text
+// longer than kMaxPinRequestText is refused with BadFrame before anything is sent.
 LinkStatus requestPinEntry(PadLink& link, const char* requestText, const char* pinKey,
                            const DisplayLines& lines);
 
-// One receive time-out (100 ms) of waiting for the entry answer 0xB3: Ok with the answer
-// stored, NotOpen, Timeout, PadEnded (reply 0x04) or BadFrame (another reply, or frames that
+// One receive time-out (100 ms) of waiting for the entry answer: Ok with the answer
+// stored, NotOpen, Timeout, PadEnded (reply EOT) or BadFrame (another reply, or frames that
 // stayed bad after two NAKs).
 LinkStatus readEntryReply(PadLink& link, EntryAnswer& answer);
-// The same for the PIN answer 0xB4.
+// The same for the PIN answer.
 LinkStatus readPinReply(PadLink& link, PinAnswer& answer);
 
 }  // namespace orveka

@@ -11,12 +11,12 @@ class PasswordDialog : public TextEntryDialog {
   static constexpr int kTemplateId = 4011;
   static constexpr int kEditBox = 4002;
 
-  explicit PasswordDialog(const SettingsStore& settings)
-      : TextEntryDialog(kTemplateId, kEditBox, &requestPasswordEntry, keypadText::kPasswordPrompt,
-                        settings) {}
+  PasswordDialog()
+      : TextEntryDialog(kTemplateId, kEditBox, &requestPasswordEntry, keypadText::kPasswordPrompt) {
+  }
 
  protected:
-  // A 0x04 or a run of bad frames does not end the wait: only a good answer or the window does.
+  // An EOT or a run of bad frames does not end the wait: only a good answer or the window does.
   bool pollsOnFailure() const override { return true; }
   // Enter and Esc end the window, and the standard dialog keys stay in force.
   bool PreTranslateMessage(const ui::Message& message) override;

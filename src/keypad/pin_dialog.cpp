@@ -2,21 +2,17 @@
 
 #include <cstring>
 
+#include "base/bounded_copy.h"
 #include "keypad/keypad_texts.h"
-#include "link/call_result.h"
-#include "reader/bounded_copy.h"
+#include "reader/call_result.h"
 #include "reader/notice_texts.h"
 #include "report/failure_note.h"
-#include "settings/key_value.h"
-#include "settings/setting_names.h"
-#include "settings/settings_store.h"
 
 namespace orveka {
 
-int PinDialog::run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result) {
+int PinDialog::run(const char* requestText, const PadPort& port, std::uint32_t baud,
+                   const KeyValue& pinKey, char* result) {
   const ForgetAnswerOnReturn forget(*this);
-  KeyValue pinKey;
-  if (!pinKey.load(link.settings().backend(), setting::kPinKey)) return ORVEKA_NOT_CONFIGURED;
   if (std::strlen(requestText) > kMaxPinRequestText) {
     report::noteFailure("the PIN request text is longer than 255 bytes");
     return ORVEKA_REQUEST_FAILED;

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "base/key_value.h"
+#include "base/secure_wipe.h"
 #include "keypad/entry_requests.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 
@@ -17,12 +18,14 @@ class PinDialog : public ReaderDialog {
   static constexpr int kEditBox = 4002;
   static constexpr std::size_t kResultSize = 16;
 
-  explicit PinDialog(const SettingsStore& settings) : ReaderDialog(kTemplateId, settings) {}
+  PinDialog() : ReaderDialog(kTemplateId) {}
 
-  // requestText: the caller's text for the request; result: the caller's 16-byte area.
-  // 0, -1, -2, -3 (also: a request text longer than 255 bytes, refused before anything is sent),
-  // -5, or -6 when the Pin-Key setting is missing or malformed (checked before the port opens).
-  int run(const char* requestText, std::uint32_t port, std::uint32_t baud, char* result);
+  // requestText: the caller's text for the request; pinKey: the Pin-Key setting as loaded (the
+  // caller answers -6 for one missing or malformed); result: the caller's 16-byte area.
+  // 0, -1, -2, -3 (also: a request text longer than 255 bytes, refused before anything is sent)
+  // or -5.
+  int run(const char* requestText, const PadPort& port, std::uint32_t baud, const KeyValue& pinKey,
+          char* result);
 
   PinAnswer padAnswer;
   std::string typedText;

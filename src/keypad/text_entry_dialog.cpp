@@ -1,12 +1,12 @@
 #include "keypad/text_entry_dialog.h"
 
+#include "base/bounded_copy.h"
 #include "keypad/keypad_texts.h"
-#include "reader/bounded_copy.h"
 #include "reader/notice_texts.h"
 
 namespace orveka {
 
-int TextEntryDialog::run(std::uint32_t port, std::uint32_t baud, char* result) {
+int TextEntryDialog::run(const PadPort& port, std::uint32_t baud, char* result) {
   const ForgetAnswerOnReturn forget(*this);
   const DisplayLines lines = {prompt_, keypadText::kPleaseEnter, noticeText::kProcessing,
                               noticeText::kPleaseWait};

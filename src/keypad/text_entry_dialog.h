@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/secure_wipe.h"
 #include "keypad/entry_requests.h"
 #include "reader/reader_dialog.h"
-#include "settings/secure_wipe.h"
 
 namespace orveka {
 
-// A text keyed on the pad (0xA3, answered by 0xB3) or typed into the window's edit box: what the
-// customer number and password windows share. The caller's result area is 40 bytes.
+// A text keyed on the pad (the entry request and its answer) or typed into the window's edit box:
+// what the customer number and password windows share. The caller's result area is 40 bytes.
 class TextEntryDialog : public ReaderDialog {
  public:
   static constexpr std::size_t kResultSize = 40;
@@ -18,12 +18,11 @@ class TextEntryDialog : public ReaderDialog {
   using Request = LinkStatus (*)(PadLink& link, const DisplayLines& lines);
 
   // request: the entry request to send; prompt: its first display line.
-  TextEntryDialog(int templateId, int editBox, Request request, const char* prompt,
-                  const SettingsStore& settings)
-      : ReaderDialog(templateId, settings), editBox_(editBox), request_(request), prompt_(prompt) {}
+  TextEntryDialog(int templateId, int editBox, Request request, const char* prompt)
+      : ReaderDialog(templateId), editBox_(editBox), request_(request), prompt_(prompt) {}
 
   // result: the caller's 40-byte area. 0, -1, -2, -3 or -5.
-  int run(std::uint32_t port, std::uint32_t baud, char* result);
+  int run(const PadPort& port, std::uint32_t baud, char* result);
 
   EntryAnswer padAnswer;
   std::string typedText;

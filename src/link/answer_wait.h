@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "base/pad_codes.h"
 #include "link/link_status.h"
 #include "link/pad_link.h"
 
@@ -11,7 +12,7 @@ namespace orveka {
 
 // The standard wait for a reader's answer (PadLink::receiveWithNak), then the answer read by
 // its parser: Ok with it stored in `answer`; NotOpen, Timeout or BadFrame from the wait;
-// PadEnded when the pad sent 0x04 instead; BadFrame when the parser refuses the payload.
+// PadEnded when the pad sent EOT instead; BadFrame when the parser refuses the payload.
 template <typename Answer, typename Parse>
 LinkStatus receiveParsedAnswer(PadLink& link, std::uint32_t timeoutMs, Parse parse,
                                Answer& answer) {

@@ -1,5 +1,7 @@
 #include "link/frame_codec.h"
 
+#include "base/pad_codes.h"
+
 #include <cstring>
 
 namespace orveka {

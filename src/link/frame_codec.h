@@ -5,21 +5,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/pad_codes.h"
 #include "link/link_status.h"
 
 namespace orveka {
-
-namespace code {
-inline constexpr std::uint8_t kStx = 0x02;
-inline constexpr std::uint8_t kEtx = 0x03;
-inline constexpr std::uint8_t kEot = 0x04;  // ends an exchange; the pad's "no answer"
-inline constexpr std::uint8_t kAck = 0x06;
-inline constexpr std::uint8_t kNak = 0x15;
-inline constexpr std::uint8_t kEsc = 0x1B;  // the customer cancelled on the pad
-inline constexpr std::uint8_t kFieldSeparator = 0x1C;
-inline constexpr std::uint8_t kPen = 0xB1;
-inline constexpr std::uint8_t kPenAlt = 0xB7;
-}  // namespace code
 
 inline bool isPenCode(std::uint8_t c) {
   return c == code::kPen || c == code::kPenAlt;

@@ -5,14 +5,14 @@
 #include <string>
 #include <thread>
 
+#include "base/pad_codes.h"
+#include "base/secure_wipe.h"
 #include "link/call_cancel.h"
 #include "link/pad_model.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "report/frame_text.h"
 #include "report/trace.h"
-#include "settings/secure_wipe.h"
-#include "settings/settings_store.h"
 
 namespace orveka {
 
@@ -81,19 +81,21 @@ bool PadLink::pause(std::uint32_t ms) {
   return !cancelRequested();
 }
 
-LinkStatus PadLink::open(std::uint32_t port, std::uint32_t baud) {
+LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
   cancellable_.store(true, std::memory_order_release);
   cancelRequested_.store(false, std::memory_order_release);
-  const auto device = portDeviceName(settings_, port);
-  if (!device) {
-    report::noteFailure(port >= kFirstPort && port <= kLastPort
-                            ? "COM" + std::to_string(port) + ": its setting names no device"
-                            : "port " + std::to_string(port) + " is no COM port number (1 to 255)");
+  model_ = port.model;
+  const unsigned number = port.number;
+  if (!port.device) {
+    report::noteFailure(number >= kFirstPort && number <= kLastPort
+                            ? "COM" + std::to_string(number) + ": its setting names no device"
+                            : "port " + std::to_string(number) +
+                                  " is no COM port number (1 to 255)");
     return LinkStatus::PortFailed;
   }
-  portLabel_ = portLabel(settings_, port);
-  if (const int error = port_.open(*device); error != 0) {
+  portLabel_ = port.label;
+  if (const int error = port_.open(*port.device); error != 0) {
     report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
@@ -170,8 +172,8 @@ std::uint64_t PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
 LinkStatus PadLink::deviceCheck() {
   if (!isOpen()) return LinkStatus::NotOpen;
   constexpr int kAttempts = 3;
-  static constexpr std::uint8_t kPayload[] = {0xA0, '9', '9'};
-  const bool pausesFirst = padModelFacts(settings_.checkedModel()).pausesBeforeCheckReply;
+  static constexpr std::uint8_t kPayload[] = {code::kDeviceCheck, '9', '9'};
+  const bool pausesFirst = model_->pausesBeforeCheckReply;
   std::string replies;
   for (int attempt = 1;; ++attempt) {
     drainInput();

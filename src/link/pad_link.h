@@ -11,11 +11,10 @@
 #include "link/frame_codec.h"
 #include "link/frame_receive.h"
 #include "link/link_status.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
 
 namespace orveka {
-
-class SettingsStore;
 
 // One frame as the link received it. Its payload (code first) lies in the link's buffer.
 struct ReceivedFrame {
@@ -35,25 +34,23 @@ class PadLink {
  public:
   static constexpr std::size_t kFrameBufferSize = 2048;
 
-  explicit PadLink(const SettingsStore& settings) : settings_(settings) {}
+  PadLink() = default;
   ~PadLink();
   PadLink(const PadLink&) = delete;
   PadLink& operator=(const PadLink&) = delete;
 
-  // Opens port (low 8 bits) at 9600, 19200 or (any other value) 38400, 8N1, no handshaking.
-  LinkStatus open(std::uint32_t port, std::uint32_t baud);
+  // Opens the port's device at 9600, 19200 or (any other value) 38400, 8N1, no handshaking;
+  // the port's model decides the device check's pause.
+  LinkStatus open(const PadPort& port, std::uint32_t baud);
   LinkStatus close();
   bool isOpen() const { return port_.isOpen(); }
 
   // Discards bytes left from an earlier exchange: waits at most 100 ms for input, then reads
   // until the line is empty.
   void drainInput();
-  // 0xA0 "99", answered by ACK; at most three attempts.
+  // code::kDeviceCheck "99", answered by ACK; at most three attempts.
   LinkStatus deviceCheck();
 
-  static std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count) {
-    return orveka::xorSum(bytes, count);
-  }
   // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
   LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
   LinkStatus sendFrame(std::span<const std::uint8_t> payload) {
@@ -79,6 +76,10 @@ class PadLink {
   // once when unassembled bytes already wait or the wait is interrupted. Nothing is lost: bytes
   // the inbox cannot take stay with the port for the next receive.
   void gatherInput(std::uint32_t ms);
+  // Waits at most `ms` for the first byte of the next frame without taking it, at once when
+  // bytes already wait, so that a reader idle for a long time wakes once per `ms` rather than once
+  // per receive time-out. A cancel, an interrupt or a failed port is left to the next receive.
+  void awaitInput(std::uint32_t ms);
   // Waits `ms` without watching the line; false when the wait was interrupted.
   bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
   // receiveFrame, skipping pen frames, within the same bound for all of them.
@@ -101,10 +102,6 @@ class PadLink {
   // Notes "the pad's <request's name> (0x..) was <what>" as the call's failure.
   static void noteRequestFailure(std::uint8_t command, const std::string& what);
 
-  // One pen event within 100 ms: kind '1' and the frame's two coordinate bytes. Models other
-  // than the PDX-5000 send each point twice; the first frame is read and dropped.
-  LinkStatus readPenEvent(char* kind, std::uint8_t* x, std::uint8_t* y);
-
   // Ends a receive under way on another thread at once (it reports Timeout); every later wait
   // does the same until clearInterrupt. This is how a reader is stopped without sitting out its
   // receive time-out.
@@ -123,7 +120,8 @@ class PadLink {
   // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
   bool pause(std::uint32_t ms);
 
-  const SettingsStore& settings() const { return settings_; }
+  // The model of the port the link was last opened on.
+  const PadModelFacts& model() const { return *model_; }
 
   // What a receive may take beyond its time-out: the line time of the longest frame the buffer
   // holds, at the speed the link was opened with (535 ms at 38400, 2139 ms at 9600).
@@ -141,7 +139,7 @@ class PadLink {
   // A wait that orveka_cancel ended (noted).
   LinkStatus cancelledOnPc();
 
-  const SettingsStore& settings_;
+  const PadModelFacts* model_ = &padModelFacts({});
   SerialPort port_;
   std::uint32_t speed_ = 38400;
   std::string portLabel_;  // the open port as messages name it

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/call_result.h"
+#include "base/pad_codes.h"
 #include "link/pad_link.h"
 #include "report/call_events.h"
 #include "report/trace.h"
@@ -95,6 +95,12 @@ void PadLink::gatherInput(std::uint32_t ms) {
   inboxAt_ = 0;
   inboxEnd_ = 0;
   if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
+}
+
+void PadLink::awaitInput(std::uint32_t ms) {
+  if (inboxAt_ < inboxEnd_ || cancelRequested()) return;
+  port_.setWakeThreshold(1);
+  port_.waitForEvent(ms);
 }
 
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {

@@ -1,17 +1,19 @@
 #include "link/pad_model.h"
 
+#include "base/pad_codes.h"
+
 #include <array>
 
 namespace orveka {
 namespace {
 
 constexpr std::array<PadModelFacts, 3> kKnownModels{{
-    {"PDX-5000", 0xA7, false, false, false, false},
-    {"PDX-5020", 0xA1, true, true, true, false},
-    {"PDX-IMG", 0xA1, true, true, true, true},
+    {"PDX-5000", code::kSignStartPdx5000, false, false, false, false},
+    {"PDX-5020", code::kSignStart, true, true, true, false},
+    {"PDX-IMG", code::kSignStart, true, true, true, true},
 }};
 
-constexpr PadModelFacts kOtherModel{"", 0xA1, true, true, false, false};
+constexpr PadModelFacts kOtherModel{"", code::kSignStart, true, true, false, false};
 
 }  // namespace
 

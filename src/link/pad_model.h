@@ -9,7 +9,7 @@ namespace orveka {
 // What the library must know of each pad model, by its Sign-Model name (compared as a whole).
 struct PadModelFacts {
   std::string_view name;
-  std::uint8_t signStartCode;   // 0xA7 or 0xA1
+  std::uint8_t signStartCode;   // code::kSignStartPdx5000 or code::kSignStart
   bool sendsPointsTwice;        // each pen point as two frames, of which the second is kept
   bool pausesBeforeCheckReply;  // 200 ms between the device check and its reply
   bool pausesBeforeSignData;    // 300 ms between the sign-data request and its answer

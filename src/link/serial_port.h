@@ -73,19 +73,6 @@ class SerialPort {
   std::unique_ptr<Native> native_;
 };
 
-class SettingsStore;
-
-// Port numbers are COM port numbers, 1 to 255; any other number names no port (it is never cut
-// to its low bits, which would open some other port).
-inline constexpr unsigned kFirstPort = 1;
-inline constexpr unsigned kLastPort = 255;
-
-// The device that port number `port` opens on this platform; nothing for a number outside 1 to
-// 255 or a port whose setting cannot be used.
-std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigned port);
-// The port as a person names it in a message: "COM5 (/dev/ttyUSB0)", or "COM5" on Windows.
-std::string portLabel(const SettingsStore& settings, unsigned port);
-
 // A platform error of the port in English, with what usually helps where that is known
 // ("Permission denied: the user needs access to the device, usually the dialout group").
 std::string portErrorText(int error);

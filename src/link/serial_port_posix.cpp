@@ -215,11 +215,14 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
   *got = 0;
   if (native_->fd < 0) return EBADF;
   // A terminal read hands out at most 64 bytes at a time once VMIN is above that: read on until
-  // the line is empty or the buffer full, so that what has come is taken in one go.
+  // the line is empty or the buffer full, so that what has come is taken in one go. A shorter
+  // read emptied the line; a byte that came just after it wakes the next wait.
+  constexpr ssize_t kTerminalChunk = 64;
   while (*got < capacity) {
     const ssize_t n = ::read(native_->fd, buffer + *got, capacity - *got);
     if (n > 0) {
       *got += static_cast<std::size_t>(n);
+      if (n < kTerminalChunk) return 0;
       continue;
     }
     if (n == 0 || errno == EAGAIN) return 0;

@@ -58,11 +58,12 @@ struct SerialPort::Native {
     return wake != nullptr && WaitForSingleObject(wake, 0) == WAIT_OBJECT_0;
   }
 
-  // Bytes waiting in the driver's input queue; -1 when the device cannot say.
+  // Bytes waiting in the driver's input queue; kQueueUnknown when the device cannot say.
+  static constexpr long kQueueUnknown = -1;
   long queuedInput() const {
     DWORD errors = 0;
     COMSTAT status{};
-    if (!ClearCommError(handle, &errors, &status)) return -1;
+    if (!ClearCommError(handle, &errors, &status)) return kQueueUnknown;
     return static_cast<long>(status.cbInQue);
   }
 
@@ -204,7 +205,7 @@ SerialPort::Wait SerialPort::waitForEvent(std::uint32_t timeoutMs) {
     }
     // A driver that cannot say what it holds has lost the device: the wait fails at once.
     const long queued = n.queuedInput();
-    if (queued < 0) return n.failed(ERROR_BAD_COMMAND);
+    if (queued == Native::kQueueUnknown) return n.failed(ERROR_BAD_COMMAND);
     if (queued > 0) return Wait::Received;
     const DWORD left = remainingMs(deadline);
     if (left == 0) return Wait::Timeout;
@@ -252,7 +253,7 @@ int SerialPort::read(std::uint8_t* buffer, std::size_t capacity, std::size_t* go
   // Only what is queued is asked for, so the read completes at once even on a driver that
   // holds an overlapped read with nothing queued until bytes come.
   const long queued = n.queuedInput();
-  if (queued < 0) return lastErrorOr(-1);
+  if (queued == Native::kQueueUnknown) return lastErrorOr(-1);
   if (queued == 0 || capacity == 0) return 0;
   const DWORD want =
       static_cast<DWORD>(std::min<std::size_t>(capacity, static_cast<std::size_t>(queued)));

@@ -1,12 +1,16 @@
 #include "reader/reader_dialog.h"
 
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/failure_note.h"
 
 namespace orveka {
+namespace {
 
-ReaderDialog::ReaderDialog(int templateId, const SettingsStore& settings)
-    : ui::Dialog(templateId), link(settings), reader_(link) {}
+constexpr std::uint32_t kIdleWaitMs = 1000;
+
+}  // namespace
+
+ReaderDialog::ReaderDialog(int templateId) : ui::Dialog(templateId), reader_(link) {}
 
 ReaderDialog::~ReaderDialog() {
   stopReader();
@@ -23,6 +27,9 @@ void ReaderDialog::stopReader() {
 
 void ReaderDialog::readerMain() {
   for (;;) {
+    // The answer's own wait is short (it bounds a frame's silence); an idle pad is waited for
+    // in long sleeps, which stopping the reader or a cancel ends at once.
+    link.awaitInput(kIdleWaitMs);
     const LinkStatus status = readReply();
     if (status == LinkStatus::Ok) {
       padResultReady.store(1);
@@ -54,7 +61,7 @@ std::intptr_t ReaderDialog::runWindowWithReader() {
   return result;
 }
 
-int ReaderDialog::reopenLink(std::uint32_t port, std::uint32_t baud) {
+int ReaderDialog::reopenLink(const PadPort& port, std::uint32_t baud) {
   stopReader();
   link.close();
   const LinkStatus opened = link.open(port, baud);
@@ -111,7 +118,7 @@ int ReaderDialog::endCardWindow(const std::function<void()>& takeAnswer, AfterAn
   return ORVEKA_OK;
 }
 
-int ReaderDialog::runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome) {
+int ReaderDialog::runExchange(const PadPort& port, std::uint32_t baud, const Outcome& outcome) {
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
     link.close();

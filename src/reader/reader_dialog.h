@@ -10,8 +10,6 @@
 
 namespace orveka {
 
-class SettingsStore;
-
 // The reader pattern: a request on the pad, a reader thread waiting for the pad's answer, a
 // modal window on the PC, and a rule that picks the PC's value, the pad's value or cancellation.
 //
@@ -20,7 +18,7 @@ class SettingsStore;
 // only after stopReader has waited for that event, so the event orders the hand-over.
 class ReaderDialog : public ui::Dialog {
  public:
-  ReaderDialog(int templateId, const SettingsStore& settings);
+  explicit ReaderDialog(int templateId);
   ~ReaderDialog() override;
 
   PadLink link;
@@ -39,7 +37,7 @@ class ReaderDialog : public ui::Dialog {
   // The whole call: ORVEKA_PORT_FAILED, ORVEKA_DEVICE_CHECK_FAILED, ORVEKA_REQUEST_FAILED
   // (refused), ORVEKA_CANCELLED on the PC, else ORVEKA_OK after one of the copies. Every path that
   // reached the pad ends with a device check.
-  int runExchange(std::uint32_t port, std::uint32_t baud, const Outcome& outcome);
+  int runExchange(const PadPort& port, std::uint32_t baud, const Outcome& outcome);
 
   void startReader();
   void stopReader();
@@ -49,7 +47,7 @@ class ReaderDialog : public ui::Dialog {
   std::intptr_t runWindowWithReader();
   // The common opening: an earlier reader stopped, the link closed and opened on the caller's
   // port. ORVEKA_OK, or ORVEKA_PORT_FAILED (link closed) when the port cannot be opened.
-  int reopenLink(std::uint32_t port, std::uint32_t baud);
+  int reopenLink(const PadPort& port, std::uint32_t baud);
   // The end of an exchange that reached the pad: a device check brings it back to idle, then
   // the link closes.
   void closeAfterExchange();

@@ -25,6 +25,9 @@ struct Events {
   Clock::time_point began{};
   bool padReadySent = false;
   std::deque<OrvekaEvent> queue;
+  // The delivering thread sleeps on `queued`: only then is it woken (a busy one finds the
+  // queue when it comes back).
+  bool delivererWaits = false;
   std::size_t pensQueued = 0;
   std::thread deliverer;
 };
@@ -38,11 +41,11 @@ bool isPen(int kind) {
   return kind == ORVEKA_EVENT_PEN || kind == ORVEKA_EVENT_PEN_UP;
 }
 
-// Under the lock.
-void queueEvent(Events& e, int kind, int x, int y, int result) {
-  if (!e.delivering) return;
+// Under the lock; true when the event was queued.
+bool queueEvent(Events& e, int kind, int x, int y, int result) {
+  if (!e.delivering) return false;
   if (isPen(kind)) {
-    if (e.pensQueued >= kPenEventsKept) return;
+    if (e.pensQueued >= kPenEventsKept) return false;
     ++e.pensQueued;
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - e.began);
@@ -55,13 +58,22 @@ void queueEvent(Events& e, int kind, int x, int y, int result) {
   event.y = y;
   event.result = result;
   e.queue.push_back(event);
+  return true;
+}
+
+// Queues the event under `lock` and wakes the delivering thread when it sleeps, after letting go
+// of the lock so that the woken thread does not find it taken.
+void queueAndWake(Events& e, std::unique_lock<std::mutex>& lock, int kind, int x, int y) {
+  if (!queueEvent(e, kind, x, y, 0) || !e.delivererWaits) return;
+  e.delivererWaits = false;
+  lock.unlock();
   e.queued.notify_one();
 }
 
 void send(int kind, int x = -1, int y = -1) {
   Events& e = events();
-  const std::lock_guard lock(e.mutex);
-  queueEvent(e, kind, x, y, 0);
+  std::unique_lock lock(e.mutex);
+  queueAndWake(e, lock, kind, x, y);
 }
 
 // The delivering thread: the handler runs outside the lock, so whatever it calls (orveka_cancel,
@@ -70,7 +82,11 @@ void deliver() {
   Events& e = events();
   std::unique_lock lock(e.mutex);
   for (;;) {
-    e.queued.wait(lock, [&e] { return !e.queue.empty() || e.ending; });
+    while (e.queue.empty() && !e.ending) {
+      e.delivererWaits = true;
+      e.queued.wait(lock);
+    }
+    e.delivererWaits = false;
     if (e.queue.empty()) return;
     const OrvekaEvent event = e.queue.front();
     e.queue.pop_front();
@@ -140,10 +156,10 @@ bool eventsDelivering() {
 
 void padReady() {
   Events& e = events();
-  const std::lock_guard lock(e.mutex);
+  std::unique_lock lock(e.mutex);
   if (e.padReadySent) return;
   e.padReadySent = true;
-  queueEvent(e, ORVEKA_EVENT_PAD_READY, -1, -1, 0);
+  queueAndWake(e, lock, ORVEKA_EVENT_PAD_READY, -1, -1);
 }
 
 void requestTaken() {

@@ -3,38 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/cp949_text.h"
+#include "base/pad_codes.h"
 #include "report/trace_text.h"
 
 namespace orveka::report {
 namespace {
 
 constexpr std::size_t kLine = 16;
-constexpr std::uint8_t kSeparator = 0x1C;
-
-// The codes whose payloads the description reads.
-constexpr std::uint8_t kSignStart = 0xA1;
-constexpr std::uint8_t kSignStartPdx5000 = 0xA7;
-constexpr std::uint8_t kNumberEntry = 0xA3;
-constexpr std::uint8_t kPinEntry = 0xA4;
-constexpr std::uint8_t kCardRead = 0xC1;
-constexpr std::uint8_t kQrPicture = 0xC2;
-constexpr std::uint8_t kAccountChoice = 0xC3;
-constexpr std::uint8_t kTermInstal = 0xE1;
-constexpr std::uint8_t kTransApp = 0xE5;
-constexpr std::uint8_t kChargeContact = 0xE6;
-constexpr std::uint8_t kBalanceCheck = 0xE8;
-constexpr std::uint8_t kTransCancel = 0x6F;
-constexpr std::uint8_t kSignDataAnswer = 0xB2;
-constexpr std::uint8_t kEntryAnswer = 0xB3;
-constexpr std::uint8_t kPinAnswer = 0xB4;
-constexpr std::uint8_t kCardAnswer = 0xD1;
-constexpr std::uint8_t kAccountAnswer = 0xD3;
-constexpr std::uint8_t kBeforeTransAppAnswer = 0x7E;
-constexpr std::uint8_t kPenUp = 0xEF;
-
 using Bytes = std::span<const std::uint8_t>;
 
-// A PIN request is 0xA4, the caller's text of n bytes, then 93 bytes of a fixed layout: n comes
+// A PIN request is its code, the caller's text of n bytes, then 93 bytes of a fixed layout: n comes
 // from the payload's size, never from a search for the separator, which the text may hold too.
 constexpr std::size_t kPinRequestFixedBytes = 94;
 
@@ -42,7 +21,7 @@ std::size_t pinTextLength(Bytes p) {
   return p.size() - kPinRequestFixedBytes;
 }
 
-// An account request: 0xC3, the 16-byte title and its separator, ten entries each followed by a
+// An account request: its code, the 16-byte title and its separator, ten entries each followed by a
 // separator, and two tail bytes.
 constexpr std::size_t kAccountEntriesAt = 18;
 constexpr std::size_t kAccountEntries = 10;
@@ -50,26 +29,26 @@ constexpr std::size_t kAccountTailBytes = 2;
 
 std::vector<std::size_t> lineOffsets(Bytes p) {
   switch (p[0]) {
-    case kSignStart:
-    case kSignStartPdx5000:
+    case code::kSignStart:
+    case code::kSignStartPdx5000:
       return {19, 36, 53, 70};
-    case kNumberEntry:
+    case code::kEntryRequest:
       return {4, 21, 38, 55};
-    case kPinEntry: {
+    case code::kPinRequest: {
       if (p.size() < kPinRequestFixedBytes) return {};
       const std::size_t n = pinTextLength(p);
       return {n + 24, n + 41, n + 58, n + 75};
     }
-    case kCardRead:
+    case code::kCardRead:
       return {25, 42, 59, 76};
-    case kTransApp:
-    case kBalanceCheck:
+    case code::kPayment:
+    case code::kBalanceCheck:
       return {1, 18};
-    case kChargeContact:
+    case code::kCharge:
       return {1, 18, 35, 52};
-    case kAccountChoice:
+    case code::kAccountChoice:
       return {1};
-    case kTransCancel:
+    case code::kTransCancel:
       if (p.size() < 69) return {};
       return {p.size() - 68, p.size() - 51, p.size() - 34, p.size() - 17};
     default:
@@ -113,17 +92,18 @@ std::string accountEntries(Bytes p) {
   if (p.size() < kAccountEntriesAt + kAccountTailBytes) return "too short";
   const Bytes entries =
       p.subspan(kAccountEntriesAt, p.size() - kAccountEntriesAt - kAccountTailBytes);
-  const auto separators = std::count(entries.begin(), entries.end(), kSeparator);
-  if (entries.empty() || entries.back() != kSeparator ||
+  const auto separators = std::count(entries.begin(), entries.end(), code::kFieldSeparator);
+  if (entries.empty() || entries.back() != code::kFieldSeparator ||
       static_cast<std::size_t>(separators) != kAccountEntries) {
     return "accounts not shown, " + count(entries.size(), " bytes");
   }
   std::string out;
   std::size_t at = 0;
   for (std::size_t entry = 0; entry < kAccountEntries; ++entry) {
-    const auto end = static_cast<std::size_t>(
-        std::find(entries.begin() + static_cast<std::ptrdiff_t>(at), entries.end(), kSeparator) -
-        entries.begin());
+    const auto end =
+        static_cast<std::size_t>(std::find(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                                           entries.end(), code::kFieldSeparator) -
+                                 entries.begin());
     out += (entry == 0 ? "accounts " : ", ") + lastFourOnly(entries.subspan(at, end - at));
     at = end + 1;
   }
@@ -139,39 +119,39 @@ std::string summary(Bytes p, const FrameContext& context) {
   const std::uint8_t c = p[0];
   const std::size_t rest = p.size() - 1;
   switch (c) {
-    case kSignStart:
-    case kSignStartPdx5000:
+    case code::kSignStart:
+    case code::kSignStartPdx5000:
       return "sign-data key (not shown)";
-    case kPinEntry: {
+    case code::kPinRequest: {
       if (p.size() < kPinRequestFixedBytes) return "too short";
       return "text \"" + escapedForTrace(cp949ToUtf8(p.subspan(1, pinTextLength(p)))) +
              "\", PIN key (not shown)";
     }
-    case kNumberEntry:
+    case code::kEntryRequest:
       return p.size() > 3 && p[1] == '0' ? "kind password" : "kind number";
-    case kEntryAnswer:
+    case code::kEntryAnswer:
       if (context.passwordEntry) return count(rest > 2 ? rest - 2 : 0, " characters, masked");
       return "number " + lastFourOnly(tail(p, 3));
-    case kPinAnswer:
+    case code::kPinAnswer:
       return "PIN field ****************";
-    case kCardAnswer:
+    case code::kCardAnswer:
       return "card data " + lastFourOnly(tail(p, 4));
-    case kAccountAnswer:
+    case code::kAccountAnswer:
       return "account " + lastFourOnly(tail(p, 1));
-    case kAccountChoice:
+    case code::kAccountChoice:
       return accountEntries(p);
-    case kSignDataAnswer: {
+    case code::kSignData: {
       if (p.size() < 19) return "too short";
       const std::size_t length = static_cast<std::size_t>(p[17] << 8 | p[18]);
       return "serial " + fieldText(p, 1, 16) + ", sign data " + count(length, " bytes") +
              (p.size() > 19 + length ? ", trailer" : ", no trailer");
     }
-    case kQrPicture:
+    case code::kQrPicture:
       return "picture, " + count(rest > 2 ? rest - 2 : 0, " bytes");
-    case kTermInstal:
+    case code::kTermInstal:
       return p.size() >= 10 ? "selector " + hexByte(p[1]) + ", date " + fieldText(p, 2, 8)
                             : "too short";
-    case kBeforeTransAppAnswer:
+    case code::kBeforeTransAppAnswer:
       return p.size() >= 3 ? "type " + fieldText(p, 1, 2) + ", " + count(rest - 2, " bytes of data")
                            : "too short";
     default:
@@ -181,70 +161,20 @@ std::string summary(Bytes p, const FrameContext& context) {
 }
 
 bool isPen(Bytes frame) {
-  return frame.size() > 1 && (frame[1] == 0xB1 || frame[1] == 0xB7);
+  return frame.size() > 1 && (frame[1] == code::kPen || frame[1] == code::kPenAlt);
 }
 
 }  // namespace
 
 void FrameContext::follow(std::span<const std::uint8_t> sentFrame) {
   // STX, two length bytes, then the code; an entry request's kind "014" asks for a password.
-  if (sentFrame.size() > 4 && !isPen(sentFrame) && sentFrame[3] == kNumberEntry) {
+  if (sentFrame.size() > 4 && !isPen(sentFrame) && sentFrame[3] == code::kEntryRequest) {
     passwordEntry = sentFrame[4] == '0';
   }
 }
 
 const char* codeName(std::uint8_t code) {
-  static constexpr struct {
-    std::uint8_t code;
-    const char* name;
-  } kNames[] = {
-      {0x04, "EOT"},
-      {0x06, "ACK"},
-      {0x15, "NAK"},
-      {0x1B, "ESC"},
-      {0xA0, "device check"},
-      {0xA1, "sign start"},
-      {0xA7, "sign start"},
-      {0xA2, "sign data request"},
-      {0xA3, "entry request"},
-      {0xA4, "PIN request"},
-      {0xB1, "pen"},
-      {0xB7, "pen"},
-      {0xB2, "sign data"},
-      {0xB3, "entry answer"},
-      {0xB4, "PIN answer"},
-      {0xC1, "card read request"},
-      {0xC2, "QR picture"},
-      {0xC3, "account choice request"},
-      {0xD1, "card answer"},
-      {0xD3, "account answer"},
-      {0xE1, "e-money terminal install request"},
-      {0xE2, "e-money issuer info request"},
-      {0xE3, "e-money issuer limit request"},
-      {0xE4, "e-money issuer charge request"},
-      {0xE5, "e-money payment"},
-      {0xE6, "e-money charge"},
-      {0xE7, "e-money pre-transaction request"},
-      {0xE8, "e-money balance check"},
-      {0x6F, "e-money cancel"},
-      {0x1F, "e-money text delivery"},
-      {0x2F, "e-money text delivery"},
-      {0x3F, "e-money text delivery"},
-      {0x4F, "e-money text delivery"},
-      {0x7F, "e-money text delivery"},
-      {0x0F, "e-money text delivery"},
-      {0x7E, "e-money pre-transaction answer"},
-      {0xF0, "e-money answer"},
-      {0xF1, "e-money answer"},
-      {0xF2, "e-money answer"},
-      {0xF3, "e-money answer"},
-      {0xF4, "e-money answer"},
-      {0xF5, "e-money answer"},
-      {0xF6, "e-money answer"},
-      {0xF7, "e-money answer"},
-      {0xF8, "e-money answer"},
-  };
-  for (const auto& entry : kNames) {
+  for (const code::CodeName& entry : code::kCodeNames) {
     if (entry.code == code) return entry.name;
   }
   return "unknown";
@@ -265,7 +195,8 @@ std::vector<std::string> describeFrame(std::span<const std::uint8_t> frame, bool
   if (!intact) return {"malformed frame, " + count(frame.size(), " bytes")};
   if (isPen(frame)) {
     if (frame.size() < 4) return {"pen, short"};
-    if (frame[2] == kPenUp && frame[3] == kPenUp) return {hexByte(frame[1]) + " pen-up"};
+    if (frame[2] == code::kPenUp && frame[3] == code::kPenUp)
+      return {hexByte(frame[1]) + " pen-up"};
     return {hexByte(frame[1]) + " pen " + std::to_string(frame[2]) + "," +
             std::to_string(frame[3])};
   }

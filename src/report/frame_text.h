@@ -32,7 +32,4 @@ std::vector<std::string> displayLines(std::span<const std::uint8_t> payload);
 // The name of a command or reply code ("device check", "ACK"); "unknown" for others.
 const char* codeName(std::uint8_t code);
 
-// Code page 949 bytes (up to the first NUL) as UTF-8; bytes that do not convert become '?'.
-std::string cp949ToUtf8(std::span<const std::uint8_t> text);
-
 }  // namespace orveka::report

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "base/atomic_write_posix.h"
 #include "report/failure_note.h"
-#include "settings/atomic_write_posix.h"
 
 namespace orveka {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/atomic_write_posix.h"
+#include "base/atomic_write_posix.h"
 #include "settings/settings_backend.h"
 
 namespace orveka {

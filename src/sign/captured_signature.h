@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "sign/codec/sign_images.h"
 #include "sign/formats/sign_strokes.h"
 

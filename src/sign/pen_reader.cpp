@@ -1,7 +1,8 @@
 // The pen reader: a thread that reads the pad's pen frames while the signature window is up.
 #include <chrono>
 
-#include "link/call_result.h"
+#include "base/pad_codes.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
 #include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
@@ -22,8 +23,8 @@ constexpr std::uint32_t kIdleWaitMs = 1000;
 
 void SignDialog::startReader() {
   stopReader();
-  lastX_ = kPenUp;
-  lastY_ = kPenUp;
+  lastX_ = code::kPenUp;
+  lastY_ = code::kPenUp;
   // A new signature (or one asked again): the strokes before it are void.
   penRecording_.restart();
   // Without a reader the window still ends by its buttons and its no-signature timer.

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace orveka {
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "base/pad_codes.h"
 #include "link/frame_codec.h"
 
 namespace orveka {
 namespace {
 
-// Offsets within the 0xB2 answer's payload.
+// Offsets within the sign data answer's payload.
 constexpr std::size_t kSerialAt = 1;
 constexpr std::size_t kLengthAt = 17;
 constexpr std::size_t kDataAt = 19;
@@ -16,7 +17,7 @@ constexpr std::size_t kCipherBlockSize = 8;
 }  // namespace
 
 std::optional<SignDataAnswer> parseSignDataAnswer(std::span<const std::uint8_t> payload) {
-  if (payload.size() < kDataAt || payload[0] != kSignDataAnswerCode) return std::nullopt;
+  if (payload.size() < kDataAt || payload[0] != code::kSignData) return std::nullopt;
   const std::size_t length = (std::size_t{payload[kLengthAt]} << 8) | payload[kLengthAt + 1];
   // The stated length must fit the caller's area and the frame that carried it.
   if (length > kSignDataSize || kDataAt + length > payload.size()) return std::nullopt;

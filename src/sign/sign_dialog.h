@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/pad_codes.h"
 #include "link/pad_link.h"
 #include "reader/reader_thread.h"
 #include "sign/captured_signature.h"
@@ -18,11 +19,10 @@
 #include "sign/pen_recording.h"
 #include "sign/sign_canvas.h"
 #include "sign/sign_data_answer.h"
+#include "sign/sign_settings.h"
 #include "ui/presentation/background_dialog.h"
 
 namespace orveka {
-
-class SettingsStore;
 
 // sign_call, sign_callA and SignTest: the signature exchange with the pad and the signature
 // window (template 4007) in which the operator watches the customer sign and confirms, asks
@@ -40,19 +40,20 @@ class SignDialog : public BackgroundDialog {
   static constexpr unsigned kNoSignatureTimer = 200;
   static constexpr std::uint32_t kPenUpMs = 1000;
   static constexpr std::uint32_t kNoSignatureMs = 25000;
-  static constexpr std::uint8_t kPenUp = 0xEF;
 
-  explicit SignDialog(const SettingsStore& settings);
+  SignDialog();
   ~SignDialog() override;
 
-  // The whole exchange. Result: the sign data length (0 or more), -1 port, -2 device check,
-  // -3 sign start refused (or an amount text longer than 10 characters, or a missing argument,
-  // before anything is sent), -5 cancelled on the PC, -6 sign data keys missing or malformed
-  // (before the port is opened). A call that writes no new picture at `fileName` (any failure,
-  // sign data of length 0, a write that fails) removes the file an earlier call left there, so
-  // that it is never taken for this signature; the result stays as it is.
-  int run(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
-          std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
+  // The whole exchange on `port`, with the call's settings. Result: the sign data length (0 or
+  // more), -1 port, -2 device check, -3 sign start refused (or an amount text longer than 10
+  // characters, or a missing argument, before anything is sent), -5 cancelled on the PC, -6 sign
+  // data keys missing or malformed (before the port is opened). A call that writes no new picture
+  // at `fileName` (any failure, sign data of length 0, a write that fails) removes the file an
+  // earlier call left there, so that it is never taken for this signature; the result stays as it
+  // is.
+  int run(const PadPort& port, std::uint32_t speed, const SignSettings& settings,
+          const char* amountText, char* serialOut, std::uint8_t* signDataOut,
+          std::uint8_t* trailerOut, const char* fileName);
 
   // Sign data made on the PC from drawnImage: the picture framed, compressed and encrypted by
   // `cipher`. True with the data and its length stored; false (nothing stored) without a picture
@@ -93,7 +94,7 @@ class SignDialog : public BackgroundDialog {
  private:
   // Getting the sign data after the operator confirmed; false to start the signature over.
   enum class Fetch { Got, Failed, NotAsked };
-  int exchange(std::uint32_t port, std::uint32_t speed, const char* amountText, char* serialOut,
+  int exchange(const PadPort& port, std::uint32_t speed, const char* amountText, char* serialOut,
                std::uint8_t* signDataOut, std::uint8_t* trailerOut, const char* fileName);
   Fetch fetchSignData(SignDataCipher& cipher, char* serialOut);
   void savePadSignature(SignDataCipher& cipher, const char* fileName);
@@ -105,7 +106,7 @@ class SignDialog : public BackgroundDialog {
   void attachButtons() { buttonsAttached_ = true; }
   void detachButtons() { buttonsAttached_ = false; }
 
-  const SettingsStore& settings_;
+  SignSettings settings_;  // the call's, kept until the next one
 
   // The exchange.
   std::array<char, 17> amountLine_{};
@@ -134,8 +135,8 @@ class SignDialog : public BackgroundDialog {
   std::atomic<std::int32_t> firstPointDrawn_{0};
   std::atomic<std::int32_t> inkPresent_{0};
   std::atomic<std::int32_t> penIsUp_{0};
-  std::uint8_t lastX_ = kPenUp;  // reader thread only
-  std::uint8_t lastY_ = kPenUp;
+  std::uint8_t lastX_ = code::kPenUp;  // reader thread only
+  std::uint8_t lastY_ = code::kPenUp;
   bool buttonsAttached_ = false;
 
   // The signature as data: the strokes of the signature under way, and what a successful run

@@ -3,13 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "settings/key_value.h"
-
-#include "link/call_result.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
-#include "settings/setting_names.h"
-#include "settings/settings_store.h"
 #include "sign/bitmap/file_remove.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/sign_dialog.h"
@@ -18,17 +14,17 @@
 
 namespace orveka {
 
-SignDialog::SignDialog(const SettingsStore& settings)
-    : BackgroundDialog(kTemplateId), link(settings), settings_(settings), penReader_(link) {}
+SignDialog::SignDialog() : BackgroundDialog(kTemplateId), penReader_(link) {}
 
 SignDialog::~SignDialog() {
   stopReader();
 }
 
-int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountText,
-                    char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
-                    const char* fileName) {
+int SignDialog::run(const PadPort& port, std::uint32_t speed, const SignSettings& settings,
+                    const char* amountText, char* serialOut, std::uint8_t* signDataOut,
+                    std::uint8_t* trailerOut, const char* fileName) {
   bitmapWritten_ = false;
+  settings_ = settings;
   dropCapture();
   const int result =
       exchange(port, speed, amountText, serialOut, signDataOut, trailerOut, fileName);
@@ -45,7 +41,7 @@ int SignDialog::run(std::uint32_t port, std::uint32_t speed, const char* amountT
   return result;
 }
 
-int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* amountText,
+int SignDialog::exchange(const PadPort& port, std::uint32_t speed, const char* amountText,
                          char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                          const char* fileName) {
   // Refused before anything reaches the pad: the customer must never sign for an amount other
@@ -67,8 +63,7 @@ int SignDialog::exchange(std::uint32_t port, std::uint32_t speed, const char* am
   std::optional<SignDataCipher> cipher;
   {
     KeyValue masterKey;
-    if (!signKey.load(settings_.backend(), setting::kSignKey) ||
-        !masterKey.load(settings_.backend(), setting::kSignMasterKey)) {
+    if (!settings_.loadKeys || !settings_.loadKeys(signKey, masterKey)) {
       return ORVEKA_NOT_CONFIGURED;
     }
     cipher.emplace(signKey, masterKey);
@@ -159,11 +154,11 @@ SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serial
   // A mode that asks for nothing returns no sign data, not the last exchange's.
   signDataLength_ = 0;
   fetchStatus_ = LinkStatus::Ok;
-  const char mode = settings_.signMode();
+  const char mode = settings_.mode;
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
     const bool built = buildSignData(cipher, &signDataLength_, signData_.data());
-    std::copy_n(settings_.signSerialNo().begin(), kPadSerialSize, serialOut);
+    std::copy_n(settings_.serial.begin(), kPadSerialSize, serialOut);
     return built ? Fetch::Got : Fetch::Failed;
   }
   const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
@@ -197,7 +192,7 @@ void SignDialog::savePadSignature(SignDataCipher& cipher, const char* fileName) 
 
 void SignDialog::finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                         const char* fileName) {
-  const char mode = settings_.signMode();
+  const char mode = settings_.mode;
   // The picture as data is the one the BMP file gets, written or not.
   std::optional<SignRowImage> picture;
   if (buildsOnPc()) {

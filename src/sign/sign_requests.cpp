@@ -5,20 +5,19 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/key_value.h"
+#include "base/pad_codes.h"
 #include "link/display_line.h"
 #include "link/pad_model.h"
 #include "link/wait_limit.h"
-#include "settings/key_value.h"
-#include "settings/settings_store.h"
 
 namespace orveka {
 namespace {
 
-constexpr std::uint8_t kSignDataRequest = 0xA2;
 constexpr std::uint32_t kSignDataWaitMs = 20000;
 
 const PadModelFacts& modelOf(const PadLink& link) {
-  return padModelFacts(link.settings().checkedModel());
+  return link.model();
 }
 
 }  // namespace
@@ -51,7 +50,7 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   ReceivedFrame reply;
   for (int requests = 1;; ++requests) {
     link.drainInput();
-    link.sendCode(kSignDataRequest);
+    link.sendCode(code::kSignDataRequest);
     // A pause cut short by orveka_cancel leaves the receive below to report it.
     if (pausesFirst) link.pause(300);
     std::uint32_t waitMs = kSignDataWaitMs;

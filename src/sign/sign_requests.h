@@ -10,15 +10,17 @@ namespace orveka {
 
 class KeyValue;
 
-// The signature's requests on a link. Sign start: 0xA7 or 0xA1 by the model, "00", the 16 digits
-// of the sign-data key and four display lines; Ok when the pad stays silent for 100 ms (it took
-// the request), CancelledOnPad on ESC, BadFrame after three sends answered otherwise.
+// The signature's requests on a link. Sign start: code::kSignStartPdx5000 or code::kSignStart by
+// the model, "00", the 16 digits of the sign-data key and four display lines; Ok when the pad stays
+// silent for 100 ms (it took the request), CancelledOnPad on ESC, BadFrame after three sends
+// answered otherwise.
 LinkStatus requestSignStart(PadLink& link, const KeyValue& signKey, const char* line1,
                             const char* line2, const char* line3, const char* line4);
 
-// Sign data: 0xA2 answered by 0xB2 (see parseSignDataAnswer). `signDataOut` holds kSignDataSize
-// bytes, `serialOut` kPadSerialSize, `trailerOut` kSignTrailerSize; the trailer stays untouched
-// when absent. Ok, NotOpen, CancelledOnPad, Timeout or BadFrame.
+// Sign data: code::kSignDataRequest answered by code::kSignData (see parseSignDataAnswer).
+// `signDataOut` holds kSignDataSize bytes, `serialOut` kPadSerialSize, `trailerOut`
+// kSignTrailerSize; the trailer stays untouched when absent. Ok, NotOpen, CancelledOnPad, Timeout
+// or BadFrame.
 LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t* lengthOut,
                            std::uint8_t* signDataOut, std::uint8_t* trailerOut);
 

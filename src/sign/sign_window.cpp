@@ -1,7 +1,7 @@
 // The signature window: what opening it, the pen's points, its timers and its buttons do.
+#include "base/pad_codes.h"
 #include "link/pad_model.h"
 #include "report/call_events.h"
-#include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 
 namespace orveka {
@@ -56,12 +56,12 @@ void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
 }
 
 void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
-  if (x == kPenUp && y == kPenUp) {
+  if (x == code::kPenUp && y == code::kPenUp) {
     report::penUp();
     penIsUp_.store(1);
     penRecording_.penUp();
     SetTimer(kPenUpTimer, kPenUpMs);
-  } else if (x != kPenUp) {
+  } else if (x != code::kPenUp) {
     report::penPoint(x, y);
     // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
     if (penIsUp_.exchange(0) != 0) KillTimer(kPenUpTimer);
@@ -69,7 +69,7 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
     // Every point restarts the no-signature time: a line that dies in the middle of a stroke
     // (no pen-up follows) still ends the window.
     SetTimer(kNoSignatureTimer, kNoSignatureMs);
-    if (lastX_ == kPenUp && lastY_ == kPenUp) {
+    if (lastX_ == code::kPenUp && lastY_ == code::kPenUp) {
       lastX_ = x;
       lastY_ = y;
     }
@@ -78,14 +78,14 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
       penRecording_.add(x, y);
     }
   } else {
-    return;  // 0xEF with a real second byte is neither a point nor a pen-up
+    return;  // a pen-up byte with a real second byte is neither a point nor a pen-up
   }
   lastX_ = x;
   lastY_ = y;
 }
 
 bool SignDialog::buildsOnPc() const {
-  return settings_.signMode() == '0' && padModelFacts(settings_.signModel()).drawsSignDataOnPc;
+  return settings_.mode == '0' && settings_.model->drawsSignDataOnPc;
 }
 
 void SignDialog::OnOK() {

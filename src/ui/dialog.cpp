@@ -4,9 +4,9 @@
 #include <atomic>
 #include <thread>
 
+#include "base/secure_wipe.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"
-#include "settings/secure_wipe.h"
 #include "ui/cancel_wake.h"
 
 namespace orveka::ui {
@@ -103,7 +103,7 @@ std::intptr_t Dialog::DoModal() {
   std::unique_ptr<BackendWindow> window = activeBackend().create(*template_, *this);
   if (window == nullptr) {
     queue_.close();
-    return -1;
+    return kNoWindow;
   }
   BackendWindow* shown = window.get();
   {

@@ -30,7 +30,7 @@ class Dialog : private DialogInput {
   Dialog& operator=(const Dialog&) = delete;
 
   // Creates the window, calls OnInitDialog, shows it and runs the loop until EndDialog. Returns
-  // the value given to EndDialog, or -1 when no window can be created.
+  // the value given to EndDialog, or kNoWindow when no window can be created.
   std::intptr_t DoModal();
   // Ends the loop after the message being handled; the window goes when DoModal returns.
   void EndDialog(std::intptr_t result);

@@ -9,6 +9,8 @@ namespace orveka::ui {
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kNoId = -1;  // static texts that are never addressed
+// What DoModal returns when no window can be created (the Win32 dialog functions' -1).
+inline constexpr int kNoWindow = -1;
 
 inline constexpr std::uint32_t kWmClose = 0x0010;
 inline constexpr std::uint32_t kWmKeyDown = 0x0100;

@@ -47,8 +47,8 @@ TEST(JsonWriter, EscapesEveryStringSoThatItReadsBackTheSame) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "plain"},
       {"quote \" and backslash \\", "quote \" and backslash \\"},
-      {std::string("controls \x01\x1f\t\n\r\x7f", 16),
-       std::string("controls \x01\x1f\t\n\r\x7f", 16)},
+      {std::string("controls \x01\x1f\t\n\r\x7f", 15),
+       std::string("controls \x01\x1f\t\n\r\x7f", 15)},
       {std::string("a NUL \0 inside", 14), std::string("a NUL \0 inside", 14)},
       {"\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99 \xF0\x9F\x98\x80",
        "\xED\x99\x8D\xEA\xB8\xB8\xEB\x8F\x99 \xF0\x9F\x98\x80"},

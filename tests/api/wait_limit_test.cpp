@@ -105,11 +105,12 @@ TEST_F(WaitLimit, TheSignDataWaitEndsAsCancelled) {
       run([&] { return sign_call(kPort, 38400, "5000", out, signData, trailer, bmp.c_str()); });
   EXPECT_EQ(ended.result, ORVEKA_CANCELLED);
   EXPECT_EQ(ended.line, "the customer did not act within 5 s");
+  // Ended in that wait: the pad's 20 s running out would have had the sign data asked for again.
+  // That count shows where the call ended; the sign start's does not (a run on a machine
+  // loaded 30 deep once sent the start twice).
   const auto asked = pad.waitForFrame(0xA2);
   ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(pad.receivedCount(0xA2), 1u);
-  // Ended in that wait: the pad's 20 s running out would have started the signature over.
-  EXPECT_EQ(pad.receivedCount(0xA7), 1u);
   // The pad is brought back to idle as after any cancel.
   const auto frames = pad.received();
   ASSERT_FALSE(frames.empty());

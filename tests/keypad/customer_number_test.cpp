@@ -3,6 +3,7 @@
 
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
+#include "settings/pad_port.h"
 
 namespace orveka::test {
 namespace {
@@ -177,8 +178,7 @@ TEST_F(CustomerNumber, AWindowThatCannotBeMadeIsNoConfirmation) {
 // pad's answer and its WM_CLOSE: the operator's action is queued first.
 class ActingAtTheAnswer : public CustomerNumberDialog {
  public:
-  ActingAtTheAnswer(const SettingsStore& settings, std::function<void()> act)
-      : CustomerNumberDialog(settings), act_(std::move(act)) {}
+  explicit ActingAtTheAnswer(std::function<void()> act) : act_(std::move(act)) {}
 
  protected:
   void afterPadResult() override { act_(); }
@@ -213,9 +213,9 @@ TEST_F(CustomerNumber, AnswerAndOperatorCrossing) {
     SCOPED_TRACE(c.name);
     pad->customer().typesAndEnters("PAD");
     theApp().settings.checkModel();
-    ActingAtTheAnswer dialog(theApp().settings, [&] { c.act(op); });
+    ActingAtTheAnswer dialog([&] { c.act(op); });
     ResultArea result(40);
-    EXPECT_EQ(dialog.run(kPort, 38400, result.data()), 0);
+    EXPECT_EQ(dialog.run(padPort(theApp().settings, kPort), 38400, result.data()), 0);
     EXPECT_EQ(result.text(), c.result);
     EXPECT_TRUE(dialog.readerIdle());
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "keypad/entry_requests.h"
+#include "settings/pad_port.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
@@ -12,9 +13,9 @@ namespace {
 
 class AnswerReader : public ::testing::Test {
  protected:
-  AnswerReader() : store(platformSettings()), link(store) {
+  AnswerReader() : store(platformSettings()) {
     settings.setPort(3, pty.devicePath());
-    EXPECT_EQ(link.open(3, 38400), LinkStatus::Ok);
+    EXPECT_EQ(link.open(padPort(store, 3), 38400), LinkStatus::Ok);
   }
 
   // Frames the library sent back (NAKs), counted by their reply code.

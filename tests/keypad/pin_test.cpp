@@ -5,6 +5,9 @@
 
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
+#include "settings/key_setting.h"
+#include "settings/pad_port.h"
+#include "settings/setting_names.h"
 
 namespace orveka::test {
 namespace {
@@ -67,8 +70,7 @@ TEST_F(Pin, TheOperatorCanOnlyCancelOrConfirmAnEmptyField) {
 // The operator presses Enter after the field was put into the window but before its WM_CLOSE.
 class EnterAtTheField : public PinDialog {
  public:
-  EnterAtTheField(const SettingsStore& settings, ScriptedOperator& op)
-      : PinDialog(settings), op_(op) {}
+  explicit EnterAtTheField(ScriptedOperator& op) : op_(op) {}
 
  protected:
   void afterPadResult() override {
@@ -84,9 +86,11 @@ class EnterAtTheField : public PinDialog {
 TEST_F(Pin, EnterAfterTheFieldArrivedReturnsTheSameField) {
   pad->customer().entersPin(kPinField);
   theApp().settings.checkModel();
-  EnterAtTheField dialog(theApp().settings, op);
+  EnterAtTheField dialog(op);
+  KeyValue pinKey;
+  ASSERT_TRUE(loadKeyValue(theApp().settings.backend(), setting::kPinKey, pinKey));
   ResultArea result(16);
-  EXPECT_EQ(dialog.run("T", kPort, 38400, result.data()), 0);
+  EXPECT_EQ(dialog.run("T", padPort(theApp().settings, kPort), 38400, pinKey, result.data()), 0);
   EXPECT_EQ(std::string(result.data(), 16), kPinField);
 }
 

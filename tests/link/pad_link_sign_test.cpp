@@ -4,8 +4,10 @@
 #include <future>
 #include <vector>
 
+#include "base/key_value.h"
 #include "link/pad_link.h"
-#include "settings/key_value.h"
+#include "settings/key_setting.h"
+#include "settings/pad_port.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/sign_requests.h"
@@ -46,12 +48,15 @@ class SignRequests : public ::testing::Test {
     settings_.setPort(5, pty_.devicePath());
     settings_.set("Sign-Key", "0123456789ABCDEF");
     useModel("PDX-5000");
-    ASSERT_TRUE(key_.load(platformSettings(), setting::kSignKey));
-    ASSERT_EQ(link_.open(5, 38400), LinkStatus::Ok);
+    ASSERT_TRUE(loadKeyValue(platformSettings(), setting::kSignKey, key_));
   }
+  // The model goes to the link with the port, as every export hands it over: the link is
+  // opened again on it.
   void useModel(const char* model) {
     settings_.setModel(model);
     store_.checkModel();
+    link_.close();
+    ASSERT_EQ(link_.open(padPort(store_, 5), 38400), LinkStatus::Ok);
   }
   // Reads one frame the library sent (header first, then the rest by its length).
   Bytes nextFrame(int maxMs = 3000) {
@@ -66,7 +71,7 @@ class SignRequests : public ::testing::Test {
   test::PtyPair pty_;
   SettingsStore store_{platformSettings()};
   KeyValue key_;
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 TEST_F(SignRequests, SignStartCarriesTheKeyAndFourLines) {

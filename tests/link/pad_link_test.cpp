@@ -1,4 +1,5 @@
 #include "link/pad_link.h"
+#include "base/pad_codes.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "report/failure_note.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -47,18 +49,21 @@ class LinkOnPty : public ::testing::Test {
   void SetUp() override {
     settings_.setPort(5, pty_.devicePath());
     useModel("PDX-5000");
-    ASSERT_EQ(link_.open(5, 38400), LinkStatus::Ok);
   }
 
+  // The model goes to the link with the port, as every export hands it over: the link is
+  // opened again on it.
   void useModel(const char* model) {
     settings_.setModel(model);
     store_.checkModel();
+    link_.close();
+    ASSERT_EQ(link_.open(padPort(store_, 5), 38400), LinkStatus::Ok);
   }
 
   TempSettings settings_;
   PtyPair pty_;
   SettingsStore store_{platformSettings()};
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 TEST_F(LinkOnPty, SendFrameWritesTheFramedPayload) {
@@ -201,8 +206,9 @@ TEST(PadLinkOpen, LineSpeedFollowsTheRequestedRate) {
   } cases[] = {{9600, B9600}, {19200, B19200}, {38400, B38400}, {0, B38400}, {115200, B38400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
-    PadLink link(store);
-    ASSERT_EQ(link.open(3, c.baud | 0x100), LinkStatus::Ok);  // only the low port bits count
+    PadLink link;
+    ASSERT_EQ(link.open(padPort(store, 3), c.baud | 0x100),
+              LinkStatus::Ok);  // only the low port bits count
     const int fd = ::open(pty.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     termios tio{};
     ASSERT_EQ(::tcgetattr(fd, &tio), 0);
@@ -220,29 +226,29 @@ TEST(PadLinkOpen, FailuresAndSecondOpens) {
   settings.setPort(2, "/nonexistent/tty");
   settings.setPort(4, pty.devicePath() + "\n");  // one trailing newline is ignored
   SettingsStore store(platformSettings());
-  PadLink link(store);
-  PadLink other(store);
-  EXPECT_EQ(link.open(2, 38400), LinkStatus::PortFailed);
+  PadLink link;
+  PadLink other;
+  EXPECT_EQ(link.open(padPort(store, 2), 38400), LinkStatus::PortFailed);
   EXPECT_EQ(report::currentFailure(),
             "COM2 (/nonexistent/tty): cannot open: No such file or directory: no such device (is "
             "the pad or its adapter plugged in?)");
   EXPECT_FALSE(link.isOpen());
-  ASSERT_EQ(link.open(4, 38400), LinkStatus::Ok);
-  EXPECT_EQ(link.open(4, 38400), LinkStatus::AlreadyOpen);
-  EXPECT_EQ(other.open(4, 38400), LinkStatus::PortFailed);  // the port is in use
+  ASSERT_EQ(link.open(padPort(store, 4), 38400), LinkStatus::Ok);
+  EXPECT_EQ(link.open(padPort(store, 4), 38400), LinkStatus::AlreadyOpen);
+  EXPECT_EQ(other.open(padPort(store, 4), 38400), LinkStatus::PortFailed);  // the port is in use
   EXPECT_NE(report::currentFailure().find("COM4 (" + pty.devicePath() +
                                           "): cannot open: Resource temporarily unavailable: the "
                                           "port is in use by another program"),
             std::string::npos)
       << report::currentFailure();
   settings.setPort(6, "/dev/null");
-  EXPECT_EQ(other.open(6, 38400), LinkStatus::PortFailed);
+  EXPECT_EQ(other.open(padPort(store, 6), 38400), LinkStatus::PortFailed);
   EXPECT_EQ(report::currentFailure(),
             "COM6 (/dev/null): cannot open: Inappropriate ioctl for device: the device is not a "
             "serial port");
   EXPECT_EQ(other.deviceCheck(), LinkStatus::NotOpen);
   link.close();
-  EXPECT_EQ(other.open(4, 38400), LinkStatus::Ok);
+  EXPECT_EQ(other.open(padPort(store, 4), 38400), LinkStatus::Ok);
 }
 
 TEST_F(LinkOnPty, HangUpDuringAWaitFailsAtOnceAndForGood) {
@@ -347,8 +353,8 @@ TEST(LinkLineSettings, AreThoseTheLineHadBeforeOnceTheLinkCloses) {
   ASSERT_EQ(::tcgetattr(terminal, &before), 0);
 
   SettingsStore store{platformSettings()};
-  PadLink link{store};
-  ASSERT_EQ(link.open(5, 19200), LinkStatus::Ok);
+  PadLink link;
+  ASSERT_EQ(link.open(padPort(store, 5), 19200), LinkStatus::Ok);
   termios during{};
   ASSERT_EQ(::tcgetattr(terminal, &during), 0);
   EXPECT_EQ(during.c_lflag & ECHO, 0u);  // the pad's line while the link has it

@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/pad_codes.h"
 #include "link/frame_codec.h"
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -71,13 +73,13 @@ class ReceiveBound : public ::testing::Test {
     settings_.setPort(5, pty_.devicePath());
     settings_.setModel("PDX-5000");
     store_.checkModel();
-    ASSERT_EQ(link_.open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(link_.open(padPort(store_, 5), 38400), LinkStatus::Ok);
   }
 
   TempSettings settings_;
   PtyPair pty_;
   SettingsStore store_{platformSettings()};
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 TEST_F(ReceiveBound, ALineThatNeverCompletesAFrameEndsTheReceiveAsABadFrame) {
@@ -128,7 +130,7 @@ TEST_F(ReceiveBound, AFrameAfterNoiseWithinTheBoundIsStillTaken) {
 TEST_F(ReceiveBound, TheLineTimeFollowsTheSpeed) {
   EXPECT_EQ(link_.receiveLineTimeMs(), 535u);
   link_.close();
-  ASSERT_EQ(link_.open(5, 9600), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, 5), 9600), LinkStatus::Ok);
   EXPECT_EQ(link_.receiveLineTimeMs(), 2139u);
 }
 

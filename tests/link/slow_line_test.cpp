@@ -11,6 +11,7 @@
 
 #include "link/frame_codec.h"
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -77,7 +78,7 @@ class SlowLine : public ::testing::Test {
   TempSettings settings_;
   PtyPair pty_;
   SettingsStore store_{platformSettings()};
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 TEST_F(SlowLine, AFrameWhoseBytesKeepComingIsTakenWhole) {
@@ -99,7 +100,7 @@ TEST_F(SlowLine, AFrameWhoseBytesKeepComingIsTakenWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(link_.open(5, static_cast<std::uint32_t>(c.baud)), LinkStatus::Ok);
+    ASSERT_EQ(link_.open(padPort(store_, 5), static_cast<std::uint32_t>(c.baud)), LinkStatus::Ok);
     const Bytes frame = frameOf(c.payload);
     {
       const PacedWriter pad(pty_, frame, c.gap);
@@ -113,7 +114,7 @@ TEST_F(SlowLine, AFrameWhoseBytesKeepComingIsTakenWhole) {
 }
 
 TEST_F(SlowLine, APadThatStopsMidFrameIsSilenceAfterTheTimeOut) {
-  ASSERT_EQ(link_.open(5, 19200), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, 5), 19200), LinkStatus::Ok);
   Bytes frame = frameOf(346);
   frame.resize(200);
   const PacedWriter pad(pty_, frame, lineGap(19200));

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "OrvekaSignPad.h"
-#include "link/serial_port.h"
+#include "base/key_value.h"
 #include "settings/folder_settings_posix.h"
-#include "settings/key_value.h"
+#include "settings/key_setting.h"
+#include "settings/pad_port.h"
 #include "settings/setting_names.h"
 #include "support/pty_pair.h"
 
@@ -120,7 +121,7 @@ TEST(SettingsStore, AValueThatIsAPipeIsUnreadableAndNeverWaitedOn) {
   EXPECT_FALSE(store.checkModel());
   EXPECT_EQ(keypad_call(5, 38400, std::array<char, 40>{}.data()), ORVEKA_NOT_CONFIGURED);
   KeyValue key;
-  EXPECT_FALSE(key.load(platformSettings(), setting::kSignKey));
+  EXPECT_FALSE(loadKeyValue(platformSettings(), setting::kSignKey, key));
   std::array<std::uint8_t, 16> buffer{};
   EXPECT_EQ(platformSettings().read(setting::kModel, buffer).status, ValueStatus::Failed);
   ASSERT_TRUE(store.writeModel("PDX-5000"));
@@ -243,14 +244,14 @@ TEST(KeyValue, AcceptsOnlySixteenUpperCaseDigits) {
     SCOPED_TRACE(c.bytes);
     settings.set("Pin-Key", c.bytes);
     KeyValue key;
-    EXPECT_EQ(key.load(platformSettings(), setting::kPinKey), c.valid);
+    EXPECT_EQ(loadKeyValue(platformSettings(), setting::kPinKey, key), c.valid);
     EXPECT_EQ(key.valid(), c.valid);
     if (c.valid) {
       EXPECT_STREQ(key.text(), "0123456789ABCDEF");
     }
   }
   KeyValue missing;
-  EXPECT_FALSE(missing.load(platformSettings(), setting::kSignKey));
+  EXPECT_FALSE(loadKeyValue(platformSettings(), setting::kSignKey, missing));
 }
 
 }  // namespace

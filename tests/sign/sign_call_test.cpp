@@ -196,9 +196,7 @@ TEST_F(SignCall, PdxImgConfirmedBlankGivesTheBlankFramesTwoBlocks) {
 }
 
 TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
-  TempSettings settings;
-  SettingsStore store(platformSettings());
-  SignDialog dialog(store);
+  SignDialog dialog;
   std::uint16_t length = 77;
   std::array<std::uint8_t, 1536> data{};
   data.fill(0x5A);

@@ -1,4 +1,5 @@
 #include "sign/sign_data_answer.h"
+#include "base/pad_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using Bytes = std::vector<std::uint8_t>;
 // A 0xB2 payload: code, 16 serial bytes, the stated length, `carried` sign data bytes, the one
 // unnamed byte, then `tail`.
 Bytes answer(std::size_t stated, std::size_t carried, const Bytes& tail = {}) {
-  Bytes p = {kSignDataAnswerCode};
+  Bytes p = {code::kSignData};
   for (int i = 0; i < 16; ++i) p.push_back(static_cast<std::uint8_t>('A' + i));
   p.push_back(static_cast<std::uint8_t>(stated >> 8));
   p.push_back(static_cast<std::uint8_t>(stated & 0xFF));
@@ -47,7 +48,7 @@ TEST(SignDataAnswer, TakesWhatTheFrameCarriesAndRefusesTheRest) {
       {"not whole blocks", answer(300, 300, trailer), false, 0, false},
       {"one byte", answer(1, 1), false, 0, false},
       {"stated past the payload", answer(100, 40), false, 0, false},
-      {"shorter than its header", Bytes(18, kSignDataAnswerCode), false, 0, false},
+      {"shorter than its header", Bytes(18, code::kSignData), false, 0, false},
       {"another code", wrongCode, false, 0, false},
       {"nothing", Bytes{}, false, 0, false},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 
@@ -80,8 +81,8 @@ TEST(SignpadSim, ServesADeviceCheckAndLeavesNoSettingBehind) {
 
     SettingsStore store(platformSettings());
     store.checkModel();
-    PadLink link(store);
-    ASSERT_EQ(link.open(7, 38400), LinkStatus::Ok);
+    PadLink link;
+    ASSERT_EQ(link.open(padPort(store, 7), 38400), LinkStatus::Ok);
     EXPECT_EQ(link.deviceCheck(), LinkStatus::Ok);
     link.close();
     // The trace names the exchange.
@@ -89,7 +90,7 @@ TEST(SignpadSim, ServesADeviceCheckAndLeavesNoSettingBehind) {
 
     EXPECT_EQ(sim.stopWith(signal), 0);
     EXPECT_FALSE(settings.get("COM7", &written));
-    EXPECT_NE(link.open(7, 38400), LinkStatus::Ok);
+    EXPECT_NE(link.open(padPort(store, 7), 38400), LinkStatus::Ok);
   }
 }
 

@@ -75,7 +75,7 @@ TEST(SimulatedPadDefaults, AnswersArriveWithinTheLibrarysWaits) {
     if (c.customerActs) {
       sim.pad().customer().presentsCard(c.request[0] == 0xC3 ? Bytes(13, '7') : Bytes{});
     }
-    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
     sim.link().sendFrame(c.request.data(), static_cast<std::uint16_t>(c.request.size()));
     ReceivedFrame got;
     for (const Step& step : c.steps) {
@@ -96,7 +96,7 @@ TEST(SimulatedPadDefaults, EntryPinAndCardAnswersCarryWhatTheCustomerDid) {
   sim.pad().customer().presentsCard({'4', '1', '0', '0'}, 150);
   sim.pad().customer().typesAndEnters("010-1234", 150);
   sim.pad().customer().entersPin("1234", 150);
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   const auto answerTo = [&](std::uint8_t code, std::size_t size) {
     const Bytes sent = request(code, size);
     sim.link().sendFrame(sent.data(), static_cast<std::uint16_t>(size));

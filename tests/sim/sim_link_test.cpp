@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "base/pad_codes.h"
 #include "support/sim_fixture.h"
 
 namespace orveka {
@@ -24,7 +25,7 @@ Bytes frameOf(const Bytes& payload) {
 TEST(SimulatedPadLink, DeviceCheckPassesAndIsRecordedByteForByte) {
   SimulatedPad sim;
   ASSERT_TRUE(sim.pad().ok()) << sim.pad().error();
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Ok);
   const auto frame = sim.pad().waitForFrame(0xA0);
   ASSERT_TRUE(frame);
@@ -64,7 +65,7 @@ TEST(SimulatedPadLink, DeviceCheckAgainstScriptedFaults) {
     SCOPED_TRACE(c.name);
     SimulatedPad sim;
     c.script(sim.pad());
-    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
     EXPECT_EQ(sim.link().deviceCheck(), c.status);
     // A fourth bad answer is never asked for.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -85,7 +86,7 @@ TEST(SimulatedPadLink, SilenceAndStalledFramesTimeOutAfterTheReceiveTimeout) {
     SCOPED_TRACE(c.name);
     SimulatedPad sim;
     c.script(sim.pad());
-    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Timeout);
     EXPECT_GE(msSince(start), 900);
@@ -96,20 +97,20 @@ TEST(SimulatedPadLink, SilenceAndStalledFramesTimeOutAfterTheReceiveTimeout) {
 TEST(SimulatedPadLink, LineDroppedMidWaitFailsTheCheckAtOnce) {
   SimulatedPad sim;
   sim.pad().on(0xA0).answerAfter(100).dropLine();
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::PortFailed);
   // The hang-up ends the wait when it happens, not when the reply time-out would have.
   EXPECT_LT(msSince(start), 100 + 200);
   // The link stays usable for closing; the pad is gone.
   EXPECT_EQ(sim.link().close(), LinkStatus::Ok);
-  EXPECT_NE(sim.link().open(5, 38400), LinkStatus::Ok);
+  EXPECT_NE(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
 }
 
 TEST(SimulatedPadLink, HalfAFrameThenTheLineDrops) {
   SimulatedPad sim;
   sim.pad().on(0xA0).truncated().dropLine();
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::PortFailed);
   const auto sent = sim.pad().sent();
   ASSERT_EQ(sent.size(), 1u);
@@ -121,7 +122,7 @@ TEST(SimulatedPadLink, ReceiveReplySkipsPenFramesBeforeTheReply) {
   options.penGapMs = 0;  // the line's full rate
   SimulatedPad sim("PDX-5020", options);
   sim.pad().customer().signs(*sim::Signature::builtIn("zigzag"), 20);
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   const Bytes start(86, ' ');
   Bytes signStart = start;
   signStart[0] = 0xA1;
@@ -153,7 +154,7 @@ TEST(SimulatedPadLink, PacedAnswersTakeTheLineTime) {
     options.pacingBaud = baud;
     SimulatedPad sim("PDX-5000", options);
     sim.pad().on(0xE1).withPayload(longAnswer);
-    ASSERT_EQ(sim.link().open(5, 9600), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 9600), LinkStatus::Ok);
     const std::uint8_t request[] = {0xE1, '1', '2', '0', '2', '6', '1', '2', '2', '2'};
     const auto start = std::chrono::steady_clock::now();
     sim.link().sendFrame(request, sizeof request);
@@ -172,7 +173,7 @@ TEST(SimulatedPadLink, PacedPenFramesFollowEachOtherAtTheLineRate) {
   options.penGapMs = 0;  // back to back: only the line's speed spaces them
   SimulatedPad sim("PDX-5000", options);
   sim.pad().customer().signs(*sim::Signature::builtIn("zigzag"), 0);
-  ASSERT_EQ(sim.link().open(5, 9600), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 9600), LinkStatus::Ok);
   Bytes signStart(86, ' ');
   signStart[0] = 0xA7;
   sim.link().sendFrame(signStart.data(), static_cast<std::uint16_t>(signStart.size()));
@@ -194,7 +195,7 @@ TEST(SimulatedPadLink, NakGetsTheAnswerAgain) {
     sim.pad().on(0xA3).badCheck();
     if (repeatsBad) sim.pad().on(code::kNak).badCheck().always();
     sim.pad().customer().typesAndEnters("1234", 150);
-    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
     Bytes entry(74, ' ');
     entry[0] = 0xA3;
     sim.link().sendFrame(entry.data(), static_cast<std::uint16_t>(entry.size()));

@@ -41,7 +41,7 @@ TEST(PadScript, ScriptedRepliesAndCustomerActionsApply) {
                           "customer types 5678 after 150\n",
                           sim.pad(), &error))
       << error;
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Ok);
   EXPECT_EQ(sim.pad().receivedCount(0xA0), 3u);
 
@@ -78,7 +78,7 @@ TEST(PadScript, AScriptWithAnErrorIsRefusedWhole) {
     std::string error;
     EXPECT_FALSE(sim::applyPadScript(c.script, sim.pad(), &error));
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+    ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
     EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::Ok);  // not even the good first line applied
   }
 }
@@ -94,7 +94,7 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
   SimulatedPad sim("PDX-5000", options);
   sim.pad().customer().entersPin("8F3A9C0D1E2B4F56", 150);
   sim.pad().customer().presentsCard(textBytes("9410123456789012"), 150);
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
 
   const std::string pinKey = "0123456789ABCDEF";
   // PIN request: text, separator, "01", the PIN key, "0406", four lines each followed by the
@@ -135,7 +135,7 @@ TEST(PadTrace, NamesCommandsDecodesDisplayLinesAndHidesSecrets) {
 
 TEST(PadTrace, DisplayLinesOfRecordedRequests) {
   SimulatedPad sim;
-  ASSERT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   const Bytes start = requestWithLines(0xA7, 86, {19, 36, 53, 70},
                                        {"금액     50000원", "  서명해주세요  ", "", ""});
   sim.link().sendFrame(start.data(), static_cast<std::uint16_t>(start.size()));

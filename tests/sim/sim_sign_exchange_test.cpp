@@ -4,7 +4,9 @@
 #include <array>
 #include <filesystem>
 
-#include "settings/key_value.h"
+#include "base/key_value.h"
+#include "base/pad_codes.h"
+#include "settings/key_setting.h"
 #include "settings/setting_names.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sign/cipher/sign_data_cipher.h"
@@ -30,8 +32,8 @@ struct Captured {
 Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
   Captured got;
   KeyValue key;
-  EXPECT_TRUE(key.load(platformSettings(), setting::kSignKey));
-  EXPECT_EQ(sim.link().open(5, 38400), LinkStatus::Ok);
+  EXPECT_TRUE(loadKeyValue(platformSettings(), setting::kSignKey, key));
+  EXPECT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
   EXPECT_EQ(requestSignStart(sim.link(), key, "a", "b", "c", "d"), LinkStatus::Ok);
   std::size_t ups = 0;
   for (int idle = 0; ups < penUps && idle < 30;) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "base/pad_codes.h"
 #include "link/frame_codec.h"
 
 namespace orveka::test {

@@ -90,8 +90,11 @@ std::vector<std::uint8_t> PtyPair::readExactly(std::size_t count, int maxMs) con
 }
 
 TempSettings::TempSettings() {
-  char pattern[] = "/tmp/orveka-settings-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
+  // TMPDIR picks the file system the settings and the pictures go to (tmpfs or a disk).
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                        "/orveka-settings-XXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) throw std::runtime_error("no temporary folder");
   root_ = made;
   ::setenv("ORVEKA_CONFIG_DIR", root_.c_str(), 1);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "link/pad_link.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"
 #include "sim/trace_text.h"
@@ -27,6 +28,8 @@ class SimulatedPad {
 
   sim::PadSimulator& pad() { return *pad_; }
   PadLink& link() { return link_; }
+  // Port n and the model, as an export resolves them before it opens the link.
+  PadPort port(unsigned n) const { return padPort(store_, n); }
   const TempSettings& settings() const { return settings_; }
   // Re-reads Sign-Model for the link, as every export's model check does.
   void useModel(const char* model) {
@@ -38,7 +41,7 @@ class SimulatedPad {
   TempSettings settings_;
   std::unique_ptr<sim::PadSimulator> pad_;
   SettingsStore store_{platformSettings()};
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 inline long long msSince(std::chrono::steady_clock::time_point start) {

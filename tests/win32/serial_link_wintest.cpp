@@ -11,6 +11,7 @@
 #include "link/pad_link.h"
 #include "link/serial_port.h"
 #include "report/failure_note.h"
+#include "settings/pad_port.h"
 #include "settings/registry_settings_win32.h"
 #include "settings/settings_store.h"
 #include "wine_pads.h"
@@ -64,7 +65,7 @@ class WinePadLink : public ::testing::Test {
 
   RegistrySettings registry_;
   SettingsStore store_{registry_};
-  PadLink link_{store_};
+  PadLink link_;
 };
 
 TEST_F(WinePadLink, DeviceCheckOutcomesThroughTheComPort) {
@@ -87,7 +88,7 @@ TEST_F(WinePadLink, DeviceCheckOutcomesThroughTheComPort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     useModel(c.model);
-    ASSERT_EQ(link_.open(c.port, 38400), LinkStatus::Ok);
+    ASSERT_EQ(link_.open(padPort(store_, c.port), 38400), LinkStatus::Ok);
     const auto start = Clock::now();
     EXPECT_EQ(link_.deviceCheck(), c.status);
     const long long took = msSince(start);
@@ -100,10 +101,10 @@ TEST_F(WinePadLink, DeviceCheckOutcomesThroughTheComPort) {
 // The port is opened with share mode 0, but Wine does not refuse a second open of a serial
 // device, so only the link's own refusal can be seen here.
 TEST_F(WinePadLink, OpenRefusesAMissingPortAndAnOpenLink) {
-  EXPECT_EQ(link_.open(kAbsentPort, 38400), LinkStatus::PortFailed);
+  EXPECT_EQ(link_.open(padPort(store_, kAbsentPort), 38400), LinkStatus::PortFailed);
   EXPECT_FALSE(link_.isOpen());
-  ASSERT_EQ(link_.open(kAckPort, 38400), LinkStatus::Ok);
-  EXPECT_EQ(link_.open(kAckPort, 38400), LinkStatus::AlreadyOpen);
+  ASSERT_EQ(link_.open(padPort(store_, kAckPort), 38400), LinkStatus::Ok);
+  EXPECT_EQ(link_.open(padPort(store_, kAckPort), 38400), LinkStatus::AlreadyOpen);
   EXPECT_TRUE(link_.isOpen());
   EXPECT_EQ(link_.deviceCheck(), LinkStatus::Ok);
   link_.close();
@@ -120,7 +121,7 @@ TEST_F(WinePadLink, LineIsSetToTheSpeedAnd8N1WithoutHandshaking) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
-    ASSERT_EQ(link_.open(kLinePort, c.baud), LinkStatus::Ok);
+    ASSERT_EQ(link_.open(padPort(store_, kLinePort), c.baud), LinkStatus::Ok);
     link_.sendCode(0x05);
     const ReceivedFrame reply = link_.receiveReply(1000);
     ASSERT_EQ(reply.status, LinkStatus::Ok);
@@ -131,7 +132,7 @@ TEST_F(WinePadLink, LineIsSetToTheSpeedAnd8N1WithoutHandshaking) {
 }
 
 TEST_F(WinePadLink, SilentWaitTakesItsTimeWithoutSpinning) {
-  ASSERT_EQ(link_.open(kSilentPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, kSilentPort), 38400), LinkStatus::Ok);
   const double cpuBefore = threadCpuMs();
   const auto start = Clock::now();
   EXPECT_EQ(link_.receiveFrame(1500).status, LinkStatus::Timeout);
@@ -140,7 +141,7 @@ TEST_F(WinePadLink, SilentWaitTakesItsTimeWithoutSpinning) {
 }
 
 TEST_F(WinePadLink, InterruptEndsTheWaitAndLaterWaitsUntilCleared) {
-  ASSERT_EQ(link_.open(kSilentPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, kSilentPort), 38400), LinkStatus::Ok);
   auto start = Clock::now();
   auto waiter = std::async(std::launch::async, [this] { return link_.receiveFrame(5000).status; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -161,7 +162,7 @@ TEST_F(WinePadLink, InterruptEndsTheWaitAndLaterWaitsUntilCleared) {
 TEST_F(WinePadLink, AWaitLeftByAnEndedThreadDoesNotBlockTheNextOne) {
   // The reader pattern: a reader thread waits, is interrupted and ends; the controller then
   // talks to the pad on the same link.
-  ASSERT_EQ(link_.open(kAckPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, kAckPort), 38400), LinkStatus::Ok);
   std::thread reader([this] { link_.receiveFrame(5000).status; });
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   link_.interruptWaits();
@@ -173,7 +174,7 @@ TEST_F(WinePadLink, AWaitLeftByAnEndedThreadDoesNotBlockTheNextOne) {
 // The line behind the COM port hangs up under a wait (the pad's adapter pulled out): the wait
 // fails when it happens, with the system's reason, and the port works again once a line is back.
 TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
-  ASSERT_EQ(link_.open(kHangUpPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, kHangUpPort), 38400), LinkStatus::Ok);
   ASSERT_EQ(link_.deviceCheck(), LinkStatus::Ok);
   report::clearNotes();
   const std::uint8_t request[] = {0xA3, '1', '1', '4'};
@@ -186,7 +187,7 @@ TEST_F(WinePadLink, AHungUpLineFailsTheWaitAtOnceAndTheNextOpenWorks) {
   EXPECT_EQ(link_.sendCode(0x06), LinkStatus::PortFailed);
   link_.close();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(link_.open(kHangUpPort, 38400), LinkStatus::Ok);
+  ASSERT_EQ(link_.open(padPort(store_, kHangUpPort), 38400), LinkStatus::Ok);
   EXPECT_EQ(link_.deviceCheck(), LinkStatus::Ok);
   link_.close();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
+#include "base/secure_wipe.h"
 #include "base64.h"
 #include "call_report.h"
 #include "eb_exports.h"
@@ -13,7 +14,6 @@
 #include "pad_text.h"
 #include "random_bytes.h"
 #include "rpc_handler.h"
-#include "settings/secure_wipe.h"
 #include "watched_call.h"
 
 namespace orveka::signpad {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "access_policy.h"
+#include "base/secure_wipe.h"
 #include "random_bytes.h"
-#include "settings/secure_wipe.h"
 #include "settings/settings_backend.h"
 
 namespace orveka::signpad {

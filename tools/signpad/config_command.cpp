@@ -4,19 +4,21 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "OrvekaSignPad.h"
 #include "access_policy.h"
+#include "base/key_value.h"
 #include "bridge_settings.h"
 #include "call_options.h"
 #include "call_report.h"
 #include "exit_status.h"
+#include "library_port_list.h"
 #include "port_setting.h"
 #include "secret_input.h"
 #include "serial_ports.h"
-#include "settings/key_value.h"
 #include "settings/port_value.h"
 #include "settings/setting_names.h"
 #include "settings/settings_backend.h"
@@ -104,11 +106,14 @@ int show(bool json) {
   for (const Name& n : kNames) {
     out.addNote(n.value, n.key ? keyState(n.value) : readText(n.value).value_or("not set"));
   }
+  const std::optional<nlohmann::json> ports = libraryPortList();
   for (const std::string& port : storedPortSettings()) {
     const std::string device = readText(port.c_str()).value_or("(empty)");
-    const std::string resolved = resolveDevicePath(device);
+    // Where the setting leads today, as the library follows it (a by-id name to its ttyUSB).
+    const nlohmann::json* listed = ports ? portOfSetting(*ports, port) : nullptr;
     std::string shown = device;
-    if (resolved != device) shown.append(" (now ").append(resolved).append(")");
+    const std::string now = listed != nullptr ? deviceOf(*listed) : std::string();
+    if (!now.empty() && now != device) shown.append(" (now ").append(now).append(")");
     out.addNote(port, shown);
   }
   return finish(report, json);
@@ -148,8 +153,13 @@ int set(const CLI::App& command, SetState& s) {
   if (key || value == "-") {
     if (!readSecretLine(stored + ": ", &value)) value.clear();
   } else if (!s.byId.empty()) {
-    std::string error;
-    if (!byIdPath(s.byId, &value, &error)) return usageError(command, error);
+    const std::optional<nlohmann::json> ports = libraryPortList();
+    const std::optional<std::string> path = ports ? listedByIdPath(*ports, s.byId) : std::nullopt;
+    if (!path) {
+      return usageError(command, "no serial adapter named \"" + s.byId +
+                                     "\" in /dev/serial/by-id (signpad ports lists them)");
+    }
+    value = *path;
   } else if (!s.valueGiven) {
     return usageError(command, "which value?");
   }
@@ -199,8 +209,11 @@ int set(const CLI::App& command, SetState& s) {
   }
   // The text form's first line says it already.
   if (s.json) report.outputs().addNote(stored, key ? "set" : value);
-  if (port && s.byId.empty()) {
-    for (const std::string& link : byIdNamesOf(value)) {
+  const std::optional<nlohmann::json> ports =
+      port && s.byId.empty() ? libraryPortList() : std::nullopt;
+  const nlohmann::json* listed = ports ? portOfSetting(*ports, stored) : nullptr;
+  if (listed != nullptr) {
+    for (const std::string& link : byIdNamesOf(*listed)) {
       std::string note = value;
       note.append(" is also ")
           .append(link)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvekaSignPad.h"
 #include "call_report.h"
 #include "exit_status.h"
+#include "library_port_list.h"
 #include "port_setting.h"
 #include "serial_ports.h"
 #include "settings/settings_backend.h"
@@ -46,27 +46,13 @@ std::string unsetPortNote(const Json& port) {
   return "none (port " + n + " opens it while COM" + n + " is not set)";
 }
 
-// The library's port list; the list may grow between asking for its length and copying it.
-std::optional<Json> portList() {
-  std::vector<char> text(4096);
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const int length = orveka_list_ports(text.data(), static_cast<int>(text.size()));
-    if (length < 0) return std::nullopt;
-    if (static_cast<std::size_t>(length) < text.size()) {
-      return Json::parse(text.data(), text.data() + length, nullptr, false);
-    }
-    text.resize(static_cast<std::size_t>(length) * 2 + 1);
-  }
-  return std::nullopt;
-}
-
 void addTextNote(FieldList& item, const std::string& name, const Json& value) {
   if (value.is_string()) item.addNote(name, value.get<std::string>());
 }
 
 int runPorts(bool json) {
-  const std::optional<Json> ports = portList();
-  if (!ports || !ports->is_array()) {
+  const std::optional<Json> ports = libraryPortList();
+  if (!ports) {
     CallReport report = CallReport::ofCommand("ports", "serial ports: unknown");
     report.fail(kExitFailed, "the library's port list cannot be read");
     return finish(report, json);
@@ -82,8 +68,7 @@ int runPorts(bool json) {
     if (port["com"].is_number_unsigned()) {
       item.addNote("port", std::to_string(port["com"].get<unsigned>()));
     }
-    std::vector<std::string> byId;
-    for (const Json& name : port["byId"]) byId.push_back(name.get<std::string>());
+    const std::vector<std::string> byId = byIdNamesOf(port);
     if (!byId.empty()) item.addNote("byId", joined(byId));
     addTextNote(item, "name", port["name"]);
     addTextNote(item, "driver", port["driver"]);

@@ -9,14 +9,14 @@
 namespace orveka::sim {
 
 // What the customer does at the pad while it waits for them. The pad turns it into the answer
-// of the request it is waiting on (entry 0xB3, PIN 0xB4, card 0xD1, account 0xD3, e-money
-// 0xF5/0xF6/0xF7/0xF8, or pen frames after a sign start).
+// of the request it is waiting on (the entry, PIN, card, account or e-money answer, or
+// pen frames after a sign start).
 struct CustomerAction {
   enum class Kind {
     Enter,     // keys or presents `data` and confirms (the answer's data)
     Sign,      // draws `signature`
-    PressEsc,  // cancels on the pad: a 0x1B frame
-    GiveUp,    // the pad gives up waiting: a 0x04 frame
+    PressEsc,  // cancels on the pad: an ESC frame
+    GiveUp,    // the pad gives up waiting: an EOT frame
   };
   Kind kind = Kind::Enter;
   std::vector<std::uint8_t> data;

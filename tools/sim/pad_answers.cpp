@@ -1,5 +1,7 @@
 #include "sim/pad_answers.h"
 
+#include "base/pad_codes.h"
+
 #include <algorithm>
 
 namespace orveka::sim {
@@ -14,13 +16,13 @@ void appendDigits(Bytes& out, std::size_t value) {
 
 bool isTextDelivery(std::uint8_t code) {
   switch (code) {
-    case 0x1F:
-    case 0x2F:
-    case 0x3F:
-    case 0x4F:
-    case 0x6F:
-    case 0x7F:
-    case 0x0F:
+    case code::kResTermInstal:
+    case code::kResIssuerInfo:
+    case code::kResIssuerLimit:
+    case code::kResIssuerCharge:
+    case code::kTransCancel:
+    case code::kResTransConDone:
+    case code::kResTransConFailed:
       return true;
     default:
       return false;
@@ -29,18 +31,18 @@ bool isTextDelivery(std::uint8_t code) {
 
 std::optional<DataAnswer> dataAnswerOf(std::uint8_t requestCode) {
   switch (requestCode) {
-    case request::kTermInstal:
-      return DataAnswer{0xF1, 59, 300};
-    case request::kIssuerInfo:
-      return DataAnswer{0xF2, 39, 200};
+    case code::kTermInstal:
+      return DataAnswer{code::kTermInstalAnswer, 59, 300};
+    case code::kIssuerInfo:
+      return DataAnswer{code::kIssuerInfoAnswer, 39, 200};
     // The library takes these only between its 100 ms quick check and 100 ms after it.
-    case request::kIssuerLimit:
-      return DataAnswer{0xF3, 58, 150};
-    case request::kIssuerCharge:
-      return DataAnswer{0xF4, 68, 150};
+    case code::kIssuerLimit:
+      return DataAnswer{code::kIssuerLimitAnswer, 58, 150};
+    case code::kIssuerCharge:
+      return DataAnswer{code::kIssuerChargeAnswer, 68, 150};
     // Taken during the 300 ms quick check itself.
-    case request::kBeforeTransApp:
-      return DataAnswer{answer::kBeforeTransApp, 0, 50};
+    case code::kBeforeTransApp:
+      return DataAnswer{code::kBeforeTransAppAnswer, 0, 50};
     default:
       return std::nullopt;
   }
@@ -48,22 +50,22 @@ std::optional<DataAnswer> dataAnswerOf(std::uint8_t requestCode) {
 
 std::optional<CustomerAnswer> customerAnswerOf(std::uint8_t requestCode) {
   switch (requestCode) {
-    case request::kNumberEntry:
-      return CustomerAnswer{answer::kEntry, 0};
-    case request::kPinEntry:
-      return CustomerAnswer{answer::kPin, 0};
-    case request::kCardRead:
-      return CustomerAnswer{answer::kCard, 0};
-    case request::kAccountChoice:
-      return CustomerAnswer{answer::kAccount, 0};
-    case request::kTransApp:
-      return CustomerAnswer{0xF5, 345};
-    case request::kChargeContact:
-      return CustomerAnswer{0xF6, 221};
-    case request::kTransCancel:
-      return CustomerAnswer{answer::kTransCancel, 227};
-    case request::kBalanceCheck:
-      return CustomerAnswer{0xF8, 74};
+    case code::kEntryRequest:
+      return CustomerAnswer{code::kEntryAnswer, 0};
+    case code::kPinRequest:
+      return CustomerAnswer{code::kPinAnswer, 0};
+    case code::kCardRead:
+      return CustomerAnswer{code::kCardAnswer, 0};
+    case code::kAccountChoice:
+      return CustomerAnswer{code::kAccountAnswer, 0};
+    case code::kPayment:
+      return CustomerAnswer{code::kPaymentAnswer, 345};
+    case code::kCharge:
+      return CustomerAnswer{code::kChargeAnswer, 221};
+    case code::kTransCancel:
+      return CustomerAnswer{code::kCancelAnswer, 227};
+    case code::kBalanceCheck:
+      return CustomerAnswer{code::kBalanceAnswer, 74};
     default:
       return std::nullopt;
   }
@@ -77,14 +79,14 @@ Bytes fillerData(std::size_t length) {
 
 Bytes entryAnswer(const Bytes& text) {
   const std::size_t n = std::min<std::size_t>(text.size(), 99);
-  Bytes out{answer::kEntry};
+  Bytes out{code::kEntryAnswer};
   appendDigits(out, n);
   out.insert(out.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
   return out;
 }
 
 Bytes pinAnswer(const Bytes& field) {
-  Bytes out{answer::kPin, '1', '6', '0', '0'};
+  Bytes out{code::kPinAnswer, '1', '6', '0', '0'};
   Bytes padded = field;
   padded.resize(16, 'F');
   out.insert(out.end(), padded.begin(), padded.end());
@@ -93,7 +95,7 @@ Bytes pinAnswer(const Bytes& field) {
 
 Bytes cardAnswer(const Bytes& data) {
   const std::size_t n = std::min<std::size_t>(data.size(), 40);
-  Bytes out{answer::kCard};
+  Bytes out{code::kCardAnswer};
   appendDigits(out, n);
   out.push_back(' ');
   out.insert(out.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
@@ -103,7 +105,7 @@ Bytes cardAnswer(const Bytes& data) {
 Bytes beforeTransAppAnswer(const std::string& type, const Bytes& data) {
   Bytes out;
   out.reserve(1 + type.size() + 345);
-  out.push_back(answer::kBeforeTransApp);
+  out.push_back(code::kBeforeTransAppAnswer);
   out.insert(out.end(), type.begin(), type.end());
   const std::size_t length = type == "01" ? 345 : type == "02" ? 221 : 0;
   Bytes body = data.empty() ? fillerData(length) : data;

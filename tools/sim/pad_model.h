@@ -15,8 +15,9 @@ std::optional<PadModel> padModelNamed(std::string_view name);
 std::string_view padModelName(PadModel model);
 
 // What the pad does differs by model as the library's table of pad models says: the PDX-5000
-// starts a signature on 0xA7 and reports each pen point once (0xB1); the other models start on
-// 0xA1 and report each point twice, 0xB7 then 0xB1, of which the library keeps the second.
+// starts a signature on code::kSignStartPdx5000 and reports each pen point once (code::kPen); the
+// other models start on code::kSignStart and report each point twice, code::kPenAlt then
+// code::kPen, of which the library keeps the second.
 inline bool sendsPointTwice(PadModel model) {
   return padModelFacts(padModelName(model)).sendsPointsTwice;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/pad_codes.h"
 #include "settings/folder_settings_posix.h"
 #include "settings/settings_store.h"
 #include "sim/pad_answers.h"
@@ -18,7 +19,6 @@
 namespace orveka::sim {
 namespace {
 
-constexpr std::uint8_t kPenUp = 0xEF;
 constexpr std::size_t kReceiveCapacity = 4096;
 
 Clock::duration msec(int ms) {
@@ -354,13 +354,13 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
   }
 
   // The well-behaved pad.
-  if (code == request::kDeviceCheck || isTextDelivery(code)) {
+  if (code == code::kDeviceCheck || isTextDelivery(code)) {
     schedule(at, {code::kAck}, rule.faults);
     // The cancel delivery doubles as the card cancel request, answered once a card is shown.
-    if (code == request::kTransCancel) waiting_ = Waiting{code, request, now, PadRule{}};
+    if (code == code::kTransCancel) waiting_ = Waiting{code, request, now, PadRule{}};
     return;
   }
-  if (code == request::kSignData) {
+  if (code == code::kSignDataRequest) {
     std::unique_ptr<SettingsBackend> keys;
     if (!options_.signKey.empty() || !options_.signMasterKey.empty()) {
       keys = std::make_unique<SignKeySettings>(options_.signKey, options_.signMasterKey);
@@ -374,12 +374,11 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
   }
   if (const auto data = dataAnswerOf(code)) {
     const Clock::time_point when = now + msec(rule.delayMs >= 0 ? rule.delayMs : data->delayMs);
-    const Bytes answer = code == request::kBeforeTransApp
-                             ? beforeTransAppAnswer("01", {})
-                             : fixedAnswer(data->code, data->length, {});
+    const Bytes answer = code == code::kBeforeTransApp ? beforeTransAppAnswer("01", {})
+                                                       : fixedAnswer(data->code, data->length, {});
     return schedule(when, answer, rule.faults);
   }
-  if (code == request::kSignStart || code == request::kSignStartPdx5000 || customerAnswerOf(code)) {
+  if (code == code::kSignStart || code == code::kSignStartPdx5000 || customerAnswerOf(code)) {
     // Taken without a word; the answer comes when the customer acts.
     waiting_ = Waiting{code, request, now, rule};
     return;
@@ -390,7 +389,7 @@ void PadSimulator::react(std::uint8_t code, const Bytes& request, const PadRule&
 
 void PadSimulator::startCustomerAction(Clock::time_point now) {
   const bool signStart =
-      waiting_->code == request::kSignStart || waiting_->code == request::kSignStartPdx5000;
+      waiting_->code == code::kSignStart || waiting_->code == code::kSignStartPdx5000;
   CustomerAction action;
   {
     const std::lock_guard lock(mutex_);
@@ -426,7 +425,7 @@ void PadSimulator::startCustomerAction(Clock::time_point now) {
       };
       for (const Stroke& stroke : signature.strokes()) {
         for (const PenPoint& p : stroke) point(p);
-        point({kPenUp, kPenUp});
+        point({code::kPenUp, code::kPenUp});
       }
     }
       return;
@@ -442,14 +441,14 @@ Bytes PadSimulator::answerFor(std::uint8_t code, const Bytes&, const CustomerAct
   const auto kind = customerAnswerOf(code);
   if (!kind) return {};
   switch (kind->code) {
-    case answer::kEntry:
+    case code::kEntryAnswer:
       return entryAnswer(action.data);
-    case answer::kPin:
+    case code::kPinAnswer:
       return pinAnswer(action.data);
-    case answer::kCard:
+    case code::kCardAnswer:
       return cardAnswer(action.data);
-    case answer::kAccount: {
-      Bytes out{answer::kAccount};
+    case code::kAccountAnswer: {
+      Bytes out{code::kAccountAnswer};
       out.insert(out.end(), action.data.begin(), action.data.end());
       return out;
     }

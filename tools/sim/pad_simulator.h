@@ -49,7 +49,8 @@ struct SimOptions {
 class PadSimulator;
 
 // Scripts the pad's reaction to the next request(s) with one code; takes effect at the end of
-// the statement that builds it:  sim.on(0xA0).nak(2);  sim.on(0xA3).answerAfter(150).esc();
+// the statement that builds it:  sim.on(code::kDeviceCheck).nak(2);
+// sim.on(code::kEntryRequest).answerAfter(150).esc();
 class RuleBuilder {
  public:
   RuleBuilder(PadSimulator& sim, std::uint8_t code) : sim_(sim), code_(code) {}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/frame_codec.h"
 #include "link/link_status.h"
 
 namespace orveka::sim {
@@ -17,7 +18,7 @@ struct RecordedFrame {
   Clock::time_point startedAt;         // its STX
   Clock::time_point at;                // its check byte
 
-  bool isPen() const { return bytes.size() > 1 && (bytes[1] == 0xB1 || bytes[1] == 0xB7); }
+  bool isPen() const { return bytes.size() > 1 && isPenCode(bytes[1]); }
   // The command or reply code (the pen code for a pen frame); 0 for a frame too short to have one.
   std::uint8_t code() const {
     if (isPen()) return bytes[1];

@@ -3,16 +3,16 @@
 #include <array>
 #include <cstring>
 
-#include "settings/key_value.h"
-#include "settings/secure_wipe.h"
+#include "base/key_value.h"
+#include "base/pad_codes.h"
+#include "base/secure_wipe.h"
+#include "settings/key_setting.h"
 #include "settings/setting_names.h"
 #include "sign/codec/sign_frame.h"
 #include "sign/codec/sign_image_codec.h"
 
 namespace orveka::sim {
 namespace {
-
-constexpr std::uint8_t kSeparator = 0x1C;  // the byte between sign data and trailer
 
 // Encrypts as the pad does: under the key the library decrypts with, so that its decryption
 // restores the frame (the library's own encrypt uses the other direction's key).
@@ -35,8 +35,8 @@ Bytes encryptForLibrary(const std::uint8_t* frame, std::size_t length,
 SignDataCipher signDataCipher(const SettingsBackend& keys) {
   KeyValue value;
   KeyValue master;
-  value.load(keys, setting::kSignKey);
-  master.load(keys, setting::kSignMasterKey);
+  loadKeyValue(keys, setting::kSignKey, value);
+  loadKeyValue(keys, setting::kSignMasterKey, master);
   return SignDataCipher(value, master);
 }
 
@@ -56,7 +56,7 @@ Bytes signDataAnswer(const SignPageImage& picture, const std::string& serialNumb
       frameLength > 0 ? encryptForLibrary(frame.data(), static_cast<std::size_t>(frameLength), keys)
                       : Bytes{};
 
-  Bytes out{0xB2};
+  Bytes out{code::kSignData};
   std::string serial = serialNumber;
   serial.resize(16, ' ');
   out.insert(out.end(), serial.begin(), serial.end());
@@ -64,7 +64,7 @@ Bytes signDataAnswer(const SignPageImage& picture, const std::string& serialNumb
   out.push_back(static_cast<std::uint8_t>(signData.size() & 0xFF));
   out.insert(out.end(), signData.begin(), signData.end());
   if (withTrailer) {
-    out.push_back(kSeparator);
+    out.push_back(code::kFieldSeparator);
     const Bytes trailer = signTrailer();
     out.insert(out.end(), trailer.begin(), trailer.end());
   }

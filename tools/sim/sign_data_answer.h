@@ -12,9 +12,9 @@ namespace orveka::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The 0xB2 answer for `picture`: serial number (16 bytes), big-endian length L, the picture
-// compressed and encrypted as the pad does it (DES under the working key derived for the
-// library's decryption), then, when `withTrailer`, one separator byte and the 32-byte trailer.
+// The sign data answer (code::kSignData) for `picture`: serial number (16 bytes), big-endian length
+// L, the picture compressed and encrypted as the pad does it (DES under the working key derived for
+// the library's decryption), then, when `withTrailer`, one separator byte and the 32-byte trailer.
 // Without trailer the frame ends right after the sign data. `keys` holds Sign-Key and
 // Sign-MasterKey; without usable keys the sign data is empty (L = 0).
 Bytes signDataAnswer(const SignPageImage& picture, const std::string& serialNumber,

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "settings/atomic_write_posix.h"
+#include "base/atomic_write_posix.h"
 #include "sign/bitmap/bitmap_temporary_names.h"
 #include "sign/bitmap/file_replace.h"
 

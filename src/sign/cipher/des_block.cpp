@@ -1,6 +1,6 @@
 #include "sign/cipher/des_block.h"
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace orveka {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "sign/cipher/des_block.h"
 
 namespace orveka {

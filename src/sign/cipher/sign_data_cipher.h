@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "settings/key_value.h"
+#include "base/key_value.h"
 
 namespace orveka {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 #include "sign/formats/checksums.h"
 #include "sign/formats/zlib_stored.h"
 

@@ -1,6 +1,5 @@
 // The signature window through the real GTK module: the tiled background picture, the bitmap
 // buttons' faces by state, and the live canvas in the drawing area, read back from the X server.
-#include "settings/settings_store.h"
 #include "sign/sign_dialog.h"
 #include "support/pty_pair.h"
 #include "ui/backend_gtk/gtk_dialog_units.h"
@@ -64,9 +63,7 @@ int canvasMismatches(const Capture& shot, const SignCanvas& canvas) {
 using GtkSignatureWindow = GtkDisplay;
 
 TEST_F(GtkSignatureWindow, ShowsTheTiledBackgroundTheFacesByStateAndTheLiveCanvas) {
-  TempSettings settings;
-  SettingsStore store(platformSettings());
-  SignDialog dialog(store);
+  SignDialog dialog;
   ModalRun modal(dialog);
   ASSERT_TRUE(waitForWindow(SignDialog::kTemplateId, SignDialog::kSignArea));
 

@@ -12,15 +12,10 @@ enum class CallStage {
   Request,      // the request and, where it is awaited on the caller's thread, its answer
 };
 
-// Link outcomes that end the call wherever they come: the port failed under it (the pad or its
-// adapter gone), or orveka_cancel ended the wait.
-constexpr bool endsTheCall(LinkStatus status) {
-  return status == LinkStatus::PortFailed || status == LinkStatus::CancelledOnPc;
-}
-
 // The export result of a link outcome at one stage: ORVEKA_OK for Ok; ORVEKA_PORT_FAILED for a
 // port that failed and ORVEKA_CANCELLED for a cancel on the PC, at any stage; else the stage's
-// failure. Every controller maps its link outcomes here, so a new outcome is placed once.
+// failure. Every controller maps its link outcomes here, so a new outcome is placed once; this
+// is the floor of the controllers, the first that makes the exports' results.
 constexpr int callResult(CallStage stage, LinkStatus status) {
   if (status == LinkStatus::Ok) return ORVEKA_OK;
   if (status == LinkStatus::PortFailed) return ORVEKA_PORT_FAILED;

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
-#include "link/port_listing.h"
+#include "link/device_id_text.h"
+#include "link/pad_port.h"
+#include "link/proc_locks.h"
 #include "link/serial_port.h"
+#include "settings/port_listing.h"
 #include "settings/settings_store.h"
 
 namespace orveka {
@@ -31,13 +33,21 @@ fs::path onMachine(const std::string& root, const std::string& device) {
   return isPseudoTerminal(device) ? fs::path(device) : fs::path(root + device);
 }
 
-// The first line of a small sysfs attribute, without trailing blanks; empty when absent.
+// The text of a small file of /sys or /proc, read up to `limit` bytes; empty when unreadable.
+std::string fileText(const fs::path& file, std::size_t limit) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  char chunk[4096];
+  while (in && text.size() < limit) {
+    in.read(chunk, static_cast<std::streamsize>(std::min(sizeof chunk, limit - text.size())));
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
+// A sysfs attribute holds one short line; a page is the most the kernel gives for one.
 std::string attribute(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return {};
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-  return line;
+  return sysfsAttributeValue(fileText(file, 4096));
 }
 
 std::string linkTargetName(const fs::path& link) {
@@ -98,33 +108,13 @@ std::string resolved(const std::string& root, const std::string& device) {
   return real.substr(root.size());
 }
 
-// The file system and inode of each lock in /proc/locks ("1: FLOCK ADVISORY WRITE 42
-// 00:05:1234 0 EOF"); it shows every process's locks, whoever runs them.
-std::set<std::pair<std::string, unsigned long long>> lockedInodes() {
-  std::set<std::pair<std::string, unsigned long long>> locked;
-  std::ifstream in("/proc/locks");
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string word;
-    std::vector<std::string> fields;
-    while (words >> word) fields.push_back(word);
-    // A "->" marks a waiter on the lock named before it: one more field.
-    const std::size_t at = fields.size() > 1 && fields[1] == "->" ? 6 : 5;
-    if (fields.size() <= at) continue;
-    const std::string& id = fields[at];
-    const std::size_t last = id.rfind(':');
-    if (last == std::string::npos) continue;
-    try {
-      locked.emplace(id.substr(0, last), std::stoull(id.substr(last + 1)));
-    } catch (...) {
-      // A field that is no number names no inode.
-    }
-  }
-  return locked;
+// /proc/locks shows every process's locks, whoever runs them. A machine with a great many
+// locks gives its first megabyte.
+std::set<LockedFile> lockedInodes() {
+  return lockedFilesOf(fileText("/proc/locks", std::size_t{1} << 20));
 }
 
-bool isLocked(const fs::path& file,
-              const std::set<std::pair<std::string, unsigned long long>>& locked) {
+bool isLocked(const fs::path& file, const std::set<LockedFile>& locked) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return false;
   char device[32];

@@ -1,4 +1,4 @@
-#include "report/trace_path.h"
+#include "settings/trace_path.h"
 
 #include <array>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "settings/settings_backend.h"
 
-namespace orveka::report {
+namespace orveka {
 namespace {
 
 constexpr const char* kTraceSetting = "ORVEKA_TRACE";
@@ -26,4 +26,4 @@ std::string traceFilePath(const SettingsBackend& settings) {
   return path.substr(0, path.find('\0'));
 }
 
-}  // namespace orveka::report
+}  // namespace orveka

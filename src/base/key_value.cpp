@@ -1,10 +1,9 @@
-#include "settings/key_value.h"
+#include "base/key_value.h"
 
 #include <cstring>
 #include <string>
 
-#include "report/failure_note.h"
-#include "settings/secure_wipe.h"
+#include "base/secure_wipe.h"
 
 namespace orveka {
 
@@ -51,22 +50,10 @@ std::string KeyValue::whyMalformed(const std::uint8_t* bytes, std::size_t size) 
   return std::to_string(digits) + " hexadecimal digits, 16 expected";
 }
 
-bool KeyValue::load(const SettingsBackend& backend, const char* name) {
-  std::array<std::uint8_t, kDigits + 1> raw{};
-  const ValueRead got = backend.read(name, raw);
-  const bool ok = got.status == ValueStatus::Ok && wellFormed(raw.data(), got.size);
+bool KeyValue::take(const std::uint8_t* bytes, std::size_t size) {
+  const bool ok = wellFormed(bytes, size);
   wipe();
-  if (ok) std::memcpy(digits_.data(), raw.data(), kDigits);
-  if (!ok) {
-    const std::string why =
-        got.status == ValueStatus::Missing  ? "is not set"
-        : got.status == ValueStatus::Failed ? "cannot be read from the settings"
-        : got.status == ValueStatus::TooSmall
-            ? "is malformed: " + std::to_string(got.size) + " bytes, 16 hexadecimal digits expected"
-            : "is malformed: " + whyMalformed(raw.data(), got.size);
-    report::noteFailure(std::string(name) + " " + why);
-  }
-  secureWipe(raw.data(), raw.size());
+  if (ok) std::memcpy(digits_.data(), bytes, kDigits);
   return ok;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string>
-
-#include "settings/settings_backend.h"
 
 namespace orveka {
 
@@ -18,10 +18,10 @@ class KeyValue {
   KeyValue& operator=(const KeyValue&) = delete;
   ~KeyValue();
 
-  // Reads and validates the value `name`: exactly 16 digits 0-9, A-F, optionally followed by one
-  // NUL or one newline. False (and the digits cleared, the reason noted) for a missing or
-  // malformed value.
-  bool load(const SettingsBackend& backend, const char* name);
+  // Takes the digits of a value as read: exactly 16 digits 0-9, A-F, optionally followed by one
+  // NUL or one newline. False (and the digits cleared) for a malformed value. The settings load
+  // it (settings/key_setting.h).
+  bool take(const std::uint8_t* bytes, std::size_t size);
 
   const char* text() const { return digits_.data(); }
   bool valid() const { return digits_[0] != '\0'; }

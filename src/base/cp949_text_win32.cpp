@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/frame_text.h"
+#include "base/cp949_text.h"
 
-namespace orveka::report {
+namespace orveka {
 namespace {
 
 constexpr UINT kCodePage949 = 949;
@@ -41,4 +41,4 @@ std::string cp949ToUtf8(std::span<const std::uint8_t> text) {
   return out;
 }
 
-}  // namespace orveka::report
+}  // namespace orveka

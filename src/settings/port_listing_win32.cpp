@@ -5,11 +5,12 @@
 // clang-format on
 
 #include <algorithm>
-#include <cwctype>
 #include <map>
 
-#include "link/port_listing.h"
+#include "link/device_id_text.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
+#include "settings/port_listing.h"
 
 namespace orveka {
 namespace {
@@ -22,14 +23,6 @@ std::string utf8Of(const std::wstring& text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
                       nullptr, nullptr);
   return out;
-}
-
-// The port number of "COM5"; 0 for anything else.
-unsigned comNumber(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0) return 0;
-  if (name.find_first_not_of("0123456789", 3) != std::string::npos || name[3] == '0') return 0;
-  const unsigned n = static_cast<unsigned>(std::stoul(name.substr(3)));
-  return n >= kFirstPort && n <= kLastPort ? n : 0;
 }
 
 // SERIALCOMM: one value per port, its name the driver's device (\Device\Serial0) and its data
@@ -53,7 +46,7 @@ std::map<unsigned, ListedPort> serialCommPorts() {
     if (got != ERROR_SUCCESS || type != REG_SZ) continue;
     ListedPort port;
     port.device = utf8Of(data);
-    const unsigned n = comNumber(port.device);
+    const unsigned n = comPortNumber(port.device);
     if (n == 0) continue;
     port.com = n;
     port.kind = "serial";
@@ -81,32 +74,18 @@ std::wstring instanceId(DEVINST instance) {
   return id;
 }
 
-// The four hex digits after "VID_" (or "PID_") in an instance or hardware id; empty when none.
-std::string idField(std::wstring id, const wchar_t* name) {
-  std::transform(id.begin(), id.end(), id.begin(), [](wchar_t c) { return std::towupper(c); });
-  const std::size_t at = id.find(name);
-  if (at == std::wstring::npos || at + 8 > id.size()) return {};
-  std::string digits;
-  for (std::size_t i = at + 4; i < at + 8; ++i) {
-    if (!std::iswxdigit(id[i])) return {};
-    digits += static_cast<char>(std::towlower(id[i]));
-  }
-  return digits;
-}
-
 // The USB identity from the port's own id or the ids of the devices above it: a USB device's id
 // is USB\VID_0403&PID_6001\<serial number>, where a device without one has a made-up last part
 // holding '&'.
 void readUsbIdentity(DEVINST instance, ListedPort* port) {
   for (int up = 0; up < 4; ++up) {
-    const std::wstring id = instanceId(instance);
+    const std::string id = utf8Of(instanceId(instance));
     if (port->usbVendorId.empty()) {
-      port->usbVendorId = idField(id, L"VID_");
-      port->usbProductId = idField(id, L"PID_");
+      port->usbVendorId = usbIdField(id, "VID_");
+      port->usbProductId = usbIdField(id, "PID_");
     }
-    if (id.rfind(L"USB\\VID_", 0) == 0 && id.find(L"&MI_") == std::wstring::npos) {
-      const std::wstring last = id.substr(id.rfind(L'\\') + 1);
-      if (last.find(L'&') == std::wstring::npos) port->serialNumber = utf8Of(last);
+    if (isUsbDeviceId(id)) {
+      port->serialNumber = usbSerialNumberOf(id);
       break;
     }
     DEVINST parent = 0;
@@ -134,7 +113,7 @@ void addSetupApiDetails(std::map<unsigned, ListedPort>& ports) {
         RegQueryValueExW(key, L"PortName", nullptr, &type, reinterpret_cast<BYTE*>(name), &size);
     RegCloseKey(key);
     if (got != ERROR_SUCCESS || type != REG_SZ) continue;
-    const auto found = ports.find(comNumber(utf8Of(name)));
+    const auto found = ports.find(comPortNumber(utf8Of(name)));
     if (found == ports.end()) continue;
     ListedPort& port = found->second;
     port.friendlyName = utf8Of(deviceProperty(set, &device, SPDRP_FRIENDLYNAME));

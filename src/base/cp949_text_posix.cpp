@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "report/frame_text.h"
+#include "base/cp949_text.h"
 
-namespace orveka::report {
+namespace orveka {
 
 std::string cp949ToUtf8(std::span<const std::uint8_t> text) {
   const auto end = std::find(text.begin(), text.end(), std::uint8_t{0});
@@ -32,4 +32,4 @@ std::string cp949ToUtf8(std::span<const std::uint8_t> text) {
   return out;
 }
 
-}  // namespace orveka::report
+}  // namespace orveka

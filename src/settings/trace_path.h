@@ -3,13 +3,11 @@
 #include <string>
 
 namespace orveka {
-class SettingsBackend;
-}
 
-namespace orveka::report {
+class SettingsBackend;
 
 // The trace file named for a call: $ORVEKA_TRACE, else the setting ORVEKA_TRACE (on Windows the
 // registry value under Software\ORVEKA); empty when neither is set.
 std::string traceFilePath(const SettingsBackend& settings);
 
-}  // namespace orveka::report
+}  // namespace orveka

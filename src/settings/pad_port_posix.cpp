@@ -1,6 +1,6 @@
 #include <string>
 
-#include "link/serial_port.h"
+#include "settings/pad_port.h"
 #include "settings/settings_store.h"
 
 namespace orveka {

@@ -1,4 +1,4 @@
-#include "settings/atomic_write_posix.h"
+#include "base/atomic_write_posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,0 +1,12 @@
+#include "settings/pad_port.h"
+
+#include "settings/settings_store.h"
+
+namespace orveka {
+
+PadPort padPort(const SettingsStore& settings, unsigned port) {
+  return {port, portDeviceName(settings, port), portLabel(settings, port),
+          &padModelFacts(settings.checkedModel())};
+}
+
+}  // namespace orveka
