@@ -52,6 +52,7 @@ export function errorOf(error) {
 // Close codes the bridge gives a connection it refuses after the handshake.
 const CLOSE_NOT_ALLOWED = 4003;
 const CLOSE_TRY_AGAIN_LATER = 1013;
+const CLOSE_TOO_BIG = 1009;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -119,7 +120,11 @@ export class OrvekaPad {
         const refused = close.code === CLOSE_NOT_ALLOWED;
         const why =
           close.reason ||
-          (refused ? "not allowed" : "the connection to the bridge closed (" + close.code + ")");
+          (refused
+            ? "not allowed"
+            : close.code === CLOSE_TOO_BIG
+              ? "the bridge takes messages of up to 256 KiB; it closed the connection (1009)"
+              : "the connection to the bridge closed (" + close.code + ")");
         const Lost = refused ? NotAllowed : close.code === CLOSE_TRY_AGAIN_LATER ? Busy : ConnectionLost;
         for (const waiting of this._pending.values()) waiting.reject(new Lost(why, close.code));
         this._pending.clear();

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { NotAllowed, OrvekaPad, TooManyRequests } from "../src/orveka-signpad.js";
+import { ConnectionLost, NotAllowed, OrvekaPad, TooManyRequests } from "../src/orveka-signpad.js";
 import { Bridge, SIGNPAD, WebSocket, closed, nextMessage, opened, rawSocket } from "./bridge_fixture.mjs";
 
 const ALLOWED = "https://pos.example.com";
