@@ -124,7 +124,10 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     context.ebExport = state_->options.ebExport;
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
-    context.mayCancel = [s, this] { return !s->busy || s->callOrigin == origin_; };
+    // A page cancels its own origin's calls; a local program (it has the token) any call.
+    context.mayCancel = [s, this] {
+      return !s->busy || origin_.empty() || s->callOrigin == origin_;
+    };
     handler_.emplace(state_->pad, std::move(context));
   }
 

@@ -61,6 +61,29 @@ describe("who may use the bridge", () => {
     await stillServes();
   });
 
+  test("a page may not cancel another origin's call", async () => {
+    const signer = rawSocket(bridge, { origin: ALLOWED });
+    const other = rawSocket(bridge, { origin: "http://127.0.0.1:" + bridge.port });
+    await Promise.all([opened(signer), opened(other)]);
+    const replies = [];
+    const signed = new Promise((resolve) =>
+      signer.on("message", (data) => {
+        const message = JSON.parse(String(data));
+        if (message.method === "event" && message.params.kind === "requestTaken") {
+          other.send(JSON.stringify({ jsonrpc: "2.0", id: 9, method: "cancel" }));
+        }
+        if (message.id === 1) resolve(message);
+      }),
+    );
+    other.on("message", (data) => replies.push(JSON.parse(String(data))));
+    signer.send(JSON.stringify({ jsonrpc: "2.0", id: 1, method: "sign", params: { amount: "100" } }));
+    const reply = await signed;
+    assert.ok(reply.result.result > 0, JSON.stringify(reply).slice(0, 200));
+    assert.equal(replies[0].error.code, -32003);
+    signer.close();
+    other.close();
+  });
+
   test("any listen address but the loopback's is refused", async () => {
     const { spawnSync } = await import("node:child_process");
     for (const address of ["0.0.0.0", "::", "192.168.1.10"]) {
