@@ -96,11 +96,12 @@ for arch in i686 x86_64; do
 done
 
 # signpad.exe as the zip ships it (stripped, the DLL beside it) against pads on pseudo-terminals
-# behind its COM ports: the registry settings, a call, SignTest, exit statuses.
+# behind its COM ports: the registry settings, a call, SignTest, exit statuses, the bridge (Debian's
+# python3 for its python3-websocket client).
 version="$(sed -n 's/^project(OrvekaSignPad VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 for arch in x86 x64; do
   step "signpad.exe $arch from the zip under Wine"
-  timeout 600 python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
+  timeout 600 /usr/bin/python3 tests/win32/signpad_under_wine.py --prefix "out/wine-signpad-$arch" \
     "out/dist-test/unpacked/OrvekaSignPad-$version/$arch/signpad.exe"
 done
 
