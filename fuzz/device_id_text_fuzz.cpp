@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "link/device_id_text.h"
+#include "link/pad_port.h"
 #include "link/serial_port.h"
 
 namespace {
