@@ -311,6 +311,9 @@ typedef struct OrvekaEvent {
 } OrvekaEvent;
 typedef void(ORVEKA_CALL* OrvekaEventHandler)(const OrvekaEvent* event, void* context);
 
+/* What orveka_set_event_handler and orveka_set_wait_limit return when they changed nothing. */
+enum { ORVEKA_NOT_CHANGED = -1 };
+
 /**
  * One handler for the process (NULL removes it); `context` is handed back with every event.
  * Every export call that runs (the pad and settings exports; not orveka_cancel, orveka_last_error,
@@ -323,7 +326,7 @@ typedef void(ORVEKA_CALL* OrvekaEventHandler)(const OrvekaEvent* event, void* co
  * only after its CALL_ENDED was delivered. A slow handler holds up no frame on the line (pen
  * events wait for it, up to ORVEKA_EVENT_PEN_QUEUE), but it delays the call's return. It may
  * call orveka_cancel; any other export called from it is refused ("another call is running").
- * @return 0, or -1 (nothing changed) while a call runs.
+ * @return 0, or ORVEKA_NOT_CHANGED (-1) while a call runs.
  */
 ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context);
 
@@ -334,7 +337,7 @@ ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, 
  * would end it (ORVEKA_CANCELLED; the error line says "the customer did not act within N s").
  * It does not stop an e-money exchange without a window once its request is on the pad. 0 = no
  * bound (the default). Per process; each wait takes the value it finds as it begins.
- * @return the previous value; -1 (nothing changed) for a negative one.
+ * @return the previous value; ORVEKA_NOT_CHANGED (-1) for a negative one.
  */
 ORVEKA_API int ORVEKA_CALL orveka_set_wait_limit(int milliseconds);
 

@@ -228,6 +228,8 @@ namespace Orveka
         public const int ORVEKA_EVENT_CALL_ENDED = 9;
         /// Pen events that may wait for a slow handler; later points are dropped meanwhile.
         public const int ORVEKA_EVENT_PEN_QUEUE = 8192;
+        /// What orveka_set_event_handler and orveka_set_wait_limit return when nothing changed.
+        public const int ORVEKA_NOT_CHANGED = -1;
 
         /// One event, as the library sends it (fields are only ever added at the end).
         [StructLayout(LayoutKind.Sequential)]

@@ -425,11 +425,12 @@ const char* ORVEKA_CALL orveka_version(void) {
 // ---- 0.3: watching a call, a bound on the customer's wait, and the signature as data.
 
 int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context) {
-  return orveka::report::setEventHandler(handler, context) ? 0 : -1;
+  return orveka::report::setEventHandler(handler, context) ? int{ORVEKA_OK}
+                                                           : int{ORVEKA_NOT_CHANGED};
 }
 
 int ORVEKA_CALL orveka_set_wait_limit(int milliseconds) {
-  return orveka::waitLimit::set(milliseconds);
+  return orveka::waitLimit::set(milliseconds).value_or(ORVEKA_NOT_CHANGED);
 }
 
 int ORVEKA_CALL orveka_last_signature(int format, void* out, int size) {

@@ -19,8 +19,8 @@ std::atomic<int>& ranOutAt() {
 
 }  // namespace
 
-int set(int milliseconds) {
-  if (milliseconds < 0) return -1;
+std::optional<int> set(int milliseconds) {
+  if (milliseconds < 0) return std::nullopt;
   return limit().exchange(milliseconds);
 }
 
