@@ -72,9 +72,10 @@ class PadLink {
   // a frame).
   ReceivedFrame receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor = WakeFor::AnyFrame);
   // Sits out `ms` without watching the line, then takes what came meanwhile, so that a reader
-  // of frames that stream in (pen points) wakes once per gather rather than once per frame. At
-  // once when unassembled bytes already wait or the wait is interrupted. Nothing is lost: bytes
-  // the inbox cannot take stay with the port for the next receive.
+  // of frames that stream in (pen points) wakes once per gather rather than once per frame or
+  // byte. At once when a whole frame already waits or the wait is interrupted; the start of a
+  // frame that waits is kept, and the gather brings its rest. Nothing is lost: bytes the inbox
+  // cannot take stay with the port for the next receive.
   void gatherInput(std::uint32_t ms);
   // Waits at most `ms` for the first byte of the next frame without taking it, at once when
   // bytes already wait, so that a reader idle for a long time wakes once per `ms` rather than once
@@ -126,8 +127,14 @@ class PadLink {
   // What a receive may take beyond its time-out: the line time of the longest frame the buffer
   // holds, at the speed the link was opened with (535 ms at 38400, 2139 ms at 9600).
   std::uint32_t receiveLineTimeMs() const;
+  // The whole milliseconds `bytes` bytes take on the line at the link's speed (rounded down).
+  std::uint32_t lineTimeMs(std::size_t bytes) const {
+    return static_cast<std::uint32_t>(bytes * 10 * 1000 / speed_);
+  }
 
  private:
+  // The inbox holds the end of a frame (whole or not), so a receive needs no wait.
+  bool frameInInbox() const;
   // Milliseconds of the monotonic clock.
   static std::uint64_t nowMs();
   std::uint64_t receiveDeadline(std::uint32_t timeoutMs) const;

@@ -45,6 +45,8 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t dea
                                       bool lineBusy, WakeFor wakeFor) {
   FrameReceive receive(frameBuffer_, timeoutMs, nowMs(), deadlineMs, lineBusy, wakeFor);
   if (cancelRequested()) return {cancelledOnPc(), {}};
+  // The last read emptied the port: the bytes still to come are on the wire.
+  bool portEmptied = false;
   for (;;) {
     inboxAt_ += receive.take({inbox_.data() + inboxAt_, inboxEnd_ - inboxAt_}, nowMs());
     if (receive.frameEnded()) {
@@ -59,10 +61,25 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t dea
     // delivers, a frame too long for the buffer) is a bad frame once the receive has had its time.
     const std::optional<FrameReceive::Wait> wait = receive.nextWait(nowMs());
     if (!wait) return {receive.result(), {}};
-    // The wait ends once the frame can have come whole, or at its time-out with what came by
-    // then; bytes past this frame wait for the next receive.
-    port_.setWakeThreshold(wait->wakeThreshold);
-    switch (port_.waitForEvent(wait->ms)) {
+    // Bytes on the wire come no faster than the line carries them, and a terminal wakes its
+    // waiter for each byte a cable brings: the part of the wait in which the rest of the frame
+    // cannot have come is sat out without watching the line (a slice at a time, so that a line
+    // that hangs up mid-frame is seen soon), and what came meanwhile is taken.
+    constexpr std::uint32_t kLongestSitMs = 50;
+    const std::uint32_t sat =
+        portEmptied ? std::min({wait->ms, lineTimeMs(wait->wakeThreshold - 1), kLongestSitMs}) : 0;
+    SerialPort::Wait waited = SerialPort::Wait::Timeout;
+    if (sat != 0) {
+      waited = port_.sitOut(sat);
+      if (waited != SerialPort::Wait::Interrupted) waited = port_.waitForEvent(0);
+    }
+    if (waited == SerialPort::Wait::Timeout) {
+      // The wait ends once the frame can have come whole, or at its time-out with what came by
+      // then; bytes past this frame wait for the next receive.
+      port_.setWakeThreshold(wait->wakeThreshold);
+      waited = port_.waitForEvent(wait->ms - sat);
+    }
+    switch (waited) {
       case SerialPort::Wait::Received:
         break;
       case SerialPort::Wait::Timeout:
@@ -85,16 +102,31 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t dea
       return {portFailed("receiving", error), {}};
     }
     inboxEnd_ = got;
+    portEmptied = got < inbox_.size();
   }
 }
 
+bool PadLink::frameInInbox() const {
+  // An assembler without a buffer only follows the frame's structure to its end.
+  FrameAssembler probe(nullptr, 0);
+  return std::any_of(inbox_.begin() + static_cast<std::ptrdiff_t>(inboxAt_),
+                     inbox_.begin() + static_cast<std::ptrdiff_t>(inboxEnd_),
+                     [&probe](std::uint8_t byte) { return probe.push(byte); });
+}
+
 void PadLink::gatherInput(std::uint32_t ms) {
-  if (inboxAt_ < inboxEnd_) return;
+  if (frameInInbox()) return;
+  // The start of a frame stays at the front of the inbox, and its rest is read behind it: the
+  // gather, not a wait on the line, brings what it lacks.
+  std::copy(inbox_.begin() + static_cast<std::ptrdiff_t>(inboxAt_),
+            inbox_.begin() + static_cast<std::ptrdiff_t>(inboxEnd_), inbox_.begin());
+  inboxEnd_ -= inboxAt_;
+  inboxAt_ = 0;
   if (port_.sitOut(ms) == SerialPort::Wait::Interrupted) return;
   std::size_t got = 0;
-  inboxAt_ = 0;
-  inboxEnd_ = 0;
-  if (port_.read(inbox_.data(), inbox_.size(), &got) == 0) inboxEnd_ = got;
+  if (port_.read(inbox_.data() + inboxEnd_, inbox_.size() - inboxEnd_, &got) == 0) {
+    inboxEnd_ += got;
+  }
 }
 
 void PadLink::awaitInput(std::uint32_t ms) {
