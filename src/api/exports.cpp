@@ -98,11 +98,22 @@ int enterWithAmount(const CallTitle& callTitle, const char* amount, Required req
   });
 }
 
-// A signature call that ends before its exchange writes no picture: none from an earlier call may
-// stay at the path to be taken for this one.
-int endedWithoutPicture(const char* bmpFile, int result) {
-  if (bmpFile != nullptr) orveka::removePlainFile(bmpFile);
-  return result;
+// A signature call that writes no new picture at its path (any failure, sign data of length 0, a
+// write that failed) removes the file an earlier call left there, so that it is never taken for
+// this signature; the result stays as it is. One that can be neither replaced nor removed is
+// named in the error line of a call that returns its sign data.
+template <typename Body>
+int signatureCall(const CallTitle& callTitle, const char* bmpFile, Body&& body) {
+  return runCall(callTitle, [&]() -> int {
+    const int result = body();
+    if (!theApp().sign.takePictureWritten() && bmpFile != nullptr &&
+        !orveka::removePlainFile(bmpFile)) {
+      orveka::report::notePartialFailure(
+          std::string("the BMP file was not written, and the earlier file at ") + bmpFile +
+          " cannot be removed: it is not this signature");
+    }
+    return result;
+  });
 }
 
 // The signature's settings as readSignSettings left them; its keys are read when the exchange
@@ -189,44 +200,38 @@ extern "C" {
 
 int ORVEKA_CALL sign_call(int port, int speed, const char* amount, char* serialOut,
                           unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  return runCall(title("sign_call", port, speed), [&]() -> int {
-    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
-      return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
-    }
+  return signatureCall(title("sign_call", port, speed), bmpFile, [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
     // The same model check as every other export: a record the check cannot read stops here too.
-    if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-    if (!settings.writeSignMode("0")) return endedWithoutPicture(bmpFile, ORVEKA_PORT_FAILED);
-    if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.writeSignMode("0")) return ORVEKA_PORT_FAILED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
   });
 }
 
 int ORVEKA_CALL sign_callA(int port, int speed, const char* amount, char* serialOut,
                            unsigned char* signData, unsigned char* trailer, const char* bmpFile) {
-  return runCall(title("sign_callA", port, speed), [&]() -> int {
-    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) {
-      return endedWithoutPicture(bmpFile, ORVEKA_REQUEST_FAILED);
-    }
+  return signatureCall(title("sign_callA", port, speed), bmpFile, [&]() -> int {
+    if (!allGiven({amount, serialOut, signData, trailer, bmpFile})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
     settings.writeSignMode("0");
-    if (!settings.checkModel()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
-    if (!settings.readSignSettings()) return endedWithoutPicture(bmpFile, ORVEKA_NOT_CONFIGURED);
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     return signatureExchange(port, speed, amount, serialOut, signData, trailer, bmpFile);
   });
 }
 
 int ORVEKA_CALL SignTest(int port, const char* modelRecord) {
-  return runCall(title("SignTest", port, 38400), [&]() -> int {
+  constexpr const char* kTestPicture = "outfile.bmp";
+  return signatureCall(title("SignTest", port, 38400), kTestPicture, [&]() -> int {
     if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
     auto& settings = theApp().settings;
     settings.writeModel(modelRecord);
-    constexpr const char* kTestPicture = "outfile.bmp";
-    if (!settings.writeSignMode("1")) return endedWithoutPicture(kTestPicture, ORVEKA_PORT_FAILED);
-    if (!settings.checkModel()) return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
-    if (!settings.readSignSettings()) {
-      return endedWithoutPicture(kTestPicture, ORVEKA_NOT_CONFIGURED);
-    }
+    if (!settings.writeSignMode("1")) return ORVEKA_PORT_FAILED;
+    if (!settings.checkModel()) return ORVEKA_NOT_CONFIGURED;
+    if (!settings.readSignSettings()) return ORVEKA_NOT_CONFIGURED;
     // Output areas of its own; the sign data area holds the longest sign data the pad can send.
     char serial[16] = {};
     unsigned char signData[1536] = {};

@@ -9,7 +9,7 @@
 #include "keypad/password_dialog.h"
 #include "keypad/pin_dialog.h"
 #include "settings/settings_store.h"
-#include "sign/sign_dialog.h"
+#include "sign/sign_exchange.h"
 
 namespace orveka {
 
@@ -22,7 +22,7 @@ class SignPadApp {
 
   SettingsStore settings;
   CustomerNumberDialog customerNumber;
-  SignDialog sign;
+  SignExchange sign;
   PinDialog pin;
   PasswordDialog password;
   RfCardDialog rfCard;

@@ -4,8 +4,8 @@
 #include "base/pad_codes.h"
 #include "reader/call_result.h"
 #include "report/call_events.h"
-#include "sign/sign_dialog.h"
 #include "sign/sign_requests.h"
+#include "sign/sign_window.h"
 
 namespace orveka {
 namespace {
@@ -21,41 +21,37 @@ constexpr std::uint32_t kIdleWaitMs = 1000;
 
 }  // namespace
 
-void SignDialog::startReader() {
+void SignWindow::startReader() {
   stopReader();
   lastX_ = code::kPenUp;
   lastY_ = code::kPenUp;
   // A new signature (or one asked again): the strokes before it are void.
-  penRecording_.restart();
+  recording_.restart();
   // Without a reader the window still ends by its buttons and its no-signature timer.
-  penReader_.start([this] { penReaderMain(); });
+  reader_.start([this] { readPen(); });
 }
 
-void SignDialog::stopReader() {
-  penReader_.stop();
-}
-
-void SignDialog::penReaderMain() {
+void SignWindow::readPen() {
   // A caller who watches the pen gets each point as it arrives: no settling, no gathering.
   const bool watched = report::eventsDelivering();
   // Stopping the reader interrupts the port, which ends this wait at once.
-  if (!watched) link.sitOut(kSettleMs);
-  while (!penReader_.stopRequested()) {
+  if (!watched) link_.sitOut(kSettleMs);
+  while (!reader_.stopRequested()) {
     char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    const LinkStatus status = readPenEvent(link, &kind, &x, &y, kIdleWaitMs);
+    const LinkStatus status = readPenEvent(link_, &kind, &x, &y, kIdleWaitMs);
     // A failed port or a cancel on the PC ends the call: the window closes, and the exchange
-    // learns why from penReaderEndedBy_.
+    // learns why from linkEnding().
     if (endsTheCall(status)) {
-      penReaderEndedBy_.store(status);
+      readerEndedBy_.store(status);
       postMessage(ui::kWmClose);
       break;
     }
     if (status != LinkStatus::Ok || kind != '1') continue;
     takePenPoint(x, y);
     // Once the points read so far are drawn, the next ones are left to come in together.
-    if (!watched) link.gatherInput(kGatherMs);
+    if (!watched) link_.gatherInput(kGatherMs);
   }
 }
 

@@ -1,61 +1,37 @@
 // The signature exchange: sign start, the window, the sign data, the BMP file and the copies.
+#include "sign/sign_exchange.h"
+
 #include <algorithm>
-#include <optional>
 #include <string>
 
+#include "cards/amount_text.h"
 #include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
-#include "sign/bitmap/file_remove.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
-#include "sign/sign_dialog.h"
+#include "sign/codec/sign_image_codec.h"
 #include "sign/sign_requests.h"
 #include "sign/sign_texts.h"
 
 namespace orveka {
 
-SignDialog::SignDialog() : BackgroundDialog(kTemplateId), penReader_(link) {}
-
-SignDialog::~SignDialog() {
-  stopReader();
-}
-
-int SignDialog::run(const PadPort& port, std::uint32_t speed, const SignSettings& settings,
-                    const char* amountText, char* serialOut, std::uint8_t* signDataOut,
-                    std::uint8_t* trailerOut, const char* fileName) {
-  bitmapWritten_ = false;
+int SignExchange::run(const PadPort& port, std::uint32_t speed, const SignSettings& settings,
+                      const char* amountText, char* serialOut, std::uint8_t* signDataOut,
+                      std::uint8_t* trailerOut, const char* fileName) {
+  pictureWritten_ = false;
   settings_ = settings;
-  dropCapture();
-  const int result =
-      exchange(port, speed, amountText, serialOut, signDataOut, trailerOut, fileName);
-  // Points of a signature that did not end well go now; a good one's were taken by finish.
-  penRecording_.wipe();
-  // No new picture from this call: an earlier one at the path would be taken for this signature.
-  // One that can be neither replaced nor removed is named in the error line of a call that
-  // returns its sign data.
-  if (!bitmapWritten_ && fileName != nullptr && !removePlainFile(fileName)) {
-    report::notePartialFailure(
-        std::string("the BMP file was not written, and the earlier file at ") + fileName +
-        " cannot be removed: it is not this signature");
-  }
-  return result;
-}
-
-int SignDialog::exchange(const PadPort& port, std::uint32_t speed, const char* amountText,
-                         char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
-                         const char* fileName) {
+  signData_.fill(0);
+  signTrailer_.fill(0);
+  signDataLength_ = 0;
+  if (capture_.has_value()) capture_->wipe();
+  capture_.reset();
   // Refused before anything reaches the pad: the customer must never sign for an amount other
-  // than the caller's, and a signature with nowhere to go is not asked for.
-  if (amountText == nullptr || serialOut == nullptr || signDataOut == nullptr ||
-      trailerOut == nullptr || fileName == nullptr) {
-    report::noteFailure("an argument the call needs is NULL");
-    return ORVEKA_REQUEST_FAILED;
-  }
-  std::array<char, 17> amountLine{};
-  if (!buildAmountLine(amountText, amountLine)) {
+  // than the caller's.
+  if (!amountFits(amountText)) {
     report::noteFailure("the amount text is longer than 10 characters");
     return ORVEKA_REQUEST_FAILED;
   }
+  const std::array<char, 17> amountLine = orveka::amountLine(amountText);
   // Both keys are checked before the port is opened; the master key is needed only to derive
   // the cipher's working keys, so its text goes at once. Sign-Key is also sent with each sign
   // start. Both are wiped when the call ends.
@@ -68,87 +44,77 @@ int SignDialog::exchange(const PadPort& port, std::uint32_t speed, const char* a
     }
     cipher.emplace(signKey, masterKey);
   }
-
-  drawingStopped.store(0);
-  stopReader();
-  signData_.fill(0);
-  signTrailer_.fill(0);
-  signDataLength_ = 0;
-
-  link.close();
-  if (const LinkStatus opened = link.open(port, speed); opened != LinkStatus::Ok) {
-    detachButtons();
-    link.close();
+  link_.close();
+  if (const LinkStatus opened = link_.open(port, speed); opened != LinkStatus::Ok) {
+    link_.close();
     return callResult(CallStage::Open, opened);
   }
-  amountLine_ = amountLine;
-  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-    link.close();
-    return callResult(CallStage::DeviceCheck, checked);
-  }
-  // The closing device check brings the pad back to idle; a dead port takes none, and its
-  // outcome is not the call's.
-  const auto endAfterExchange = [this](LinkStatus status, int result) {
-    detachButtons();
-    if (status != LinkStatus::PortFailed) {
-      const report::FailureNoteKept kept;
-      link.deviceCheck();
-    }
-    link.close();
-    return result;
-  };
-
-  for (;;) {
-    if (const LinkStatus started =
-            requestSignStart(link, signKey, amountLine_.data(), signText::kPleaseSign,
-                             signText::kBlankLine, signText::kBlankLine);
-        started != LinkStatus::Ok) {
-      return endAfterExchange(started, callResult(CallStage::Request, started));
-    }
-    // Messages are taken from here on, so a pen-up timer or a cancel that comes before the
-    // window has opened is not lost.
-    acceptMessages();
-    penReaderEndedBy_.store(LinkStatus::Ok);
-    startReader();
-    const std::intptr_t ended = DoModal();
-    stopReader();
-    if (const LinkStatus readerEnd = penReaderEndedBy_.load(); endsTheCall(readerEnd)) {
-      return endAfterExchange(readerEnd, callResult(CallStage::Request, readerEnd));
-    }
-    if (ended != ui::kIdOk) {
-      // Cancelled (button, Esc, close, no-signature timer), or no window could be made.
-      if (retryRequested.load() != 1) {
-        report::noteFailure("the signature was cancelled on the PC");
-        return endAfterExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
-      }
-      resetState();
-      retryRequested.store(0);
-      report::signRestarted();
-    } else {
-      const Fetch fetched = fetchSignData(*cipher, serialOut);
-      if (fetched != Fetch::Failed) break;
-      // A failed port or a cancel ends the call; any other failure starts the signature over.
-      if (endsTheCall(fetchStatus_)) {
-        return endAfterExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
-      }
-      detachButtons();
-      resetState();
-      report::signRestarted();
-      link.deviceCheck();
-    }
-    amountLine_ = amountLine;
-    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-      link.close();
-      return callResult(CallStage::DeviceCheck, checked);
-    }
-  }
-
-  finish(*cipher, signDataOut, trailerOut, fileName);
-  return signDataLength_;
+  const int result =
+      signOnPad(signKey, *cipher, amountLine.data(), serialOut, signDataOut, trailerOut, fileName);
+  // Points of a signature that did not end well go now; a good one's were taken for the capture.
+  window_.forget();
+  return result;
 }
 
-SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serialOut) {
-  drawingStopped.store(0);
+int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, const char* amountLine,
+                            char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
+                            const char* fileName) {
+  for (;;) {
+    if (const LinkStatus checked = link_.deviceCheck(); checked != LinkStatus::Ok) {
+      link_.close();
+      return callResult(CallStage::DeviceCheck, checked);
+    }
+    if (const LinkStatus started =
+            requestSignStart(link_, signKey, amountLine, signText::kPleaseSign,
+                             signText::kBlankLine, signText::kBlankLine);
+        started != LinkStatus::Ok) {
+      return endExchange(started, callResult(CallStage::Request, started));
+    }
+    switch (window_.show(buildsOnPc())) {
+      case SignWindow::Ending::LinkEnded:
+        return endExchange(window_.linkEnding(),
+                           callResult(CallStage::Request, window_.linkEnding()));
+      case SignWindow::Ending::Cancelled:
+        report::noteFailure("the signature was cancelled on the PC");
+        return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
+      case SignWindow::Ending::AskedAgain:
+        report::signRestarted();
+        continue;
+      case SignWindow::Ending::Confirmed:
+        break;
+    }
+    if (fetchSignData(cipher, serialOut) != Fetch::Failed) break;
+    // A failed port or a cancel ends the call; any other failure starts the signature over,
+    // after a check that brings the pad back to idle.
+    if (endsTheCall(fetchStatus_)) {
+      return endExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
+    }
+    report::signRestarted();
+    link_.deviceCheck();
+  }
+
+  // The picture as data is the one the BMP file gets, written or not.
+  std::optional<SignRowImage> picture = savePicture(cipher, fileName);
+  capture_.emplace();
+  capture_->picture = picture;
+  capture_->strokes = window_.takeStrokes();
+  if (picture.has_value()) secureWipe(picture->data(), picture->size());
+  std::copy_n(signData_.begin(), signDataLength_, signDataOut);
+  std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
+  // The BMP file's note stays whatever the closing check does.
+  return endExchange(LinkStatus::Ok, signDataLength_);
+}
+
+int SignExchange::endExchange(LinkStatus status, int result) {
+  if (status != LinkStatus::PortFailed) {
+    const report::FailureNoteKept kept;
+    link_.deviceCheck();
+  }
+  link_.close();
+  return result;
+}
+
+SignExchange::Fetch SignExchange::fetchSignData(SignDataCipher& cipher, char* serialOut) {
   signData_.fill(0);
   signTrailer_.fill(0);
   // A mode that asks for nothing returns no sign data, not the last exchange's.
@@ -157,14 +123,15 @@ SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serial
   const char mode = settings_.mode;
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const bool built = buildSignData(cipher, &signDataLength_, signData_.data());
+    const bool built = buildSignData(window_.picture(), cipher, &signDataLength_, signData_.data());
     std::copy_n(settings_.serial.begin(), kPadSerialSize, serialOut);
     return built ? Fetch::Got : Fetch::Failed;
   }
-  const LinkStatus status = requestSignData(link, padSerial_.data(), &signDataLength_,
+  std::array<std::uint8_t, kPadSerialSize> padSerial{};
+  const LinkStatus status = requestSignData(link_, padSerial.data(), &signDataLength_,
                                             signData_.data(), signTrailer_.data());
   fetchStatus_ = status;
-  std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
+  std::copy_n(padSerial.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
     return Fetch::Failed;
@@ -172,51 +139,53 @@ SignDialog::Fetch SignDialog::fetchSignData(SignDataCipher& cipher, char* serial
   return Fetch::Got;
 }
 
-void SignDialog::savePadSignature(SignDataCipher& cipher, const char* fileName) {
+std::optional<SignRowImage> SignExchange::savePicture(SignDataCipher& cipher,
+                                                      const char* fileName) {
+  if (buildsOnPc()) {
+    if (!window_.picture().has_value()) return std::nullopt;
+    pictureWritten_ = SignBitmapWriter::writeRowImage(*window_.picture(), fileName) == 0;
+    return window_.picture();
+  }
+  if (settings_.mode != '0' && settings_.mode != '1') return std::nullopt;
+  return savePadPicture(cipher, fileName);
+}
+
+std::optional<SignRowImage> SignExchange::savePadPicture(SignDataCipher& cipher,
+                                                         const char* fileName) {
   // Three steps: decrypt, decode, write. Sign data that cannot be decrypted leaves no file; a
   // frame the decoder rejects still leaves a blank picture on disk.
   std::array<std::uint8_t, kSignDataSize> plain{};
-  decodedImage_.fill(0);
-  decodeResult_ = cipher.decrypt(plain.data(), static_cast<std::uint16_t>(plain.size()),
-                                 signData_.data(), signDataLength_);
-  bitmapResult_ = SignBitmapWriter::kPageImageFailed;
-  if (decodeResult_ == 0) {
+  const std::uint16_t plainLength = cipher.decrypt(
+      plain.data(), static_cast<std::uint16_t>(plain.size()), signData_.data(), signDataLength_);
+  if (plainLength == 0) {
     report::notePartialFailure(std::string("the BMP file was not written: ") + fileName +
                                ": the sign data cannot be decrypted");
-    return;
+    return std::nullopt;
   }
-  decoder_.decode(plain.data(), decodeResult_, decodedImage_);
-  bitmapResult_ = SignBitmapWriter::writePageImage(decodedImage_, fileName);
-  bitmapWritten_ = bitmapResult_ == 0;
+  SignPageImage decoded{};
+  SignImageCodec().decode(plain.data(), plainLength, decoded);
+  secureWipe(plain.data(), plain.size());
+  pictureWritten_ = SignBitmapWriter::writePageImage(decoded, fileName) == 0;
+  SignRowImage picture = SignBitmapWriter::pagePixels(decoded);
+  secureWipe(decoded.data(), decoded.size());
+  return picture;
 }
 
-void SignDialog::finish(SignDataCipher& cipher, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
-                        const char* fileName) {
-  const char mode = settings_.mode;
-  // The picture as data is the one the BMP file gets, written or not.
-  std::optional<SignRowImage> picture;
-  if (buildsOnPc()) {
-    if (drawnImage_.has_value()) {
-      bitmapResult_ = SignBitmapWriter::writeRowImage(*drawnImage_, fileName);
-      bitmapWritten_ = bitmapResult_ == 0;
-      picture = drawnImage_;
-    }
-  } else if (mode == '0' || mode == '1') {
-    savePadSignature(cipher, fileName);
-    if (decodeResult_ != 0) picture = SignBitmapWriter::pagePixels(decodedImage_);
+bool SignExchange::buildsOnPc() const {
+  return settings_.mode == '0' && settings_.model->drawsSignDataOnPc;
+}
+
+std::optional<CapturedSignature> SignExchange::takeCapture() {
+  std::optional<CapturedSignature> taken;
+  if (capture_.has_value()) {
+    taken.emplace();
+    taken->picture = capture_->picture;
+    taken->strokes.swap(capture_->strokes);
+    // The picture was copied: the one left here is wiped.
+    capture_->wipe();
+    capture_.reset();
   }
-  keepCapture(picture);
-  if (picture.has_value()) secureWipe(picture->data(), picture->size());
-  std::copy_n(signData_.begin(), signDataLength_, signDataOut);
-  std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
-  {
-    // The closing check's outcome is not the call's; the BMP file's note stays.
-    const report::FailureNoteKept kept;
-    link.deviceCheck();
-  }
-  link.close();
-  resetState();
-  detachButtons();
+  return taken;
 }
 
 }  // namespace orveka

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 namespace orveka {
 
 // The pad's display lines for a signature, in code page 949.
@@ -14,12 +11,5 @@ inline constexpr char kPleaseSign[] =
 inline constexpr char kBlankLine[] = "                ";
 
 }  // namespace signText
-
-// The amount line holds at most this many characters of amount text.
-inline constexpr std::size_t kMaxAmountLength = 10;
-
-// "금액", (10 - n) spaces, the n characters of `amountText`, "원": 16 bytes and a NUL, the amount
-// right-aligned before the currency. False (and `line` untouched) for a text longer than 10.
-bool buildAmountLine(const char* amountText, std::array<char, 17>& line);
 
 }  // namespace orveka

@@ -1,8 +1,9 @@
-// The signature window: what opening it, the pen's points, its timers and its buttons do.
+// The signature window: a showing, the pen's points, the timers and the buttons.
+#include "sign/sign_window.h"
 #include "base/pad_codes.h"
-#include "link/pad_model.h"
+#include "base/secure_wipe.h"
+#include "reader/call_result.h"
 #include "report/call_events.h"
-#include "sign/sign_dialog.h"
 
 namespace orveka {
 namespace {
@@ -12,8 +13,40 @@ constexpr int kTileBackground = 0;
 
 }  // namespace
 
-bool SignDialog::OnInitDialog() {
-  attachButtons();
+SignWindow::SignWindow(PadLink& link) : BackgroundDialog(kTemplateId), link_(link), reader_(link) {}
+
+SignWindow::~SignWindow() {
+  stopReader();
+  forget();
+}
+
+SignWindow::Ending SignWindow::show(bool keepPicture) {
+  keepPicture_ = keepPicture;
+  forget();
+  firstPointDrawn_.store(0);
+  inkPresent_.store(0);
+  penIsUp_.store(0);
+  retryRequested.store(0);
+  drawingStopped.store(0);
+  readerEndedBy_.store(LinkStatus::Ok);
+  // Messages are taken from here on, so a pen-up timer or a cancel that comes before the window
+  // has opened is not lost.
+  acceptMessages();
+  startReader();
+  const std::intptr_t ended = DoModal();
+  stopReader();
+  if (endsTheCall(readerEndedBy_.load())) return Ending::LinkEnded;
+  if (ended == ui::kIdOk) return Ending::Confirmed;
+  return retryRequested.load() == 1 ? Ending::AskedAgain : Ending::Cancelled;
+}
+
+void SignWindow::forget() {
+  if (picture_.has_value()) secureWipe(picture_->data(), picture_->size());
+  picture_.reset();
+  recording_.wipe();
+}
+
+bool SignWindow::OnInitDialog() {
   setBackground(kBackgroundBitmap, kTileBackground);
   enableItem(ui::kIdOk, false);
   firstPointDrawn_.store(0);
@@ -28,15 +61,7 @@ bool SignDialog::OnInitDialog() {
   return true;
 }
 
-void SignDialog::resetState() {
-  firstPointDrawn_.store(0);
-  inkPresent_.store(0);
-  penIsUp_.store(0);
-  retryRequested.store(0);
-  drawingStopped.store(0);
-}
-
-void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
+void SignWindow::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
                              std::uint8_t lastY) {
   if (x != 0) {
     enableItem(ui::kIdOk, true);
@@ -55,11 +80,11 @@ void SignDialog::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
   pictureChanged(kSignArea);
 }
 
-void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
+void SignWindow::takePenPoint(std::uint8_t x, std::uint8_t y) {
   if (x == code::kPenUp && y == code::kPenUp) {
     report::penUp();
     penIsUp_.store(1);
-    penRecording_.penUp();
+    recording_.penUp();
     SetTimer(kPenUpTimer, kPenUpMs);
   } else if (x != code::kPenUp) {
     report::penPoint(x, y);
@@ -75,7 +100,7 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
     }
     if (drawingStopped.load() == 0) {
       drawSegment(x, y, lastX_, lastY_);
-      penRecording_.add(x, y);
+      recording_.add(x, y);
     }
   } else {
     return;  // a pen-up byte with a real second byte is neither a point nor a pen-up
@@ -84,26 +109,21 @@ void SignDialog::takePenPoint(std::uint8_t x, std::uint8_t y) {
   lastY_ = y;
 }
 
-bool SignDialog::buildsOnPc() const {
-  return settings_.mode == '0' && settings_.model->drawsSignDataOnPc;
-}
-
-void SignDialog::OnOK() {
+void SignWindow::OnOK() {
   KillTimer(kPenUpTimer);
   KillTimer(kNoSignatureTimer);
   drawingStopped.store(1);
   stopReader();
   // Captured after the reader has stopped, so every point drawn is in the picture.
-  if (buildsOnPc()) {
+  if (keepPicture_) {
     const std::lock_guard lock(canvasMutex_);
-    SignRowImage captured{};
-    canvas_.toRowImage(captured);
-    drawnImage_ = captured;
+    picture_.emplace();
+    canvas_.toRowImage(*picture_);
   }
   EndDialog(ui::kIdOk);
 }
 
-void SignDialog::OnCancel() {
+void SignWindow::OnCancel() {
   KillTimer(kPenUpTimer);
   KillTimer(kNoSignatureTimer);
   drawingStopped.store(1);
@@ -111,14 +131,14 @@ void SignDialog::OnCancel() {
   EndDialog(ui::kIdCancel);
 }
 
-void SignDialog::OnCommand(int controlId) {
+void SignWindow::OnCommand(int controlId) {
   if (controlId != kRetryButton) return;
   stopReader();
   retryRequested.store(1);
   postMessage(ui::kWmClose);
 }
 
-void SignDialog::OnTimer(unsigned id) {
+void SignWindow::OnTimer(unsigned id) {
   if (id == kPenUpTimer) {
     OnOK();
   } else if (id == kNoSignatureTimer) {
@@ -126,12 +146,12 @@ void SignDialog::OnTimer(unsigned id) {
   }
 }
 
-SignCanvas SignDialog::canvasSnapshot() const {
+SignCanvas SignWindow::canvasSnapshot() const {
   const std::lock_guard lock(canvasMutex_);
   return canvas_;
 }
 
-bool SignDialog::itemPicture(int controlId, int* width, int* height,
+bool SignWindow::itemPicture(int controlId, int* width, int* height,
                              std::vector<std::uint8_t>* rows) const {
   if (controlId != kSignArea) return false;
   const SignCanvas snapshot = canvasSnapshot();

@@ -17,7 +17,7 @@
 #include "keypad/customer_number_dialog.h"
 #include "keypad/password_dialog.h"
 #include "keypad/pin_dialog.h"
-#include "sign/sign_dialog.h"
+#include "sign/sign_window.h"
 #include "sim/pad_simulator.h"
 #include "support/pty_pair.h"
 #include "support/scripted_operator.h"
@@ -161,7 +161,7 @@ TEST_F(HungUpLine, DuringAReadersWaitTheWindowCloses) {
          return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
                            "FOURTEENBYTES!", out);
        }},
-      {"signature, while the customer signs", 0xA7, 600, SignDialog::kTemplateId, nullptr,
+      {"signature, while the customer signs", 0xA7, 600, SignWindow::kTemplateId, nullptr,
        [&] { return sign_call(kPort, 38400, "5000", out, signData, trailer, bmp.c_str()); }},
   };
   for (const Case& c : cases) runCase(c);

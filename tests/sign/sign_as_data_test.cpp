@@ -8,12 +8,12 @@
 
 #include "sign/formats/signature_readers.h"
 #include "sign/sign_call_fixture.h"
-#include "sign/sign_dialog.h"
+#include "sign/sign_window.h"
 
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = SignDialog::kTemplateId;
+constexpr int kWindow = SignWindow::kTemplateId;
 constexpr int kFormats[] = {ORVEKA_SIGNATURE_BMP, ORVEKA_SIGNATURE_PNG, ORVEKA_SIGNATURE_SVG,
                             ORVEKA_SIGNATURE_POINTS_JSON};
 
@@ -157,7 +157,7 @@ TEST_F(SignCall, ARetryVoidsTheStrokesBeforeIt) {
     EXPECT_TRUE(pad->waitForSent(0xB1, frames).has_value());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(
-        op.post({ui::kWmCommand, static_cast<std::uintptr_t>(SignDialog::kRetryButton), 0}));
+        op.post({ui::kWmCommand, static_cast<std::uintptr_t>(SignWindow::kRetryButton), 0}));
   });
   ASSERT_GT(call(), 0);
   operatorAtThePc.get();

@@ -9,14 +9,14 @@
 #include "settings/setting_names.h"
 #include "sign/codec/sign_image_codec.h"
 #include "sign/sign_call_fixture.h"
-#include "sign/sign_dialog.h"
+#include "sign/sign_exchange.h"
 #include "sim/sign_data_answer.h"
 #include "support/sign_keys.h"
 
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = SignDialog::kTemplateId;
+constexpr int kWindow = SignWindow::kTemplateId;
 
 Bytes signStartPayload(std::uint8_t code, const std::string& amount) {
   Bytes expected = {code, '0', '0'};
@@ -136,10 +136,10 @@ TEST_F(SignCall, WholeCaptureReturnsThePadsSignDataSerialTrailerAndPicture) {
     EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
     EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, c.start, kSignData, kEndCode, kDeviceCheck}));
     EXPECT_EQ(okEnabledAtOpen, 0);
-    EXPECT_TRUE(theApp().sign.readerIdle());
+    EXPECT_TRUE(theApp().sign.window().readerIdle());
 
     // The window showed the strokes as the pad drew them.
-    const SignCanvas canvas = theApp().sign.canvasSnapshot();
+    const SignCanvas canvas = theApp().sign.window().canvasSnapshot();
     for (int y = 0; y < 64; ++y) {
       for (int x = 0; x < 128; ++x) {
         ASSERT_EQ(canvas.ink(x, y), sim::hasInk(pad->lastSignaturePicture(), x, y))
@@ -195,14 +195,13 @@ TEST_F(SignCall, PdxImgConfirmedBlankGivesTheBlankFramesTwoBlocks) {
   EXPECT_EQ(bmpFile(), bmpOf(SignPageImage{}));
 }
 
-TEST(SignDialogAlone, BuildSignDataWithoutACapturedPictureFails) {
-  SignDialog dialog;
+TEST(SignDataBuilder, WithoutACapturedPictureFails) {
   std::uint16_t length = 77;
   std::array<std::uint8_t, 1536> data{};
   data.fill(0x5A);
   SignDataCipher cipher =
       sim::signDataCipher(sim::SignKeySettings(test::kTestSignKey, test::kTestSignMasterKey));
-  EXPECT_FALSE(dialog.buildSignData(cipher, &length, data.data()));
+  EXPECT_FALSE(buildSignData(std::nullopt, cipher, &length, data.data()));
   EXPECT_EQ(length, 77);
   EXPECT_TRUE(std::all_of(data.begin(), data.end(), [](std::uint8_t b) { return b == 0x5A; }));
 }

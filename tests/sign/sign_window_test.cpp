@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "sign/sign_call_fixture.h"
-#include "sign/sign_dialog.h"
+#include "sign/sign_window.h"
 #include "support/sim_fixture.h"
 
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = SignDialog::kTemplateId;
+constexpr int kWindow = orveka::SignWindow::kTemplateId;
 constexpr std::uint8_t kStart = 0xA7;  // the fixture's pad is a PDX-5000
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
@@ -41,7 +41,7 @@ TEST_F(SignWindow, CancelOnThePcGivesMinus5WithNothingWritten) {
     EXPECT_TRUE(out.untouched());
     EXPECT_FALSE(std::filesystem::exists(bmpPath));
     EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck}));
-    EXPECT_TRUE(theApp().sign.readerIdle());
+    EXPECT_TRUE(theApp().sign.window().readerIdle());
   }
 }
 
@@ -59,15 +59,15 @@ TEST_F(SignWindow, RetryStartsOverWithAFreshDeviceCheckAndAClearWindow) {
   std::vector<AtOpen> opened;
   op.onShow([&] {
     const std::lock_guard lock(mutex);
-    opened.push_back({theApp().sign.retryRequested.load(), theApp().sign.canvasSnapshot().empty(),
-                      op.enabled(ui::kIdOk)});
+    opened.push_back({theApp().sign.window().retryRequested.load(),
+                      theApp().sign.window().canvasSnapshot().empty(), op.enabled(ui::kIdOk)});
   });
   auto result = start();
   ASSERT_TRUE(op.waitForWindow(kWindow));
   // Ink enables the confirm button; the operator asks again in the middle of the signature.
   ASSERT_TRUE(waitUntil([&] { return op.enabled(ui::kIdOk); }));
-  EXPECT_FALSE(theApp().sign.canvasSnapshot().empty());
-  EXPECT_TRUE(op.press(SignDialog::kRetryButton));
+  EXPECT_FALSE(theApp().sign.window().canvasSnapshot().empty());
+  EXPECT_TRUE(op.press(orveka::SignWindow::kRetryButton));
   ASSERT_TRUE(pad->waitForFrame(kStart, 2).has_value());
   const sim::Signature second = *sim::Signature::builtIn("loop");
   pad->customer().signs(second, 100);
@@ -127,7 +127,7 @@ TEST_F(SignWindow, ALineThatDiesInTheMiddleOfAStrokeEndsTheCallAndTheNextCallWor
   EXPECT_EQ(result.get(), -1);
   EXPECT_LT(msSince(dropped), 100);
   EXPECT_TRUE(out.untouched());
-  EXPECT_TRUE(theApp().sign.readerIdle());
+  EXPECT_TRUE(theApp().sign.window().readerIdle());
 
   usePad("PDX-5000");
   out = SignOutputs();

@@ -1,6 +1,6 @@
 // The signature window through the real GTK module: the tiled background picture, the bitmap
 // buttons' faces by state, and the live canvas in the drawing area, read back from the X server.
-#include "sign/sign_dialog.h"
+#include "sign/sign_window.h"
 #include "support/pty_pair.h"
 #include "ui/backend_gtk/gtk_dialog_units.h"
 #include "ui/gtk/gtk_fixture.h"
@@ -63,9 +63,10 @@ int canvasMismatches(const Capture& shot, const SignCanvas& canvas) {
 using GtkSignatureWindow = GtkDisplay;
 
 TEST_F(GtkSignatureWindow, ShowsTheTiledBackgroundTheFacesByStateAndTheLiveCanvas) {
-  SignDialog dialog;
+  PadLink link;
+  SignWindow dialog(link);
   ModalRun modal(dialog);
-  ASSERT_TRUE(waitForWindow(SignDialog::kTemplateId, SignDialog::kSignArea));
+  ASSERT_TRUE(waitForWindow(SignWindow::kTemplateId, SignWindow::kSignArea));
 
   // The background from the top-left corner, its second copy cut at the right edge; the strip
   // above the drawing area shows nothing else.
@@ -87,7 +88,7 @@ TEST_F(GtkSignatureWindow, ShowsTheTiledBackgroundTheFacesByStateAndTheLiveCanva
   // normal ones.
   EXPECT_TRUE(waitUntil([&] { return showsFace(hooks, ui::kIdOk, 4006); }));
   EXPECT_TRUE(showsFace(hooks, ui::kIdCancel, 4002));
-  EXPECT_TRUE(showsFace(hooks, SignDialog::kRetryButton, 4007));
+  EXPECT_TRUE(showsFace(hooks, SignWindow::kRetryButton, 4007));
   EXPECT_EQ(hooks.textOf(ui::kIdOk), "확 인 (ENT)");
 
   // A stroke from this thread, as the pen reader draws: the area shows it as the canvas has it.
@@ -100,11 +101,11 @@ TEST_F(GtkSignatureWindow, ShowsTheTiledBackgroundTheFacesByStateAndTheLiveCanva
   const SignCanvas drawn = dialog.canvasSnapshot();
   int mismatches = -1;
   EXPECT_TRUE(waitUntil([&] {
-    mismatches = canvasMismatches(capture(hooks, SignDialog::kSignArea), drawn);
+    mismatches = canvasMismatches(capture(hooks, SignWindow::kSignArea), drawn);
     return mismatches == 0;
   })) << mismatches
       << " canvas pixels differ on screen";
-  const Capture area = capture(hooks, SignDialog::kSignArea);
+  const Capture area = capture(hooks, SignWindow::kSignArea);
   EXPECT_GE(area.width, ui::gtk::toPixelsX(193));
   EXPECT_EQ(area.at(area.width - 2, 2), 0xFFFFFFu);  // white where nothing is drawn
 

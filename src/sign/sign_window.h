@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/pad_codes.h"
+#include "link/link_status.h"
+#include "link/pad_link.h"
+#include "reader/reader_thread.h"
+#include "sign/codec/sign_images.h"
+#include "sign/formats/sign_strokes.h"
+#include "sign/pen_recording.h"
+#include "sign/sign_canvas.h"
+#include "ui/presentation/background_dialog.h"
+
+namespace orveka {
+
+// The signature window (template 4007), in which the operator watches the customer sign and
+// confirms, asks again or cancels; its pen-up timer confirms and its no-signature timer cancels
+// on their own.
+//
+// While it is up, its pen reader thread is the only user of the link: it draws each pen point
+// into the canvas and drives the two timers. The exchange has the link back once show() returns,
+// after the reader's finished event.
+class SignWindow : public BackgroundDialog {
+ public:
+  static constexpr int kTemplateId = 4007;
+  static constexpr int kSignArea = 4008;
+  static constexpr int kRetryButton = 4001;
+  static constexpr unsigned kPenUpTimer = 100;
+  static constexpr unsigned kNoSignatureTimer = 200;
+  static constexpr std::uint32_t kPenUpMs = 1000;
+  static constexpr std::uint32_t kNoSignatureMs = 25000;
+
+  // How one showing ended.
+  enum class Ending {
+    Confirmed,   // the confirm button, Enter or the pen-up timer
+    AskedAgain,  // the retry button: the signature starts over
+    Cancelled,   // cancel, Esc, close, the no-signature timer, or no window could be made
+    LinkEnded,   // the port failed or orveka_cancel came: linkEnding() says which
+  };
+
+  explicit SignWindow(PadLink& link);
+  ~SignWindow() override;
+
+  // Shows the window for a signature the pad has begun and reads its pen until the window ends.
+  // With `keepPicture`, a confirmed signature's canvas is kept as picture().
+  Ending show(bool keepPicture);
+  // What ended the last showing that ended LinkEnded.
+  LinkStatus linkEnding() const { return readerEndedBy_.load(); }
+  // The canvas of the last confirmed showing with keepPicture; none otherwise.
+  const std::optional<SignRowImage>& picture() const { return picture_; }
+  // Hands over the pen strokes of the last showing; none stay here.
+  SignStrokes takeStrokes() { return recording_.take(); }
+  // Wipes the last showing's picture and strokes.
+  void forget();
+
+  // A pen point (x, y) of the current stroke, whose previous point is (lastX, lastY).
+  void drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX, std::uint8_t lastY);
+  // What the signature area shows now.
+  SignCanvas canvasSnapshot() const;
+  bool readerIdle() const { return reader_.idle(); }
+
+  // Set by the retry button until the next showing.
+  std::atomic<std::int32_t> retryRequested{0};
+  // Set once the window ends: the reader draws no further point.
+  std::atomic<std::int32_t> drawingStopped{0};
+
+ protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnTimer(unsigned id) override;
+  void OnCommand(int controlId) override;
+  bool itemPicture(int controlId, int* width, int* height,
+                   std::vector<std::uint8_t>* rows) const override;
+
+ private:
+  void startReader();
+  void stopReader() { reader_.stop(); }
+  void readPen();
+  void takePenPoint(std::uint8_t x, std::uint8_t y);
+
+  PadLink& link_;
+  bool keepPicture_ = false;
+  std::optional<SignRowImage> picture_;
+
+  mutable std::mutex canvasMutex_;
+  SignCanvas canvas_;
+  std::atomic<std::int32_t> firstPointDrawn_{0};
+  std::atomic<std::int32_t> inkPresent_{0};
+  std::atomic<std::int32_t> penIsUp_{0};
+
+  // The pen reader's own: the stroke's last point, and the strokes for the signature as data.
+  std::uint8_t lastX_ = code::kPenUp;
+  std::uint8_t lastY_ = code::kPenUp;
+  PenRecording recording_;
+  ReaderThread reader_;
+  // A failed port or a cancel on the PC that ended the reader and the window with it.
+  std::atomic<LinkStatus> readerEndedBy_{LinkStatus::Ok};
+};
+
+}  // namespace orveka
