@@ -29,6 +29,7 @@ constexpr unsigned kAbsentPort = 20;       // no device behind it
 
 // The pads' logs ("<realtime ns> rx|tx <payload hex>" lines, pad_log.h), in the folder named by
 // ORVEKA_WINE_PAD_LOGS, one file per pad.
+inline constexpr const char* kSilentPad = "silent";
 inline constexpr const char* kWaitingPad = "waits";
 inline constexpr const char* kCustomerPad = "customer";
 inline constexpr const char* kSigningPad = "signs";
