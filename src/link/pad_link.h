@@ -79,8 +79,9 @@ class PadLink {
   void gatherInput(std::uint32_t ms);
   // Waits at most `ms` for the first byte of the next frame without taking it, at once when
   // bytes already wait, so that a reader idle for a long time wakes once per `ms` rather than once
-  // per receive time-out. A cancel, an interrupt or a failed port is left to the next receive.
-  void awaitInput(std::uint32_t ms);
+  // per receive time-out. False when the wait saw nothing: a receive then has nothing to take. A
+  // cancel, an interrupt or a failed port (true) is left to the next receive to report.
+  bool awaitInput(std::uint32_t ms);
   // Waits `ms` without watching the line; false when the wait was interrupted.
   bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
   // receiveFrame, skipping pen frames, within the same bound for all of them.

@@ -129,10 +129,10 @@ void PadLink::gatherInput(std::uint32_t ms) {
   }
 }
 
-void PadLink::awaitInput(std::uint32_t ms) {
-  if (inboxAt_ < inboxEnd_ || cancelRequested()) return;
+bool PadLink::awaitInput(std::uint32_t ms) {
+  if (inboxAt_ < inboxEnd_ || cancelRequested()) return true;
   port_.setWakeThreshold(1);
-  port_.waitForEvent(ms);
+  return port_.waitForEvent(ms) != SerialPort::Wait::Timeout;
 }
 
 ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {

@@ -28,8 +28,12 @@ void ReaderDialog::stopReader() {
 void ReaderDialog::readerMain() {
   for (;;) {
     // The answer's own wait is short (it bounds a frame's silence); an idle pad is waited for
-    // in long sleeps, which stopping the reader or a cancel ends at once.
-    link.awaitInput(kIdleWaitMs);
+    // in long sleeps, which stopping the reader or a cancel ends at once. A sleep that saw
+    // nothing needs no receive after it.
+    if (!link.awaitInput(kIdleWaitMs)) {
+      if (reader_.stopRequested()) break;
+      continue;
+    }
     const LinkStatus status = readReply();
     if (status == LinkStatus::Ok) {
       padResultReady.store(1);
