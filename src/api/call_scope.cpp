@@ -2,6 +2,7 @@
 
 #include "OrvekaSignPad.h"
 #include "api/last_error.h"
+#include "link/call_cancel.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
@@ -36,6 +37,8 @@ const char* generalReason(int result) {
 CallScope::CallScope(const SettingsBackend& settings, const char* function,
                      std::string_view title) {
   if (!guard_.held()) return;
+  // orveka_cancel counts from the call's first step, before its first event.
+  callCancel::beginCall();
   report::clearNotes();
   waitLimit::clearRanOut();
   report::eventsCallBegin(function);
@@ -43,6 +46,12 @@ CallScope::CallScope(const SettingsBackend& settings, const char* function,
 }
 
 int CallScope::finish(int result) {
+  // Every cancellable point ends a marked call as cancelled; a failure that a cancel overtook
+  // (its refusal came meanwhile) is reported as the cancel that orveka_cancel promised.
+  if (callCancel::endCall() && result < 0 && result != ORVEKA_CANCELLED) {
+    report::noteFailure("cancelled on the PC (orveka_cancel)");
+    result = ORVEKA_CANCELLED;
+  }
   const report::CallNotes notes = report::takeNotes();
   std::string line;
   if (result == ORVEKA_CANCELLED && waitLimit::ranOut()) {

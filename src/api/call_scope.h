@@ -9,9 +9,9 @@ namespace orveka {
 
 class SettingsBackend;
 
-// One exported call from its entry to its result: the one-call-at-a-time guard, the support
-// trace, the caller's events (the first and the last), and the error line the caller reads with
-// orveka_last_error.
+// One exported call from its entry to its result: the one-call-at-a-time guard, orveka_cancel's
+// reach (callCancel), the support trace, the caller's events (the first and the last), and the
+// error line the caller reads with orveka_last_error.
 class CallScope {
  public:
   // `title` names the call and its plain arguments in the trace; `function` is the export's

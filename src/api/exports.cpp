@@ -160,6 +160,8 @@ int cardCallWithAmount(const char* name, int port, int speed, const char* amount
 // The exports that come in two spellings share one body; each reports its own name.
 int setSignpad(const char* name, const char* modelRecord) {
   return runCall(name, [&]() -> int {
+    // It never waits: nothing of it can be cancelled.
+    orveka::callCancel::settle();
     if (!allGiven({modelRecord})) return ORVEKA_REQUEST_FAILED;
     return theApp().settings.writeModel(modelRecord) ? ORVEKA_OK : ORVEKA_PORT_FAILED;
   });
@@ -412,11 +414,12 @@ int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const char* entr
 }
 
 int ORVEKA_CALL orveka_cancel(void) {
-  // An open window ends as its Esc key would; else the wait under way, where it may be given up.
-  // Both only set flags and wake a wait: a signal handler may call this, so nothing here locks,
-  // allocates or notes the failure (the wait it ends does that).
-  if (orveka::ui::cancelOpenDialog() != 0) return 1;
-  return orveka::callCancel::cancelWaits() ? 1 : 0;
+  // The call's mark, then its wait and its open window woken; a window that opens later, and
+  // every later wait, find the mark. Only flags and wake-ups: a signal handler may call this, so
+  // nothing here locks, allocates or notes the failure (the wait it ends does that).
+  if (!orveka::callCancel::request()) return 0;
+  orveka::ui::cancelOpenDialog();
+  return 1;
 }
 
 int ORVEKA_CALL orveka_last_error(char* text, int size) {

@@ -7,6 +7,7 @@
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
 #include "link/display_line.h"
+#include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
 
@@ -47,6 +48,11 @@ int EbRequester::textTooLong() {
   return ORVEKA_REQUEST_FAILED;
 }
 
+int EbRequester::cancelledBeforeRequest() {
+  report::noteFailure("cancelled on the PC (orveka_cancel)");
+  return ORVEKA_CANCELLED;
+}
+
 int EbRequester::fail(int result) {
   link.close();
   return result;
@@ -70,7 +76,8 @@ int EbRequester::dataRequest(const PadPort& port, std::uint32_t baud, const Data
     const auto date = localDate();
     payload.put(date.data(), date.size() - 1);  // without its terminator
   }
-  link.refuseCancel();
+  // The request may move money: once it is on its way the exchange runs to its end.
+  if (!callCancel::settle()) return fail(cancelledBeforeRequest());
   EmoneyExchange exchange(link);
   LinkStatus status = exchange.sendRequest(payload.bytes(), request.quickTimeoutMs, request.stray);
   if (status == LinkStatus::Ok) {
@@ -121,7 +128,8 @@ int EbRequester::beforeTransApp(const PadPort& port, std::uint32_t baud, char* t
   const WipedOnReturn wiped(answer_);
   answer_.fill(0);
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  link.refuseCancel();
+  // The request may move money: once it is on its way the exchange runs to its end.
+  if (!callCancel::settle()) return fail(cancelledBeforeRequest());
   EmoneyExchange exchange(link);
   const std::uint8_t request = code::kBeforeTransApp;
   LinkStatus status = exchange.sendRequest(std::span(&request, 1), 300, StrayReply::Accepted);
@@ -161,7 +169,8 @@ int EbRequester::textDelivery(const PadPort& port, std::uint32_t baud,
                               const PayloadBuilder& payload) {
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  link.refuseCancel();
+  // The request may move money: once it is on its way the exchange runs to its end.
+  if (!callCancel::settle()) return fail(cancelledBeforeRequest());
   EmoneyExchange exchange(link);
   if (const LinkStatus status = exchange.sendText(payload.bytes()); status != LinkStatus::Ok) {
     return fail(callResult(CallStage::Request, status));
@@ -214,7 +223,8 @@ int EbRequester::resTransCon(const PadPort& port, std::uint32_t baud, const char
   payload.putText(text);
   if (payload.overflowed()) return textTooLong();
   if (const int opened = openLink(port, baud); opened != ORVEKA_OK) return opened;
-  link.refuseCancel();
+  // The request may move money: once it is on its way the exchange runs to its end.
+  if (!callCancel::settle()) return fail(cancelledBeforeRequest());
   // Nothing to deliver is not sent as an empty frame the pad could not take. The pad's answer
   // is not judged, but a port that failed under the delivery delivered nothing.
   if (payload.size() != 0 &&

@@ -69,6 +69,8 @@ class EbRequester {
   int openLink(const PadPort& port, std::uint32_t baud);
   int fail(int result);
   static int textTooLong();
+  // A cancel that came before the request went out: nothing reached the pad.
+  static int cancelledBeforeRequest();
   // One request with a fixed-length answer; `field` gives `fieldSize` bytes after the code.
   int dataRequest(const PadPort& port, std::uint32_t baud, const DataRequest& request,
                   const char* field, std::size_t fieldSize, char* answerOut);

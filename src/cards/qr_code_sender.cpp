@@ -6,6 +6,7 @@
 
 #include "base/pad_codes.h"
 #include "cards/picture_file.h"
+#include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
 
@@ -51,7 +52,12 @@ int QrCodeSender::run(const PadPort& port, std::uint32_t baud, const void* prefi
     link.close();
     return callResult(CallStage::DeviceCheck, checked);
   }
-  // The pad takes the picture without a word; only a port that failed says it did not.
+  // The pad takes the picture without a word, so the call is decided once it is sent.
+  if (!callCancel::settle()) {
+    link.close();
+    return callResult(CallStage::Request, LinkStatus::CancelledOnPc);
+  }
+  // Only a port that failed says the pad did not take it.
   const LinkStatus sent = sendQrCode(link, static_cast<const std::uint8_t*>(prefix), picture);
   link.close();
   return callResult(CallStage::Request, sent);

@@ -8,12 +8,32 @@
 namespace orveka::callCancel {
 namespace {
 
-// No lock: orveka_cancel may run in a signal handler that interrupted attach or detach on the
-// same thread. A detaching link waits until no cancel still uses it.
+enum State : int { kNoCall, kCancellable, kMarked, kSettled };
+
+// No lock: orveka_cancel may run in a signal handler that interrupted the call's own thread
+// anywhere, attach and detach included. A detaching link waits until no cancel still uses it.
+std::atomic<int> state{kNoCall};
 std::atomic<PadLink*> attachedLink{nullptr};
 std::atomic<int> cancelsUnderWay{0};
 
 }  // namespace
+
+void beginCall() {
+  state.store(kCancellable);
+}
+
+bool endCall() {
+  return state.exchange(kNoCall) == kMarked;
+}
+
+bool settle() {
+  int expected = kCancellable;
+  return state.compare_exchange_strong(expected, kSettled) || expected != kMarked;
+}
+
+bool requested() {
+  return state.load() == kMarked;
+}
 
 void attach(PadLink& link) {
   attachedLink.store(&link);
@@ -25,12 +45,15 @@ void detach(PadLink& link) {
   while (cancelsUnderWay.load() != 0) std::this_thread::yield();
 }
 
-bool cancelWaits() {
+bool request() {
+  int expected = kCancellable;
+  if (!state.compare_exchange_strong(expected, kMarked) && expected != kMarked) return false;
+  // The mark is set before the wake: a wait that begins after this finds the mark, and one under
+  // way is woken.
   cancelsUnderWay.fetch_add(1);
-  PadLink* link = attachedLink.load();
-  const bool cancelled = link != nullptr && link->cancelWaits();
+  if (PadLink* link = attachedLink.load(); link != nullptr) link->interruptWaits();
   cancelsUnderWay.fetch_sub(1);
-  return cancelled;
+  return true;
 }
 
 }  // namespace orveka::callCancel

@@ -55,23 +55,16 @@ std::string PadLink::triesText(int count, const std::string& replies) {
   return std::to_string(count) + (count == 1 ? " try: " : " tries: ") + replies;
 }
 
-void pauseMs(std::uint32_t ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 PadLink::~PadLink() {
   close();
 }
 
-bool PadLink::cancelWaits() {
-  // Only while attached, that is open: detach waits for a cancel under way before the port closes.
-  if (!cancellable_.load(std::memory_order_acquire)) return false;
-  cancelRequested_.store(true, std::memory_order_release);
-  port_.interrupt();
-  return true;
+bool PadLink::cancelRequested() {
+  return callCancel::requested();
 }
 
 bool PadLink::pause(std::uint32_t ms) {
+  if (cancelRequested()) return false;
   // The port's wake-up is what a cancel can reach from a signal handler; a reader's stop wakes it
   // too, but is no cancel: the rest of the pause is then slept.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -83,8 +76,6 @@ bool PadLink::pause(std::uint32_t ms) {
 
 LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   if (isOpen()) return LinkStatus::AlreadyOpen;
-  cancellable_.store(true, std::memory_order_release);
-  cancelRequested_.store(false, std::memory_order_release);
   model_ = port.model;
   const unsigned number = port.number;
   if (!port.device) {
@@ -95,6 +86,9 @@ LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
     return LinkStatus::PortFailed;
   }
   portLabel_ = port.label;
+  // The open itself cannot be cut short (a COM port's may take milliseconds): a cancel is seen
+  // before it and once it returns.
+  if (cancelRequested()) return cancelledOnPc();
   if (const int error = port_.open(*port.device); error != 0) {
     report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
     return LinkStatus::PortFailed;
@@ -112,6 +106,11 @@ LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   }
   port_.clearInterrupt();
   callCancel::attach(*this);
+  // A cancel that came during the open found no link to wake: the mark says it.
+  if (cancelRequested()) {
+    close();
+    return cancelledOnPc();
+  }
   return LinkStatus::Ok;
 }
 
@@ -143,6 +142,7 @@ LinkStatus PadLink::cancelledOnPc() {
 void PadLink::drainInput() {
   inboxAt_ = 0;
   inboxEnd_ = 0;
+  if (cancelRequested()) return;
   port_.setWakeThreshold(1);
   port_.waitForEvent(100);
   // A line that never stops sending is drained for as long as one full frame takes, not forever.
@@ -170,6 +170,16 @@ std::uint64_t PadLink::receiveDeadline(std::uint32_t timeoutMs) const {
 }
 
 LinkStatus PadLink::deviceCheck() {
+  if (cancelRequested()) return cancelledOnPc();
+  return checkDevice();
+}
+
+void PadLink::closingCheck() {
+  const report::FailureNoteKept kept;
+  checkDevice();
+}
+
+LinkStatus PadLink::checkDevice() {
   if (!isOpen()) return LinkStatus::NotOpen;
   constexpr int kAttempts = 3;
   static constexpr std::uint8_t kPayload[] = {code::kDeviceCheck, '9', '9'};
@@ -177,7 +187,7 @@ LinkStatus PadLink::deviceCheck() {
   std::string replies;
   for (int attempt = 1;; ++attempt) {
     drainInput();
-    if (const LinkStatus sent = sendFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
+    if (const LinkStatus sent = writeFrame(kPayload, sizeof kPayload); sent != LinkStatus::Ok) {
       return sent;
     }
     if (pausesFirst && !pause(200)) return cancelledOnPc();

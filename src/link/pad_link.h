@@ -48,10 +48,17 @@ class PadLink {
   // Discards bytes left from an earlier exchange: waits at most 100 ms for input, then reads
   // until the line is empty.
   void drainInput();
-  // code::kDeviceCheck "99", answered by ACK; at most three attempts.
+  // code::kDeviceCheck "99", answered by ACK; at most three attempts. Not begun when the call
+  // is cancelled (CancelledOnPc).
   LinkStatus deviceCheck();
+  // The device check that brings the pad back to idle after an exchange: sent also when the call
+  // is cancelled (a pad showing a request must not keep showing it), whose waits then end at
+  // once. Its outcome decides nothing: the call's failure note stays as it was.
+  void closingCheck();
 
-  // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed.
+  // Ok once the port has taken the frame; PortFailed (and the failure noted) when it failed;
+  // CancelledOnPc, and nothing sent, when the call is cancelled: no request reaches the pad after
+  // a cancel. The link's own codes (EOT, NAK, the device check) go out regardless.
   LinkStatus sendFrame(const std::uint8_t* payload, std::uint16_t count);
   LinkStatus sendFrame(std::span<const std::uint8_t> payload) {
     return sendFrame(payload.data(), static_cast<std::uint16_t>(payload.size()));
@@ -64,7 +71,7 @@ class PadLink {
   using WakeFor = FrameReceive::WakeFor;
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
   // or the wait was interrupted) or BadFrame; PortFailed at once when the port failed, and
-  // CancelledOnPc after cancelWaits (both noted). The payload stays valid until the next receive
+  // CancelledOnPc when the call is cancelled (both noted). The payload stays valid until the next receive
   // or drain. The time-out is a wait for the next byte: a frame whose bytes keep coming is taken
   // however slowly they come. Bounded as a whole: it ends within timeoutMs plus
   // receiveLineTimeMs(), or, for a frame that fits the buffer and is still coming, within
@@ -110,16 +117,10 @@ class PadLink {
   void interruptWaits() { port_.interrupt(); }
   void clearInterrupt() { port_.clearInterrupt(); }
 
-  // orveka_cancel (any thread, also a signal handler: it neither locks nor allocates; the failure
-  // is noted by the wait it ends): the wait under way, every later wait and pause until the link
-  // is opened again end at once with CancelledOnPc. False, and nothing done, while the exchange
-  // may not be given up. Called only while the link is attached (callCancel).
-  bool cancelWaits();
-  bool cancelRequested() const { return cancelRequested_.load(std::memory_order_acquire); }
-  // An exchange whose request is on the pad and whose answer must be taken (an e-money request
-  // may move money) is not given up: cancelWaits refuses until the link is opened again.
-  void refuseCancel() { cancellable_.store(false, std::memory_order_release); }
-  // The protocol's fixed pauses, cut short by cancelWaits; false when cancelled.
+  // The call under way is cancelled (callCancel): every wait of the link ends at once with
+  // CancelledOnPc, the failure noted by the wait it ends.
+  static bool cancelRequested();
+  // The protocol's fixed pauses, cut short by a cancel; false when cancelled.
   bool pause(std::uint32_t ms);
 
   // The model of the port the link was last opened on.
@@ -146,21 +147,19 @@ class PadLink {
   LinkStatus portFailed(const char* doing, int error);
   // A wait that orveka_cancel ended (noted).
   LinkStatus cancelledOnPc();
+  // The frame on the line, whatever the call's state.
+  LinkStatus writeFrame(const std::uint8_t* payload, std::uint16_t count);
+  LinkStatus checkDevice();
 
   const PadModelFacts* model_ = &padModelFacts({});
   SerialPort port_;
   std::uint32_t speed_ = 38400;
   std::string portLabel_;  // the open port as messages name it
-  std::atomic<bool> cancellable_{true};
-  std::atomic<bool> cancelRequested_{false};
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
   std::array<std::uint8_t, 256> inbox_{};
   std::size_t inboxAt_ = 0;
   std::size_t inboxEnd_ = 0;
 };
-
-// Waits on the calling thread; the protocol's fixed pauses.
-void pauseMs(std::uint32_t ms);
 
 }  // namespace orveka

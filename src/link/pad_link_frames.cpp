@@ -18,6 +18,11 @@ std::string waitText(std::uint32_t timeoutMs, const char* outcome) {
 }  // namespace
 
 LinkStatus PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) {
+  if (cancelRequested()) return cancelledOnPc();
+  return writeFrame(payload, count);
+}
+
+LinkStatus PadLink::writeFrame(const std::uint8_t* payload, std::uint16_t count) {
   // Header, payload and trailer go out as three writes, as the pad expects them.
   const auto header = frameHeader(count);
   const auto trailer = frameTrailer(payload, count);
@@ -34,7 +39,7 @@ LinkStatus PadLink::sendFrame(const std::uint8_t* payload, std::uint16_t count) 
 }
 
 LinkStatus PadLink::sendCode(std::uint8_t code) {
-  return sendFrame(&code, 1);
+  return writeFrame(&code, 1);
 }
 
 ReceivedFrame PadLink::receiveFrame(std::uint32_t timeoutMs, WakeFor wakeFor) {
@@ -115,7 +120,7 @@ bool PadLink::frameInInbox() const {
 }
 
 void PadLink::gatherInput(std::uint32_t ms) {
-  if (frameInInbox()) return;
+  if (frameInInbox() || cancelRequested()) return;
   // The start of a frame stays at the front of the inbox, and its rest is read behind it: the
   // gather, not a wait on the line, brings what it lacks.
   std::copy(inbox_.begin() + static_cast<std::ptrdiff_t>(inboxAt_),

@@ -1,5 +1,6 @@
 #include "reader/reader_dialog.h"
 
+#include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
 
@@ -34,7 +35,10 @@ void ReaderDialog::readerMain() {
       if (reader_.stopRequested()) break;
       continue;
     }
-    const LinkStatus status = readReply();
+    LinkStatus status = readReply();
+    // The pad's answer is in: from here the call ends with it, and a cancel is refused. One that
+    // came first wins, and the answer is dropped.
+    if (status == LinkStatus::Ok && !callCancel::settle()) status = LinkStatus::CancelledOnPc;
     if (status == LinkStatus::Ok) {
       padResultReady.store(1);
       afterPadResult();
@@ -74,9 +78,7 @@ int ReaderDialog::reopenLink(const PadPort& port, std::uint32_t baud) {
 }
 
 void ReaderDialog::closeAfterExchange() {
-  // Its outcome decides nothing: the call's failure, if any, was noted before it.
-  const report::FailureNoteKept kept;
-  link.deviceCheck();
+  link.closingCheck();
   link.close();
 }
 
@@ -98,7 +100,8 @@ int ReaderDialog::endIfReaderEndedTheCall() {
 }
 
 int ReaderDialog::cancelledOnPc() {
-  report::noteFailure("cancelled on the PC before the pad answered");
+  report::noteFailure(PadLink::cancelRequested() ? "cancelled on the PC (orveka_cancel)"
+                                                 : "cancelled on the PC before the pad answered");
   closeAfterExchange();
   return ORVEKA_CANCELLED;
 }
@@ -106,6 +109,8 @@ int ReaderDialog::cancelledOnPc() {
 int ReaderDialog::endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after) {
   const std::intptr_t ended = runWindowWithReader();
   if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
+  // How the window ended decides the call from here on, unless a cancel came first.
+  if (!callCancel::settle()) return cancelledOnPc();
   if (confirmedOnPc(ended)) {
     report::noteFailure("the operator confirmed the window before the pad's answer came");
     link.close();
@@ -133,6 +138,7 @@ int ReaderDialog::runExchange(const PadPort& port, std::uint32_t baud, const Out
   }
   const std::intptr_t ended = runWindowWithReader();
   if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
+  if (!callCancel::settle()) return cancelledOnPc();
   if (confirmedOnPc(ended)) {
     outcome.copyTypedText();
     closeAfterExchange();

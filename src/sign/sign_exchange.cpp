@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cards/amount_text.h"
+#include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
@@ -90,7 +91,12 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
       return endExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
     }
     report::signRestarted();
-    link_.deviceCheck();
+    link_.closingCheck();
+  }
+  // The sign data is in (or the mode asks for none): the call ends with it from here.
+  if (!callCancel::settle()) {
+    report::noteFailure("cancelled on the PC (orveka_cancel)");
+    return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
   }
 
   // The picture as data is the one the BMP file gets, written or not.
@@ -106,10 +112,7 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
 }
 
 int SignExchange::endExchange(LinkStatus status, int result) {
-  if (status != LinkStatus::PortFailed) {
-    const report::FailureNoteKept kept;
-    link_.deviceCheck();
-  }
+  if (status != LinkStatus::PortFailed) link_.closingCheck();
   link_.close();
   return result;
 }

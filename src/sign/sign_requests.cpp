@@ -49,6 +49,8 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   const auto limitDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   ReceivedFrame reply;
   for (int requests = 1;; ++requests) {
+    // A cancelled call asks the pad for nothing more.
+    if (link.cancelRequested()) return LinkStatus::CancelledOnPc;
     link.drainInput();
     link.sendCode(code::kSignDataRequest);
     // A pause cut short by orveka_cancel leaves the receive below to report it.

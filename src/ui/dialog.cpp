@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "base/secure_wipe.h"
+#include "link/call_cancel.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"
 #include "ui/cancel_wake.h"
@@ -112,6 +113,9 @@ std::intptr_t Dialog::DoModal() {
   }
   cancelRequested_.store(false);
   markOpen(this);
+  // A cancel that came before the window was listed as open did not reach it: the call's mark
+  // says so, and the window ends at once.
+  if (callCancel::requested()) requestCancel();
   startCancelWake(deliverCancel);
   OnInitDialog();
   shown->show();

@@ -275,6 +275,10 @@ TEST_F(EbCard, TheOperatorsWayOfEndingTheWindow) {
     EXPECT_TRUE(c.act());
     EXPECT_EQ(call.get(), c.result);
     EXPECT_TRUE(answer.untouched());
+    // A cancelled call sends its closing check without waiting for the pad's reply.
+    if (c.closingCheck) {
+      EXPECT_TRUE(pad->waitForFrame(kDeviceCheck, 2).has_value());
+    }
     EXPECT_EQ(lastCode(), c.closingCheck ? kDeviceCheck : 0xE8);
     EXPECT_TRUE(theApp().ebCard.readerIdle());
   }
