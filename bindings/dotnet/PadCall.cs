@@ -55,6 +55,8 @@ namespace Orveka
                 {
                     try
                     {
+                        // A cancel that came before the call began has no call to mark.
+                        token.ThrowIfCancellationRequested();
                         return work();
                     }
                     catch (OrvekaException e) when (e.Result == OrvekaResult.Cancelled &&
@@ -81,26 +83,19 @@ namespace Orveka
             }, token);
         }
 
-        // orveka_cancel ends only a wait that has begun: a cancel that comes while the call is
-        // still opening the port would be lost, so it is asked again until the library takes
-        // it or the call is over.
+        // The library keeps one cancel for the call under way (its next wait ends at once), so
+        // the relay asks once. Not on the canceller's thread: CancellationTokenSource.Cancel runs
+        // this inline, and the call's own thread is inside the library.
         sealed class CancelRelay
         {
             volatile bool finished;
 
             internal void Cancel()
             {
-                // Not on the canceller's thread: CancellationTokenSource.Cancel runs this inline.
-                ThreadPool.QueueUserWorkItem(_ => Repeat());
-            }
-
-            void Repeat()
-            {
-                while (!finished)
+                ThreadPool.QueueUserWorkItem(_ =>
                 {
-                    if (OrvekaSignPad.orveka_cancel() == 1) return;
-                    Thread.Sleep(10);
-                }
+                    if (!finished) OrvekaSignPad.orveka_cancel();
+                });
             }
 
             internal void Finished()

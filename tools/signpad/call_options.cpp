@@ -121,6 +121,7 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
   const auto limit = std::chrono::duration<double>(options.timeoutSeconds);
   bool askedToQuit = false;
   bool timedOut = false;
+  bool cancelledOnTimeOut = false;
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%g", options.timeoutSeconds);
   const int result = watchCall(call, [&](bool interrupted) {
@@ -130,9 +131,10 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
       timedOut = true;
       console.say(std::string("signpad: no answer within ") + seconds + " s; cancelling");
     }
-    // After the time-out, cancelling is retried until a window is open to take it or the call
-    // ends by itself.
-    if (timedOut) {
+    // One cancel is enough: the library keeps it for the call's next wait. A call past its point
+    // of no return (an e-money request on the pad) ends by itself.
+    if (timedOut && !cancelledOnTimeOut) {
+      cancelledOnTimeOut = true;
       orveka_cancel();
       return;
     }
@@ -144,7 +146,7 @@ int runCall(const std::string& waitingFor, const CallOptions& options,
       console.say("signpad: interrupted");
       std::_Exit(kExitInterrupted);
     } else {
-      console.say("no window to cancel yet; Ctrl-C again to quit");
+      console.say("the call can no longer be cancelled; Ctrl-C again to quit");
       askedToQuit = true;
     }
   });

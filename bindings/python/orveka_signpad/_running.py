@@ -3,9 +3,8 @@
 Python takes SIGINT only on the main thread and only between bytecodes, so a call that blocks in
 the library on the main thread would hold Ctrl-C back until the customer acts. On the main
 thread each call therefore runs on a worker thread while the main thread waits interruptibly;
-on KeyboardInterrupt it cancels the call (orveka_cancel, again until the call has ended, as the
-first one may come before the call reached a wait that it ends) and raises KeyboardInterrupt
-once the library has returned. On other threads the call runs where it is made.
+on KeyboardInterrupt it cancels the call (orveka_cancel once: the library keeps the cancel for
+the call's next wait) and raises KeyboardInterrupt once the library has returned. On other threads the call runs where it is made.
 
 The library keeps its error line and the last signature per thread: each is read on the thread
 that made the call and kept for the thread that asked for it, where last_error() and
@@ -19,9 +18,6 @@ from . import _library
 
 T = TypeVar("T")
 
-# How often a cancel is repeated until the call has ended: the library ends a wait within a
-# few milliseconds of the cancel that finds it.
-_CANCEL_INTERVAL = 0.005
 # Windows does not interrupt a lock's wait with Ctrl-C: the main thread wakes to look.
 _WAKE = 0.05 if sys.platform == "win32" else None
 
@@ -63,23 +59,18 @@ class Interrupted(KeyboardInterrupt):
         self.result = result
 
 
-def _cancel_until(library: ctypes.CDLL, done: threading.Event) -> None:
-    while not done.is_set():
-        library.orveka_cancel()
-        try:
-            done.wait(_CANCEL_INTERVAL)
-        except KeyboardInterrupt:
-            continue  # a second Ctrl-C: the call is being cancelled already
-
-
 def _on_worker(library: ctypes.CDLL, function: str, body: Callable[[], T]) -> T:
     done = threading.Event()
+    cancelled = threading.Event()
     results: List[T] = []
     errors: List[BaseException] = []
     lines: List[Optional[str]] = []
 
     def work() -> None:
         try:
+            # A Ctrl-C before the call began has no call to cancel: the call is not made.
+            if cancelled.is_set():
+                raise Interrupted(function)
             results.append(body())
         except BaseException as error:  # pylint: disable=broad-except
             errors.append(error)
@@ -95,7 +86,15 @@ def _on_worker(library: ctypes.CDLL, function: str, body: Callable[[], T]) -> T:
             pass
     except KeyboardInterrupt:
         interrupted = True
-        _cancel_until(library, done)
+        cancelled.set()
+        # One cancel is kept by the library for the call's next wait. A call past its point of
+        # no return ends by itself; a second Ctrl-C cancels again.
+        library.orveka_cancel()
+        while not done.is_set():
+            try:
+                done.wait(_WAKE)
+            except KeyboardInterrupt:
+                library.orveka_cancel()
     worker.join()
     _kept.line = lines[0] if lines else None
     if interrupted:
