@@ -37,9 +37,9 @@
 /* The version of this header. orveka_version() gives the loaded library's, which may be newer
  * (the same major version keeps every export and its behaviour). */
 #define ORVEKA_VERSION_MAJOR 0
-#define ORVEKA_VERSION_MINOR 3
+#define ORVEKA_VERSION_MINOR 4
 #define ORVEKA_VERSION_PATCH 0
-#define ORVEKA_VERSION_STRING "0.3.0"
+#define ORVEKA_VERSION_STRING "0.4.0"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEKA_CALL __stdcall
@@ -99,7 +99,10 @@ enum {
  *         missing or malformed; nothing is opened then). The model check is the one of every
  *         other function: a Sign-Model it cannot read (over 10 bytes) gives -6.
  * Takes at most 90 s outside its window, most of it the pad's own 20 s wait for the sign data,
- * asked three times. A call that writes no new BMP (any failure, sign data of length 0, a
+ * asked three times. The window waits for the customer for as long as pen points keep coming;
+ * once nothing is drawn for 25 s it ends the call with -5 (orveka_last_reason: CUSTOMER_ABSENT,
+ * "nobody signed within 25 s"). A wait limit below 25 s (orveka_set_wait_limit) ends the window
+ * sooner; one above does not keep it open longer. A call that writes no new BMP (any failure, sign data of length 0, a
  * write that fails) removes an earlier file at bmpFile, so that it is not taken for this one.
  * Another user's file there that may be written but not replaced (a shared folder with the
  * sticky bit) is written in place. When the BMP cannot be written and the earlier file can be
@@ -250,13 +253,18 @@ ORVEKA_API int ORVEKA_CALL CashIC(int port, int speed, const char* entry1, const
 
 /**
  * Callable from any thread, and from a signal handler (it takes no lock and allocates nothing;
- * a POS program may call it on SIGINT or SIGTERM). When a window of the library is open, ends it as
- * its Esc key would and returns 1. Otherwise, when the call under way waits on the pad where it may
- * be given up (its device check, a signature's start or its sign data, the pad's answer to a keypad
- * or card request before the window opens), ends that wait within a few milliseconds, the call
- * returns ORVEKA_CANCELLED, and 1 is returned. Returns 0 and does nothing when no call waits, and
- * while an e-money exchange without a window (EbTermInstal ... EbBeforeTransApp) has its request on
- * the pad: the pad's answer may report that money moved, so that exchange runs to its end.
+ * a POS program may call it on SIGINT or SIGTERM). Cancels the call under way, once: from the
+ * call's first step to its point of no return, the cancel is kept for the call, and every wait of
+ * it ends at once, the one under way and every later one (the port's open, the device check and
+ * its pauses, the pad's answer, the window, which ends as its Esc key would, a signature's sign
+ * data, the wait limit). The call then returns ORVEKA_CANCELLED, soon after (within a few
+ * milliseconds, or once the port's open has returned), and 1 is returned.
+ * Returns 0 and does nothing when no call runs (a cancel is never kept for a later call) and when
+ * the call is past its point of no return: the pad's answer is in (the entry, the card, the sign
+ * data), a QR picture is on its way to the pad, or an e-money exchange without a window
+ * (EbTermInstal ... EbBeforeTransApp) has its request on the pad, whose answer may report that
+ * money moved; such a call runs to its end, and the refused cancel is not kept for it.
+ * Since 0.4 (before, a cancel that came between two waits did nothing).
  */
 ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
 
@@ -435,6 +443,42 @@ ORVEKA_API int ORVEKA_CALL orveka_list_ports(char* json, int size);
  *  "ORVEKA_REQUEST_FAILED", "ORVEKA_NO_ANSWER", "ORVEKA_CANCELLED", "ORVEKA_NOT_CONFIGURED";
  *  "unknown result" for any other value. Static storage, never NULL; changes nothing. */
 ORVEKA_API const char* ORVEKA_CALL orveka_result_name(int result);
+
+/* ---- Why a call failed (0.4) ---------------------------------------------------------------- */
+
+/** The reasons of orveka_last_reason: each refines a result code, never changes it. */
+enum {
+  ORVEKA_REASON_NONE = 0,                   /* the call succeeded */
+  ORVEKA_REASON_BUSY = 1,                   /* another call is running (-1) */
+  ORVEKA_REASON_PORT_NOT_FOUND = 2,         /* no such device, or no COM<n> setting names one */
+  ORVEKA_REASON_PORT_IN_USE = 3,            /* another program holds the port */
+  ORVEKA_REASON_PORT_PERMISSION = 4,        /* the user may not open the device */
+  ORVEKA_REASON_PORT_FAILED = 5,            /* the port cannot be opened or set up otherwise */
+  ORVEKA_REASON_LINE_LOST = 6,              /* the line failed during the call (cable, adapter) */
+  ORVEKA_REASON_NO_PAD = 7,                 /* nothing answered the device check */
+  ORVEKA_REASON_PAD_REFUSED = 8,            /* the pad refused the device check or the request */
+  ORVEKA_REASON_NO_ANSWER = 9,              /* the pad took the request; its answer did not come */
+  ORVEKA_REASON_BAD_ANSWER = 10,            /* the pad's answer was garbled, cut or unreadable */
+  ORVEKA_REASON_CANCELLED_BY_CALLER = 11,   /* orveka_cancel */
+  ORVEKA_REASON_CANCELLED_BY_OPERATOR = 12, /* the window's Esc or cancel button */
+  ORVEKA_REASON_CANCELLED_ON_PAD = 13,      /* the customer cancelled on the pad */
+  ORVEKA_REASON_CUSTOMER_ABSENT = 14,       /* the wait limit ran out, or nobody signed in 25 s */
+  ORVEKA_REASON_NO_WINDOW = 15,             /* the call's window could not be made */
+  ORVEKA_REASON_NOT_CONFIGURED = 16,        /* the pad model or a key setting is missing or bad */
+  ORVEKA_REASON_BAD_ARGUMENT = 17,          /* a NULL, an amount or a text the call refuses */
+  ORVEKA_REASON_FILE_FAILED = 18            /* a file or setting cannot be read or written */
+};
+
+/**
+ * Why the last call made on this thread ended as it did, as one of the ORVEKA_REASON_ values:
+ * NONE after a success, else the failure's kind (the line of orveka_last_error says it in words).
+ * Set by the exports that set that line, at the same moment. Never blocks.
+ */
+ORVEKA_API int ORVEKA_CALL orveka_last_reason(void);
+
+/** The reason's name without its prefix: "BUSY", "CANCELLED_BY_CALLER" ..., "UNKNOWN" for
+ *  another value (static storage, never NULL). */
+ORVEKA_API const char* ORVEKA_CALL orveka_reason_name(int reason);
 
 #ifdef __cplusplus
 }

@@ -363,6 +363,22 @@ namespace Orveka
             return Marshal.PtrToStringAnsi(orveka_result_name(result));
         }
 
+        // ---- Why a call failed (0.4) ----
+
+        /// The reason of the last call on this thread (ORVEKA_REASON_*: OrvekaReason), read on the
+        /// thread that made the call.
+        [DllImport(Library, CallingConvention = Convention)]
+        public static extern int orveka_last_reason();
+
+        [DllImport(Library, CallingConvention = Convention)]
+        private static extern IntPtr orveka_reason_name(int reason);
+
+        /// orveka_reason_name() as a string ("BUSY"; "UNKNOWN" for another value).
+        public static string ReasonName(int reason)
+        {
+            return Marshal.PtrToStringAnsi(orveka_reason_name(reason));
+        }
+
         // ---- Texts ----
 
         /// Code page 949, or null where the runtime has no such encoding (then pass bytes).

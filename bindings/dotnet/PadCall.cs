@@ -23,7 +23,9 @@ namespace Orveka
             {
                 if (watching) OrvekaSignPad.Event -= relay;
             }
-            if (result < 0) throw new OrvekaException(function, result, OrvekaSignPad.LastError());
+            if (result < 0)
+                throw OrvekaException.For(function, result, OrvekaSignPad.LastError(),
+                    OrvekaSignPad.orveka_last_reason());
             return result;
         }
 

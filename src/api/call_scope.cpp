@@ -32,6 +32,26 @@ const char* generalReason(int result) {
   }
 }
 
+// The reason of a failing call that no step named.
+int generalReasonCode(int result) {
+  switch (result) {
+    case ORVEKA_PORT_FAILED:
+      return ORVEKA_REASON_PORT_FAILED;
+    case ORVEKA_DEVICE_CHECK_FAILED:
+      return ORVEKA_REASON_NO_PAD;
+    case ORVEKA_REQUEST_FAILED:
+      return ORVEKA_REASON_PAD_REFUSED;
+    case ORVEKA_NO_ANSWER:
+      return ORVEKA_REASON_NO_ANSWER;
+    case ORVEKA_CANCELLED:
+      return ORVEKA_REASON_CANCELLED_BY_OPERATOR;
+    case ORVEKA_NOT_CONFIGURED:
+      return ORVEKA_REASON_NOT_CONFIGURED;
+    default:
+      return ORVEKA_REASON_NONE;
+  }
+}
+
 }  // namespace
 
 CallScope::CallScope(const SettingsBackend& settings, const char* function,
@@ -48,29 +68,37 @@ CallScope::CallScope(const SettingsBackend& settings, const char* function,
 int CallScope::finish(int result) {
   // Every cancellable point ends a marked call as cancelled; a failure that a cancel overtook
   // (its refusal came meanwhile) is reported as the cancel that orveka_cancel promised.
-  if (callCancel::endCall() && result < 0 && result != ORVEKA_CANCELLED) {
-    report::noteFailure("cancelled on the PC (orveka_cancel)");
+  const bool marked = callCancel::endCall();
+  if (marked && result < 0 && result != ORVEKA_CANCELLED) {
+    report::noteFailure(report::Reason::CancelledByCaller, "cancelled on the PC (orveka_cancel)");
     result = ORVEKA_CANCELLED;
   }
   const report::CallNotes notes = report::takeNotes();
   std::string line;
-  if (result == ORVEKA_CANCELLED && waitLimit::ranOut()) {
+  int reason = ORVEKA_REASON_NONE;
+  if (result == ORVEKA_CANCELLED && marked) {
+    line = notes.failure.empty() ? generalReason(result) : notes.failure;
+    reason = ORVEKA_REASON_CANCELLED_BY_CALLER;
+  } else if (result == ORVEKA_CANCELLED && waitLimit::ranOut()) {
     // The wait limit ended the call: whatever the window or the wait noted as it closed, the
     // cause was the customer's silence.
     line = waitLimit::ranOutText();
+    reason = ORVEKA_REASON_CUSTOMER_ABSENT;
   } else if (result < 0) {
     line = notes.failure.empty() ? generalReason(result) : notes.failure;
+    reason = notes.reason != report::Reason::Unnamed ? static_cast<int>(notes.reason)
+                                                     : generalReasonCode(result);
   } else {
     line = notes.partialFailure;
   }
-  publishLastError(line);
+  publishLastError(line, reason);
   report::traceCallEnd(result, line);
   report::eventsCallEnd(result);
   return result;
 }
 
 int CallScope::refuse(int result) {
-  publishLastError("another call is running");
+  publishLastError("another call is running", ORVEKA_REASON_BUSY);
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "api/last_error.h"
 #include "api/last_signature.h"
 #include "api/port_list.h"
+#include "api/reason_name.h"
 #include "api/result_name.h"
 #include "api/sign_pad_app.h"
 #include "cards/amount_text.h"
@@ -41,7 +42,8 @@ bool allGiven(Required required) {
   if (std::none_of(required.begin(), required.end(), [](const void* p) { return p == nullptr; })) {
     return true;
   }
-  orveka::report::noteFailure("an argument the call needs is NULL");
+  orveka::report::noteFailure(orveka::report::Reason::BadArgument,
+                              "an argument the call needs is NULL");
   return false;
 }
 
@@ -93,7 +95,8 @@ int enterWithAmount(const CallTitle& callTitle, const char* amount, Required req
                     Call&& call) {
   return enter(callTitle, required, [&]() -> int {
     if (orveka::amountValid(amount)) return call();
-    orveka::report::noteFailure("the amount is refused: 1 to 10 digits expected");
+    orveka::report::noteFailure(orveka::report::Reason::BadArgument,
+                                "the amount is refused: 1 to 10 digits expected");
     return ORVEKA_NO_ANSWER;
   });
 }
@@ -451,6 +454,16 @@ int ORVEKA_CALL orveka_list_ports(char* json, int size) {
 
 const char* ORVEKA_CALL orveka_result_name(int result) {
   return orveka::resultName(result);
+}
+
+// ---- 0.4: why a call failed.
+
+int ORVEKA_CALL orveka_last_reason(void) {
+  return orveka::lastReason();
+}
+
+const char* ORVEKA_CALL orveka_reason_name(int reason) {
+  return orveka::reasonName(reason);
 }
 
 }  // extern "C"

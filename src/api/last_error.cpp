@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kRoom = 2048;
 thread_local char tLine[kRoom] = {};
 thread_local std::size_t tLength = 0;
+thread_local int tReason = ORVEKA_REASON_NONE;
 
 // The longest start of `text` of at most `limit` bytes that does not split a UTF-8 character.
 std::size_t characterBoundary(const char* text, std::size_t length, std::size_t limit) {
@@ -22,10 +23,15 @@ std::size_t characterBoundary(const char* text, std::size_t length, std::size_t 
 
 }  // namespace
 
-void publishLastError(std::string_view text) {
+void publishLastError(std::string_view text, int reason) {
+  tReason = reason;
   tLength = characterBoundary(text.data(), text.size(), kRoom - 1);
   std::memcpy(tLine, text.data(), tLength);
   tLine[tLength] = '\0';
+}
+
+int lastReason() {
+  return tReason;
 }
 
 int copyLastError(char* text, int size) {

@@ -29,7 +29,7 @@ int CashIcDialog::run(const PadPort& port, std::uint32_t baud,
   }
   payload.put(tail, 2);
   if (payload.overflowed()) {
-    report::noteFailure("the account texts do not fit one frame");
+    report::noteFailure(report::Reason::BadArgument, "the account texts do not fit one frame");
     return ORVEKA_REQUEST_FAILED;
   }
 

@@ -55,7 +55,8 @@ int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const 
   const ForgetAnswerOnReturn forget(*this);
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
   if (transaction.checksAmount && !amountFits(amount)) {
-    report::noteFailure("the amount text is longer than 10 characters");
+    report::noteFailure(report::Reason::BadArgument,
+                        "the amount text is longer than 10 characters");
     return ORVEKA_NO_ANSWER;
   }
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
@@ -67,14 +68,15 @@ int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const 
   }
   Texts texts{amountLine(amount), tenDigitAmount(amount), localDateTime()};
   if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
-    report::noteFailure("the amount is refused: its last digit must be 0");
+    report::noteFailure(report::Reason::BadArgument,
+                        "the amount is refused: its last digit must be 0");
     link.close();
     return ORVEKA_NO_ANSWER;
   }
   PayloadBuilder payload;
   build(payload, texts);
   if (payload.overflowed()) {
-    report::noteFailure("the texts do not fit one frame");
+    report::noteFailure(report::Reason::BadArgument, "the texts do not fit one frame");
     link.close();
     return ORVEKA_REQUEST_FAILED;
   }

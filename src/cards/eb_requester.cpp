@@ -6,8 +6,8 @@
 #include "base/secure_wipe.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"
-#include "link/display_line.h"
 #include "link/call_cancel.h"
+#include "link/display_line.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
 
@@ -44,7 +44,7 @@ int EbRequester::openLink(const PadPort& port, std::uint32_t baud) {
 }
 
 int EbRequester::textTooLong() {
-  report::noteFailure("the text does not fit one frame of 2048 bytes");
+  report::noteFailure(report::Reason::BadArgument, "the text does not fit one frame of 2048 bytes");
   return ORVEKA_REQUEST_FAILED;
 }
 

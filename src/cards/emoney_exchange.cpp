@@ -66,7 +66,8 @@ LinkStatus EmoneyExchange::sendRequest(std::span<const std::uint8_t> payload,
     return LinkStatus::Ok;
   }
   if (reply.is(code::kEsc)) {
-    PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+    PadLink::noteRequestFailure(payload[0], "cancelled on the pad (ESC)",
+                                report::Reason::CancelledOnPad);
     return LinkStatus::CancelledOnPad;
   }
   PadLink::noteRequestFailure(payload[0], "answered at once (" + PadLink::replyText(reply) +
@@ -110,7 +111,10 @@ LinkStatus EmoneyExchange::sendText(std::span<const std::uint8_t> payload) {
   if (reply.is(code::kAck)) return LinkStatus::Ok;
   const std::string what =
       reply.status == LinkStatus::Timeout ? "no answer within 3 s" : PadLink::replyText(reply);
-  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + what + ")");
+  PadLink::noteRequestFailure(payload.empty() ? 0 : payload[0], "not acknowledged (" + what + ")",
+                              reply.status == LinkStatus::Timeout ? report::Reason::NoAnswer
+                              : reply.is(code::kEsc)              ? report::Reason::CancelledOnPad
+                                                                  : report::Reason::PadRefused);
   if (!reply.ok()) return reply.status;
   return reply.code() == code::kEsc ? LinkStatus::CancelledOnPad : LinkStatus::BadFrame;
 }
@@ -124,7 +128,10 @@ LinkStatus EmoneyExchange::noteAnswerFailure(AnswerCodes codes, LinkStatus statu
                               ? "did not come within " + std::to_string(waitedMs) + " ms"
                           : status == LinkStatus::PadEnded ? "was refused by the pad (EOT)"
                                                            : "was bad or another answer came";
-  report::noteFailure(std::string("the pad's answer (") + expected + ") " + how);
+  const report::Reason reason = status == LinkStatus::Timeout    ? report::Reason::NoAnswer
+                                : status == LinkStatus::PadEnded ? report::Reason::PadRefused
+                                                                 : report::Reason::BadAnswer;
+  report::noteFailure(reason, std::string("the pad's answer (") + expected + ") " + how);
   return status;
 }
 

@@ -21,8 +21,9 @@ bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictu
   errno = 0;
   if (readPlainFileStart(path, picture)) return true;
   const int error = errno;
-  report::noteFailure(std::string("the QR picture cannot be read: ") + path + ": " +
-                      (error != 0 ? report::systemErrorText(error) : "not a plain file"));
+  report::noteFailure(report::Reason::FileFailed,
+                      std::string("the QR picture cannot be read: ") + path + ": " +
+                          (error != 0 ? report::systemErrorText(error) : "not a plain file"));
   return false;
 }
 

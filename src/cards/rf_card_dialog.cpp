@@ -20,7 +20,8 @@ int RfCardDialog::run(const PadPort& port, std::uint32_t baud, const char* amoun
                       char* dataOut) {
   const ForgetAnswerOnReturn forget(*this);
   if (!amountFits(amount)) {
-    report::noteFailure("the amount text is longer than 10 characters");
+    report::noteFailure(report::Reason::BadArgument,
+                        "the amount text is longer than 10 characters");
     return ORVEKA_NO_ANSWER;
   }
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;

@@ -14,7 +14,8 @@ int PinDialog::run(const char* requestText, const PadPort& port, std::uint32_t b
                    const KeyValue& pinKey, char* result) {
   const ForgetAnswerOnReturn forget(*this);
   if (std::strlen(requestText) > kMaxPinRequestText) {
-    report::noteFailure("the PIN request text is longer than 255 bytes");
+    report::noteFailure(report::Reason::BadArgument,
+                        "the PIN request text is longer than 255 bytes");
     return ORVEKA_REQUEST_FAILED;
   }
   const DisplayLines lines = {keypadText::kPasswordPrompt, keypadText::kPleaseEnter,

@@ -44,11 +44,12 @@ std::string PadLink::replyText(const ReceivedFrame& frame) {
   return text;
 }
 
-void PadLink::noteRequestFailure(std::uint8_t command, const std::string& what) {
+void PadLink::noteRequestFailure(std::uint8_t command, const std::string& what,
+                                 report::Reason reason) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", command);
-  report::noteFailure(std::string("the pad's ") + report::codeName(command) + " (" + hex +
-                      ") was " + what);
+  report::noteFailure(
+      reason, std::string("the pad's ") + report::codeName(command) + " (" + hex + ") was " + what);
 }
 
 std::string PadLink::triesText(int count, const std::string& replies) {
@@ -79,10 +80,11 @@ LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   model_ = port.model;
   const unsigned number = port.number;
   if (!port.device) {
-    report::noteFailure(number >= kFirstPort && number <= kLastPort
-                            ? "COM" + std::to_string(number) + ": its setting names no device"
-                            : "port " + std::to_string(number) +
-                                  " is no COM port number (1 to 255)");
+    report::noteFailure(
+        report::Reason::PortNotFound,
+        number >= kFirstPort && number <= kLastPort
+            ? "COM" + std::to_string(number) + ": its setting names no device"
+            : "port " + std::to_string(number) + " is no COM port number (1 to 255)");
     return LinkStatus::PortFailed;
   }
   portLabel_ = port.label;
@@ -90,7 +92,8 @@ LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   // before it and once it returns.
   if (cancelRequested()) return cancelledOnPc();
   if (const int error = port_.open(*port.device); error != 0) {
-    report::noteFailure(portLabel_ + ": cannot open: " + portErrorText(error));
+    report::noteFailure(portErrorReason(error),
+                        portLabel_ + ": cannot open: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
   const std::uint32_t speed = baud == 9600 || baud == 19200 ? baud : 38400;
@@ -101,7 +104,8 @@ LinkStatus PadLink::open(const PadPort& port, std::uint32_t baud) {
   if (error == 0) error = port_.setNonBlockingReads();
   if (error != 0) {
     port_.close();
-    report::noteFailure(portLabel_ + ": cannot set up the line: " + portErrorText(error));
+    report::noteFailure(report::Reason::PortFailed,
+                        portLabel_ + ": cannot set up the line: " + portErrorText(error));
     return LinkStatus::PortFailed;
   }
   port_.clearInterrupt();
@@ -128,13 +132,13 @@ LinkStatus PadLink::close() {
 LinkStatus PadLink::portFailed(const char* doing, int error) {
   const std::string text =
       portLabel_ + ": the line failed while " + doing + ": " + portErrorText(error);
-  report::noteFailure(text);
+  report::noteFailure(report::Reason::LineLost, text);
   report::traceEvent(text);
   return LinkStatus::PortFailed;
 }
 
 LinkStatus PadLink::cancelledOnPc() {
-  report::noteFailure("cancelled on the PC (orveka_cancel)");
+  report::noteFailure(report::Reason::CancelledByCaller, "cancelled on the PC (orveka_cancel)");
   report::traceEvent("cancelled on the PC");
   return LinkStatus::CancelledOnPc;
 }
@@ -193,17 +197,19 @@ LinkStatus PadLink::checkDevice() {
     if (pausesFirst && !pause(200)) return cancelledOnPc();
     const ReceivedFrame reply = receiveReply(1000);
     if (reply.status == LinkStatus::Timeout) {
-      report::noteFailure(portLabel_ + ": the pad did not answer the device check (" +
-                          triesText(attempt, (replies.empty() ? "" : replies + ", then ") +
-                                                 "no answer within 1 s") +
-                          ")");
+      report::noteFailure(report::Reason::NoPad,
+                          portLabel_ + ": the pad did not answer the device check (" +
+                              triesText(attempt, (replies.empty() ? "" : replies + ", then ") +
+                                                     "no answer within 1 s") +
+                              ")");
     }
     if (reply.status != LinkStatus::Ok && reply.status != LinkStatus::BadFrame) {
       return reply.status;
     }
     if (reply.ok()) {
       if (reply.code() == code::kEsc) {
-        report::noteFailure(portLabel_ + ": the device check was cancelled on the pad (ESC)");
+        report::noteFailure(report::Reason::CancelledOnPad,
+                            portLabel_ + ": the device check was cancelled on the pad (ESC)");
         return LinkStatus::CancelledOnPad;
       }
       if (reply.code() == code::kAck) {
@@ -214,8 +220,9 @@ LinkStatus PadLink::checkDevice() {
     replies += (replies.empty() ? "" : ", ") + replyText(reply);
     // A bad frame or a NAK: try again while attempts are left. Another reply ends the check.
     if ((reply.ok() && reply.code() != code::kNak) || attempt == kAttempts) {
-      report::noteFailure(portLabel_ + ": the pad did not pass the device check (" +
-                          triesText(attempt, replies) + ")");
+      report::noteFailure(report::Reason::PadRefused,
+                          portLabel_ + ": the pad did not pass the device check (" +
+                              triesText(attempt, replies) + ")");
       return LinkStatus::BadFrame;
     }
   }

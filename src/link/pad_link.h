@@ -71,9 +71,9 @@ class PadLink {
   using WakeFor = FrameReceive::WakeFor;
   // One frame into the link's buffer; Ok, Timeout (silence longer than timeoutMs before a byte,
   // or the wait was interrupted) or BadFrame; PortFailed at once when the port failed, and
-  // CancelledOnPc when the call is cancelled (both noted). The payload stays valid until the next receive
-  // or drain. The time-out is a wait for the next byte: a frame whose bytes keep coming is taken
-  // however slowly they come. Bounded as a whole: it ends within timeoutMs plus
+  // CancelledOnPc when the call is cancelled (both noted). The payload stays valid until the next
+  // receive or drain. The time-out is a wait for the next byte: a frame whose bytes keep coming is
+  // taken however slowly they come. Bounded as a whole: it ends within timeoutMs plus
   // receiveLineTimeMs(), or, for a frame that fits the buffer and is still coming, within
   // timeoutMs of its last byte (BadFrame when the line was sending all along without completing
   // a frame).
@@ -109,7 +109,8 @@ class PadLink {
   // "3 tries: NAK, NAK, NAK" from the count and the replies of each.
   static std::string triesText(int count, const std::string& replies);
   // Notes "the pad's <request's name> (0x..) was <what>" as the call's failure.
-  static void noteRequestFailure(std::uint8_t command, const std::string& what);
+  static void noteRequestFailure(std::uint8_t command, const std::string& what,
+                                 report::Reason reason = report::Reason::PadRefused);
 
   // Ends a receive under way on another thread at once (it reports Timeout); every later wait
   // does the same until clearInterrupt. This is how a reader is stopped without sitting out its

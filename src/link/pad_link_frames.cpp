@@ -175,7 +175,7 @@ LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload)
     // A failed port or a cancel on the PC is no silence: the pad did not take anything.
     if (endsTheCall(reply.status)) return reply.status;
     if (reply.is(code::kEsc)) {
-      noteRequestFailure(payload[0], "cancelled on the pad (ESC)");
+      noteRequestFailure(payload[0], "cancelled on the pad (ESC)", report::Reason::CancelledOnPad);
       return LinkStatus::CancelledOnPad;
     }
     replies += (replies.empty() ? "" : ", ") + replyText(reply);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "report/failure_note.h"
+
 namespace orveka {
 
 // One serial device as the pad link uses it. Implemented once per platform
@@ -76,5 +78,7 @@ class SerialPort {
 // A platform error of the port in English, with what usually helps where that is known
 // ("Permission denied: the user needs access to the device, usually the dialout group").
 std::string portErrorText(int error);
+// What kind of failure an open's error is (not found, in use, no permission, another).
+report::Reason portErrorReason(int error);
 
 }  // namespace orveka

@@ -265,6 +265,23 @@ void SerialPort::clearInterrupt() {
   }
 }
 
+report::Reason portErrorReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return report::Reason::PortPermission;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return report::Reason::PortNotFound;
+    case EWOULDBLOCK:
+    case EBUSY:
+      return report::Reason::PortInUse;
+    default:
+      return report::Reason::PortFailed;
+  }
+}
+
 std::string portErrorText(int error) {
   std::string text = report::systemErrorText(error);
   switch (error) {

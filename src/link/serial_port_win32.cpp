@@ -288,6 +288,20 @@ int SerialPort::lastError() const {
   return native_->lastError;
 }
 
+report::Reason portErrorReason(int error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return report::Reason::PortNotFound;
+    // A COM port that another program holds answers "access denied".
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return report::Reason::PortInUse;
+    default:
+      return report::Reason::PortFailed;
+  }
+}
+
 std::string portErrorText(int error) {
   std::string text = report::systemErrorText(error);
   switch (error) {

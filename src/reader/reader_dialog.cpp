@@ -66,6 +66,7 @@ std::intptr_t ReaderDialog::runWindowWithReader() {
   startReader();
   const std::intptr_t result = DoModal();
   stopReader();
+  noWindow_ = result == ui::kNoWindow;
   return result;
 }
 
@@ -100,8 +101,14 @@ int ReaderDialog::endIfReaderEndedTheCall() {
 }
 
 int ReaderDialog::cancelledOnPc() {
-  report::noteFailure(PadLink::cancelRequested() ? "cancelled on the PC (orveka_cancel)"
-                                                 : "cancelled on the PC before the pad answered");
+  if (PadLink::cancelRequested()) {
+    report::noteFailure(report::Reason::CancelledByCaller, "cancelled on the PC (orveka_cancel)");
+  } else if (noWindow_) {
+    report::noteFailure(report::Reason::NoWindow, ui::kNoWindowText);
+  } else {
+    report::noteFailure(report::Reason::CancelledByOperator,
+                        "cancelled on the PC before the pad answered");
+  }
   closeAfterExchange();
   return ORVEKA_CANCELLED;
 }

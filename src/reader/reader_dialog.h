@@ -103,6 +103,7 @@ class ReaderDialog : public ui::Dialog {
   void readerMain();
 
   ReaderThread reader_;
+  bool noWindow_ = false;  // the last window could not be made
 };
 
 }  // namespace orveka

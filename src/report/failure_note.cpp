@@ -19,9 +19,14 @@ Notes& notes() {
 }  // namespace
 
 void noteFailure(std::string_view text) {
+  noteFailure(Reason::Unnamed, text);
+}
+
+void noteFailure(Reason reason, std::string_view text) {
   Notes& n = notes();
   const std::lock_guard lock(n.mutex);
   n.notes.failure.assign(text);
+  n.notes.reason = reason;
 }
 
 void notePartialFailure(std::string_view text) {
@@ -48,10 +53,15 @@ std::string currentFailure() {
   return n.notes.failure;
 }
 
-FailureNoteKept::FailureNoteKept() : kept_(currentFailure()) {}
+FailureNoteKept::FailureNoteKept() {
+  Notes& n = notes();
+  const std::lock_guard lock(n.mutex);
+  kept_ = n.notes.failure;
+  keptReason_ = n.notes.reason;
+}
 
 FailureNoteKept::~FailureNoteKept() {
-  noteFailure(kept_);
+  noteFailure(keptReason_, kept_);
 }
 
 }  // namespace orveka::report

@@ -126,9 +126,10 @@ const TemporaryNames& FolderSettings::temporaryNames() {
 bool FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes) {
   const std::string folder = keyFolder();
   if (folder.empty()) {
-    report::noteFailure(std::string(name) +
-                        " cannot be written: no settings folder (neither ORVEKA_CONFIG_DIR, "
-                        "XDG_CONFIG_HOME nor HOME is set)");
+    report::noteFailure(report::Reason::FileFailed,
+                        std::string(name) +
+                            " cannot be written: no settings folder (neither ORVEKA_CONFIG_DIR, "
+                            "XDG_CONFIG_HOME nor HOME is set)");
     return false;
   }
   errno = 0;
@@ -138,8 +139,9 @@ bool FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes
   }
   // The failing call's errno: a successful clean-up after it leaves errno as it was.
   const int error = errno;
-  report::noteFailure(std::string(name) + " cannot be written in " + folder + ": " +
-                      (error != 0 ? report::systemErrorText(error) : "the write failed"));
+  report::noteFailure(report::Reason::FileFailed,
+                      std::string(name) + " cannot be written in " + folder + ": " +
+                          (error != 0 ? report::systemErrorText(error) : "the write failed"));
   return false;
 }
 

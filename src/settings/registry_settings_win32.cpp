@@ -36,8 +36,9 @@ ValueRead RegistrySettings::read(const char* name, std::span<std::uint8_t> buffe
 
 bool RegistrySettings::write(const char* name, std::span<const std::uint8_t> bytes) {
   const auto failed = [name](LONG error) {
-    report::noteFailure(std::string(name) + " cannot be written in HKEY_CURRENT_USER\\" + kKeyPath +
-                        ": " + report::systemErrorText(static_cast<int>(error)));
+    report::noteFailure(report::Reason::FileFailed,
+                        std::string(name) + " cannot be written in HKEY_CURRENT_USER\\" + kKeyPath +
+                            ": " + report::systemErrorText(static_cast<int>(error)));
     return false;
   };
   if (bytes.size() > MAXDWORD) return failed(ERROR_INVALID_PARAMETER);

@@ -13,6 +13,7 @@
 #include "sign/codec/sign_image_codec.h"
 #include "sign/sign_requests.h"
 #include "sign/sign_texts.h"
+#include "ui/window_messages.h"
 
 namespace orveka {
 
@@ -29,7 +30,8 @@ int SignExchange::run(const PadPort& port, std::uint32_t speed, const SignSettin
   // Refused before anything reaches the pad: the customer must never sign for an amount other
   // than the caller's.
   if (!amountFits(amountText)) {
-    report::noteFailure("the amount text is longer than 10 characters");
+    report::noteFailure(report::Reason::BadArgument,
+                        "the amount text is longer than 10 characters");
     return ORVEKA_REQUEST_FAILED;
   }
   const std::array<char, 17> amountLine = orveka::amountLine(amountText);
@@ -76,7 +78,14 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
         return endExchange(window_.linkEnding(),
                            callResult(CallStage::Request, window_.linkEnding()));
       case SignWindow::Ending::Cancelled:
-        report::noteFailure("the signature was cancelled on the PC");
+        report::noteFailure(report::Reason::CancelledByOperator,
+                            "the signature was cancelled on the PC");
+        return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
+      case SignWindow::Ending::NobodySigned:
+        report::noteFailure(report::Reason::CustomerAbsent, "nobody signed within 25 s");
+        return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
+      case SignWindow::Ending::NoWindow:
+        report::noteFailure(report::Reason::NoWindow, ui::kNoWindowText);
         return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
       case SignWindow::Ending::AskedAgain:
         report::signRestarted();

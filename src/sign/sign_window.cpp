@@ -28,6 +28,7 @@ SignWindow::Ending SignWindow::show(bool keepPicture) {
   penIsUp_.store(0);
   retryRequested.store(0);
   drawingStopped.store(0);
+  nobodySigned.store(false);
   readerEndedBy_.store(LinkStatus::Ok);
   // Messages are taken from here on, so a pen-up timer or a cancel that comes before the window
   // has opened is not lost.
@@ -36,7 +37,9 @@ SignWindow::Ending SignWindow::show(bool keepPicture) {
   const std::intptr_t ended = DoModal();
   stopReader();
   if (endsTheCall(readerEndedBy_.load())) return Ending::LinkEnded;
+  if (ended == ui::kNoWindow) return Ending::NoWindow;
   if (ended == ui::kIdOk) return Ending::Confirmed;
+  if (nobodySigned.load()) return Ending::NobodySigned;
   return retryRequested.load() == 1 ? Ending::AskedAgain : Ending::Cancelled;
 }
 
@@ -142,6 +145,7 @@ void SignWindow::OnTimer(unsigned id) {
   if (id == kPenUpTimer) {
     OnOK();
   } else if (id == kNoSignatureTimer) {
+    nobodySigned.store(true);
     OnCancel();
   }
 }

@@ -37,10 +37,12 @@ class SignWindow : public BackgroundDialog {
 
   // How one showing ended.
   enum class Ending {
-    Confirmed,   // the confirm button, Enter or the pen-up timer
-    AskedAgain,  // the retry button: the signature starts over
-    Cancelled,   // cancel, Esc, close, the no-signature timer, or no window could be made
-    LinkEnded,   // the port failed or orveka_cancel came: linkEnding() says which
+    Confirmed,     // the confirm button, Enter or the pen-up timer
+    AskedAgain,    // the retry button: the signature starts over
+    Cancelled,     // cancel, Esc, close
+    NobodySigned,  // the no-signature timer: nothing was drawn for kNoSignatureMs
+    NoWindow,      // no window could be made (no desktop)
+    LinkEnded,     // the port failed or orveka_cancel came: linkEnding() says which
   };
 
   explicit SignWindow(PadLink& link);
@@ -68,6 +70,8 @@ class SignWindow : public BackgroundDialog {
   std::atomic<std::int32_t> retryRequested{0};
   // Set once the window ends: the reader draws no further point.
   std::atomic<std::int32_t> drawingStopped{0};
+  // Set when the no-signature timer ended the showing.
+  std::atomic<bool> nobodySigned{false};
 
  protected:
   bool OnInitDialog() override;

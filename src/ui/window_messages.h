@@ -11,6 +11,10 @@ inline constexpr int kIdCancel = 2;
 inline constexpr int kNoId = -1;  // static texts that are never addressed
 // What DoModal returns when no window can be created (the Win32 dialog functions' -1).
 inline constexpr int kNoWindow = -1;
+// The failure line of a call whose window could not be made.
+inline constexpr const char* kNoWindowText =
+    "no window could be made (the process has no desktop); ORVEKA_UI=headless runs the call "
+    "without windows";
 
 inline constexpr std::uint32_t kWmClose = 0x0010;
 inline constexpr std::uint32_t kWmKeyDown = 0x0100;

@@ -93,13 +93,16 @@ TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) 
   const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit",
                                          "orveka_last_signature", "orveka_list_ports",
                                          "orveka_result_name"};
-  EXPECT_EQ(declared.size(), 33u + added03.size());
+  const std::set<std::string> added04 = {"orveka_last_reason", "orveka_reason_name"};
+  EXPECT_EQ(declared.size(), 33u + added03.size() + added04.size());
   std::set<std::string> versioned;
   for (const std::string& name : declared) {
-    versioned.insert(name + (added03.contains(name) ? "@@ORVEKA_0.3" : "@@ORVEKA_0.2"));
+    versioned.insert(name + (added04.contains(name)   ? "@@ORVEKA_0.4"
+                             : added03.contains(name) ? "@@ORVEKA_0.3"
+                                                      : "@@ORVEKA_0.2"));
   }
   EXPECT_EQ(libraryExports('T'), versioned);
-  EXPECT_EQ(libraryExports('A'), (std::set<std::string>{"ORVEKA_0.2", "ORVEKA_0.3"}));
+  EXPECT_EQ(libraryExports('A'), (std::set<std::string>{"ORVEKA_0.2", "ORVEKA_0.3", "ORVEKA_0.4"}));
 }
 
 TEST(Exports, TheVersionIsTheHeadersAndTheFileNameSays) {

@@ -168,6 +168,7 @@ static class PadTest
         var nowhere = new OrvekaPad(200);
         var e = Thrown(() => nowhere.ReadKeypad()) as OrvekaException;
         Check(e != null && e.Result == OrvekaResult.PortFailed && e.Function == "keypad_call" &&
+                  e.Reason == OrvekaReason.PortNotFound && !(e is BusyException) &&
                   e.ErrorLine.Contains("COM200") && e.Message == "keypad_call: " + e.ErrorLine,
               "a port with no device: OrvekaException PortFailed with the error line (" +
                   (e == null ? "none" : e.Message) + ")");
@@ -177,9 +178,23 @@ static class PadTest
         var clock = Stopwatch.StartNew();
         e = Thrown(() => idle.ReadKeypad()) as OrvekaException;
         Check(e != null && e.Result == OrvekaResult.Cancelled &&
-                  e.ErrorLine.Contains("did not act"),
+                  e.Reason == OrvekaReason.CustomerAbsent && e.ErrorLine.Contains("did not act"),
               "WaitLimit: OrvekaException Cancelled, \"" + (e == null ? "" : e.ErrorLine) +
                   "\" after " + clock.ElapsedMilliseconds + " ms");
+
+        // A call made while another runs (here from its event handler): BusyException, whose
+        // result is -1 as a failed port's.
+        Exception busy = null;
+        EventHandler<PadEventArgs> tryAnother = (s, ev) =>
+        {
+            if (ev.Kind == PadEventKind.CallStarted) busy = Thrown(() => nowhere.ReadKeypad());
+        };
+        idle.Event += tryAnother;
+        Thrown(() => idle.ReadKeypad());
+        idle.Event -= tryAnother;
+        Check(busy is BusyException && ((OrvekaException)busy).Result == OrvekaResult.PortFailed,
+              "a call while another runs: BusyException (" +
+                  (busy == null ? "none" : busy.GetType().Name) + ")");
 
         // A token cancelled during the call: the Task is cancelled, the wait ended.
         idle.WaitLimit = Timeout.InfiniteTimeSpan;

@@ -44,9 +44,16 @@ class KeypadCall : public ::testing::Test {
   std::vector<Bytes> received(std::uint8_t code) const { return pad->receivedPayloads(code); }
 
   // The closing device check is the last frame the library sent.
+  // A cancelled call writes it and returns without waiting for the reply: it may still be on
+  // its way to the pad.
   bool endedWithDeviceCheck() const {
-    const auto frames = pad->received();
-    return !frames.empty() && frames.back().code() == kDeviceCheck;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      const auto frames = pad->received();
+      if (!frames.empty() && frames.back().code() == kDeviceCheck) return true;
+      if (std::chrono::steady_clock::now() > due) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   TempSettings settings;

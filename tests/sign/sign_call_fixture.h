@@ -2,6 +2,8 @@
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/des.h>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -108,9 +110,16 @@ class SignCall : public ::testing::Test {
     }
     return found;
   }
+  // A cancelled call writes it and returns without waiting for the reply: it may still be on
+  // its way to the pad.
   bool endedWithDeviceCheck() const {
-    const auto frames = pad->received();
-    return !frames.empty() && frames.back().code() == kDeviceCheck;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (;;) {
+      const auto frames = pad->received();
+      if (!frames.empty() && frames.back().code() == kDeviceCheck) return true;
+      if (std::chrono::steady_clock::now() > due) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
 
   Bytes bmpFile() const { return fileBytes(bmpPath); }

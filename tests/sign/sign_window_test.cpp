@@ -109,6 +109,11 @@ TEST_F(SignWindow, WithNobodySigningTheWindowCancelsItselfAfter25Seconds) {
   const long long took = msSince(started);
   EXPECT_GE(took, 25000);
   EXPECT_LT(took, 28000);
+  // The customer's absence, said as such: no cancel was made on the PC.
+  EXPECT_EQ(orveka_last_reason(), ORVEKA_REASON_CUSTOMER_ABSENT);
+  char line[128] = {};
+  orveka_last_error(line, sizeof line);
+  EXPECT_STREQ(line, "nobody signed within 25 s");
   EXPECT_TRUE(out.untouched());
   EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck}));
 }

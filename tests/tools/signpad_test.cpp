@@ -269,7 +269,7 @@ TEST_F(SignpadAgainstPad, InvocationsGiveTheirExitStatusAndFirstLine) {
       {{"keypad", "--port", "9"},
        11,
        "keypad_call: -1 (the port cannot be opened or is in use)",
-       "signpad: keypad_call returned -1: the port cannot be opened"},
+       "signpad: keypad_call returned -1 (PORT_NOT_FOUND): the port cannot be opened"},
       {{"config", "show", "--json"}, 0, "{\"command\":\"config show\""},
       // An unset model reads as such, not as an empty text.
       {{"config", "unset", "model"}, 0, ""},
@@ -692,7 +692,7 @@ TEST_F(SignpadAgainstPad, CardAndPictureCommands) {
   const ProcessResult missing = signpad({"qr", "--port", "5", "--file", picture + ".none"});
   EXPECT_EQ(missing.exitCode, 11);  // -1
   // The error line says which failure it was, in the library's words.
-  EXPECT_TRUE(contains(missing.err, "qrcode_call returned -1: ") &&
+  EXPECT_TRUE(contains(missing.err, "qrcode_call returned -1 (FILE_FAILED): ") &&
               contains(missing.err, ": the QR picture cannot be read: " + picture +
                                         ".none: No such file or directory\n"))
       << missing.err;

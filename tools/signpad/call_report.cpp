@@ -4,6 +4,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "OrvekaSignPad.h"
 #include "exit_status.h"
 #include "library_error.h"
 #include "pad_text.h"
@@ -162,6 +163,8 @@ std::string CallReport::json(const std::optional<std::string>& error) const {
   out["function"] = result_ ? Json(function_) : Json(nullptr);
   out["result"] = result_ ? Json(*result_) : Json(nullptr);
   out["meaning"] = result_ ? Json(resultMeaning(*result_, isSignature(function_))) : Json(nullptr);
+  // Read on the thread that made the call, right after it, as the library keeps it.
+  out["reason"] = result_ ? Json(orveka_reason_name(orveka_last_reason())) : Json(nullptr);
   out["summary"] = summary();
   out["exitStatus"] = exitStatus();
   out["error"] = error ? Json(*error) : Json(nullptr);
@@ -193,8 +196,8 @@ int finish(const CallReport& report, bool json) {
     const std::string detail = libraryErrorDetail();
     if (!detail.empty()) *error += ": " + detail;
     std::fflush(stdout);
-    std::fprintf(stderr, "signpad: %s returned %d: %s\n", report.function().c_str(),
-                 report.result(), error->c_str());
+    std::fprintf(stderr, "signpad: %s returned %d (%s): %s\n", report.function().c_str(),
+                 report.result(), orveka_reason_name(orveka_last_reason()), error->c_str());
   }
   // A command that could not do its work has nothing for stdout but its JSON.
   const bool failed = !report.isCall() && report.error();

@@ -20,7 +20,8 @@ from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, MODELS, SIGNATURE_FORMATS
                      eb_amt_bf_check, eb_before_trans_app, eb_charg_contact, eb_issuer_charg,
                      eb_issuer_info_body, eb_issuer_limit, eb_term_instal, eb_trans_app,
                      eb_trans_can, eb_trans_can2, keypad_call, keypad_call_a, keypadpin_call,
-                     keypadpin_call_a, last_error, last_signature, list_ports, pin_call, pin_call_a,
+                     keypadpin_call_a, last_error, last_reason, last_signature, list_ports,
+                     pin_call, pin_call_a, reason_name,
                      qrcode_call, res_eb_issuer_charg, res_eb_issuer_info_body, res_eb_issuer_limit,
                      res_eb_term_instal, res_eb_trans_con, result_name, rf_call, rf_call_a,
                      set_event_handler,
@@ -29,21 +30,26 @@ from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, MODELS, SIGNATURE_FORMATS
 from ._events import Event, EventHandler, EventKind
 from ._library import ENVIRONMENT_VARIABLE, LibraryNotFound
 from ._running import Interrupted
-from .errors import (Cancelled, DeviceCheckFailed, NoAnswer, NotConfigured, OrvekaError,
-                     PortFailed, RequestFailed)
+from .errors import (Busy, Cancelled, CancelledByCaller, CancelledByOperator, CustomerAbsent,
+                     DeviceCheckFailed, LineLost, NoAnswer, NoPad, NotConfigured, NoWindow,
+                     OrvekaError, PortFailed, PortInUse, PortNotFound, PortPermission,
+                     RequestFailed)
 
 # The package's version: the library's it was written for (the project's version).
-__version__ = "0.3.0"
+__version__ = "0.4.0"
 
 __all__ = [
     "Amount", "FilePath", "Text", "DEFAULT_SPEED", "ENCODING", "EXPORTS", "MODELS",
     "SIGNATURE_FORMATS", "SPEEDS", "BeforeTransApp", "Point", "RfCard", "Signature", "Strokes",
     "Event", "EventHandler", "EventKind", "ENVIRONMENT_VARIABLE", "LibraryNotFound",
     "Interrupted", "Cancelled", "DeviceCheckFailed", "NoAnswer", "NotConfigured",
-    "OrvekaError", "PortFailed", "RequestFailed", "cancel", "cash_ic", "eb_amt_bf_check",
+    "OrvekaError", "PortFailed", "RequestFailed", "Busy", "CancelledByCaller",
+    "CancelledByOperator", "CustomerAbsent", "LineLost", "NoPad", "NoWindow", "PortInUse",
+    "PortNotFound", "PortPermission", "cancel", "cash_ic", "eb_amt_bf_check",
     "eb_before_trans_app", "eb_charg_contact", "eb_issuer_charg", "eb_issuer_info_body",
     "eb_issuer_limit", "eb_term_instal", "eb_trans_app", "eb_trans_can", "eb_trans_can2",
     "keypad_call", "keypad_call_a", "keypadpin_call", "keypadpin_call_a", "last_error",
+    "last_reason", "reason_name",
     "last_signature", "pin_call", "pin_call_a", "qrcode_call", "res_eb_issuer_charg",
     "res_eb_issuer_info_body", "res_eb_issuer_limit", "res_eb_term_instal", "res_eb_trans_con",
     "rf_call", "rf_call_a", "set_event_handler", "set_signpad", "set_signpad_a",

@@ -106,7 +106,8 @@ def _call(function: str, *arguments: object) -> int:
     result: int = getattr(_lib(), function)(*arguments)
     if result < 0:
         # Read on the thread that made the call: the library keeps its line per thread.
-        raise error_for(function, result, _library.last_error(_lib()))
+        raise error_for(function, result, _library.last_error(_lib()),
+                        _library.last_reason(_lib()))
     return result
 
 
@@ -626,6 +627,23 @@ def result_name(code: Optional[int]) -> str:
     return "unknown result" if name is None else name
 
 
+def last_reason() -> Optional[str]:
+    """The name of the reason of the latest call this thread made (orveka_last_reason): "NONE"
+    after a success, "BUSY", "PORT_IN_USE", "CANCELLED_BY_CALLER" ...; None where the library is
+    older than 0.4. A failed call's exception carries it as `reason`."""
+    return _library.last_reason(_lib())
+
+
+def reason_name(reason: int) -> str:
+    """The header's name of a reason value without its prefix (orveka_reason_name): "BUSY" ...,
+    "UNKNOWN" for another value."""
+    function = _lib().orveka_reason_name
+    function.restype = ctypes.c_char_p
+    function.argtypes = [ctypes.c_int]
+    name: bytes = function(reason)
+    return name.decode("ascii")
+
+
 # Each export and the function here that calls it.
 EXPORTS: Dict[str, Callable[..., object]] = {
     "sign_call": sign_call, "sign_callA": sign_call_a, "SignTest": sign_test,
@@ -646,4 +664,5 @@ EXPORTS: Dict[str, Callable[..., object]] = {
     "orveka_last_signature": last_signature,
     "orveka_set_event_handler": set_event_handler, "orveka_set_wait_limit": set_wait_limit,
     "orveka_list_ports": list_ports, "orveka_result_name": result_name,
+    "orveka_last_reason": last_reason, "orveka_reason_name": reason_name,
 }

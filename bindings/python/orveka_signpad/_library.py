@@ -148,6 +148,19 @@ def last_error(library: ctypes.CDLL) -> Optional[str]:
     return buffer.value.decode("utf-8", "replace")
 
 
+def last_reason(library: ctypes.CDLL) -> Optional[str]:
+    """The name of the reason of this thread's last call (orveka_last_reason, library 0.4 and up):
+    "BUSY", "CANCELLED_BY_CALLER" ...; None where the library has no such export."""
+    if not hasattr(library, "orveka_last_reason") or not hasattr(library, "orveka_reason_name"):
+        return None
+    library.orveka_last_reason.restype = c_int
+    library.orveka_last_reason.argtypes = []
+    library.orveka_reason_name.restype = c_char_p
+    library.orveka_reason_name.argtypes = [c_int]
+    name: bytes = library.orveka_reason_name(library.orveka_last_reason())
+    return name.decode("ascii")
+
+
 # The formats of orveka_last_signature, by the names the package gives them.
 SIGNATURE_FORMATS: Dict[str, int] = {"bmp": 1, "png": 2, "svg": 3, "points": 4}
 

@@ -137,8 +137,9 @@ def test_ctrl_c_during_a_keypad_call_cancels_it(simulated_pad):
         assert line[0] == "interrupted", line
         print(f"Ctrl-C to KeyboardInterrupt: {(float(line[1]) - sent) * 1000:.1f} ms "
               "(goal: under 100 ms)")
-        assert line[2] == "Cancelled"  # the library ended the call as cancelled
-        assert child.stdout.readline().strip() == "next call: Cancelled"
+        assert line[2] == "CancelledByCaller"  # the library ended the call as the caller asked
+        # The next call is not cancelled by the cancel of this one: its time-out ends it.
+        assert child.stdout.readline().strip() == "next call: CustomerAbsent"
         assert child.wait(timeout=10) == 0
     finally:
         child.kill()

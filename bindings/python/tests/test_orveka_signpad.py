@@ -106,6 +106,24 @@ def test_a_port_that_cannot_be_opened_raises_port_failed(configured, tmp_path):
     with pytest.raises(pad.PortFailed) as raised:
         pad.keypad_call(PORT)
     assert raised.value.code == -1
+    # The reason tells it from a busy library, which is -1 too.
+    assert type(raised.value) is pad.PortNotFound and raised.value.reason == "PORT_NOT_FOUND"
+
+
+def test_a_call_refused_because_another_runs_raises_busy(simulated_pad, tmp_path):
+    simulated_pad()
+    refused = []
+
+    def from_the_handler(event):
+        if event.kind == pad.EventKind.CALL_STARTED:
+            try:
+                pad.set_signpad("PDX-5000")
+            except pad.OrvekaError as error:
+                refused.append(error)
+
+    pad.sign_call(PORT, "5000", str(tmp_path / "sign.bmp"), on_event=from_the_handler)
+    assert len(refused) == 1
+    assert type(refused[0]) is pad.Busy and refused[0].code == -1 and refused[0].reason == "BUSY"
 
 
 def test_a_signature_from_the_simulated_pad(simulated_pad, tmp_path):
@@ -186,6 +204,9 @@ def test_the_exception_for_each_result_code():
         error = pad.errors.error_for("keypad_call", code)
         assert type(error) is cls and error.code == code
     assert type(pad.errors.error_for("keypad_call", -99)) is pad.OrvekaError
+    # A reason picks its class only with the code it refines.
+    assert type(pad.errors.error_for("sign_call", -5, None, "CUSTOMER_ABSENT")) is pad.CustomerAbsent
+    assert type(pad.errors.error_for("sign_call", -3, None, "BUSY")) is pad.RequestFailed
 
 
 # ---- Events and the wait limit (library 0.3) ---------------------------------------------------
