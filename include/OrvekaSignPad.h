@@ -95,11 +95,16 @@ enum {
  * @param[out] trailer   32 bytes: the sign trailer, or zeros.
  * @param[in]  bmpFile   path of the BMP file to write.
  * @return sign data length (>= 0) on success; -1, -2, -3 (also: a null argument, before the
- *         settings are touched), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
+ *         settings are touched; and a pad whose sign data was bad, or did not come, after three
+ *         signatures in a row), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
  *         missing or malformed; nothing is opened then). The model check is the one of every
  *         other function: a Sign-Model it cannot read (over 10 bytes) gives -6.
- * Takes at most 90 s outside its window, most of it the pad's own 20 s wait for the sign data,
- * asked three times. A call that writes no new BMP (any failure, sign data of length 0, a
+ * A sign data answer that is bad (a bad frame, check byte or length) or does not come within
+ * the pad's 20 s starts the signature over, up to three signatures in a row; the third ends
+ * the call with -3. A retry on the PC or an ESC on the pad starts the count again.
+ * Takes at most 90 s outside its window for each signature asked for, most of it the pad's own
+ * 20 s wait for the sign data, asked three times: at most 270 s when the pad's sign data fails
+ * three signatures in a row. A call that writes no new BMP (any failure, sign data of length 0, a
  * write that fails) removes an earlier file at bmpFile, so that it is not taken for this one.
  * Another user's file there that may be written but not replaced (a shared folder with the
  * sticky bit) is written in place. When the BMP cannot be written and the earlier file can be
