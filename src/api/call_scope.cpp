@@ -52,6 +52,8 @@ int CallScope::finish(int result) {
     report::noteFailure("cancelled on the PC (orveka_cancel)");
     result = ORVEKA_CANCELLED;
   }
+  // The last events first: a handler that throws on them is part of the call's line.
+  report::eventsCallEnd(result);
   const report::CallNotes notes = report::takeNotes();
   std::string line;
   if (result == ORVEKA_CANCELLED && waitLimit::ranOut()) {
@@ -65,7 +67,6 @@ int CallScope::finish(int result) {
   }
   publishLastError(line);
   report::traceCallEnd(result, line);
-  report::eventsCallEnd(result);
   return result;
 }
 

@@ -83,6 +83,8 @@ int copyPortList(char* json, int size) {
   const std::string text = portListJson(listSerialPorts(settings, deviceRoot()));
   const int length = static_cast<int>(text.size());
   if (json != nullptr && length < size) std::memcpy(json, text.c_str(), text.size() + 1);
+  // Listed: no earlier call's line is left to be taken for this one's.
+  publishLastError("");
   return length;
 }
 
