@@ -95,14 +95,20 @@ enum {
  * @param[out] trailer   32 bytes: the sign trailer, or zeros.
  * @param[in]  bmpFile   path of the BMP file to write.
  * @return sign data length (>= 0) on success; -1, -2, -3 (also: a null argument, before the
- *         settings are touched), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
+ *         settings are touched; and a pad whose sign data was bad, or did not come, after three
+ *         signatures in a row), -5 or -6 (no model, or the Sign-Key / Sign-MasterKey settings
  *         missing or malformed; nothing is opened then). The model check is the one of every
  *         other function: a Sign-Model it cannot read (over 10 bytes) gives -6.
- * Takes at most 90 s outside its window, most of it the pad's own 20 s wait for the sign data,
- * asked three times. The window waits for the customer for as long as pen points keep coming;
- * once nothing is drawn for 25 s it ends the call with -5 (orveka_last_reason: CUSTOMER_ABSENT,
- * "nobody signed within 25 s"). A wait limit below 25 s (orveka_set_wait_limit) ends the window
- * sooner; one above does not keep it open longer. A call that writes no new BMP (any failure, sign data of length 0, a
+ * A sign data answer that is bad (a bad frame, check byte or length) or does not come within
+ * the pad's 20 s starts the signature over, up to three signatures in a row; the third ends
+ * the call with -3. A retry on the PC or an ESC on the pad starts the count again.
+ * Takes at most 90 s outside its window for each signature asked for, most of it the pad's own
+ * 20 s wait for the sign data, asked three times: at most 270 s when the pad's sign data fails
+ * three signatures in a row. The window waits for the customer for as long as pen points keep
+ * coming; once nothing is drawn for 25 s it ends the call with -5 (orveka_last_reason:
+ * CUSTOMER_ABSENT, "nobody signed within 25 s"). A wait limit below 25 s
+ * (orveka_set_wait_limit) ends the window sooner; one above does not keep it open longer.
+ * A call that writes no new BMP (any failure, sign data of length 0, a
  * write that fails) removes an earlier file at bmpFile, so that it is not taken for this one.
  * Another user's file there that may be written but not replaced (a shared folder with the
  * sticky bit) is written in place. When the BMP cannot be written and the earlier file can be
@@ -275,9 +281,10 @@ ORVEKA_API int ORVEKA_CALL orveka_cancel(void);
  * usually the dialout group", "Pin-Key is not set", "another call is running". A setting's value,
  * a key or an entry is never part of it. After a call that succeeded the line is empty, except
  * where a part of a successful call failed (sign_call returns its sign data even when the BMP
- * file cannot be written; the line then says so). orveka_cancel, orveka_last_error and
- * orveka_version do not change it, nor do orveka_result_name and orveka_list_ports (unless it
- * refuses its arguments).
+ * file cannot be written, a call whose event handler threw; the line then says so, each such
+ * part in the order it failed, joined by "; "). orveka_cancel, orveka_last_error and
+ * orveka_version do not change it, nor does orveka_result_name. orveka_list_ports sets it as
+ * the calls do: empty once it listed the ports, the refusal of its arguments otherwise.
  * @param[out] text receives the line, NUL-terminated: at most size - 1 bytes, cut at a character
  *                  boundary. May be NULL (with size 0) to ask for the length only.
  * @param[in]  size size of text in bytes.
@@ -333,7 +340,12 @@ enum { ORVEKA_NOT_CHANGED = -1 };
  * The handler is called on a thread of the library's own, one event at a time; the call returns
  * only after its CALL_ENDED was delivered. A slow handler holds up no frame on the line (pen
  * events wait for it, up to ORVEKA_EVENT_PEN_QUEUE), but it delays the call's return. It may
- * call orveka_cancel; any other export called from it is refused ("another call is running").
+ * call orveka_cancel; any other export called from it is refused ("another call is running"),
+ * orveka_set_wait_limit included (it returns ORVEKA_NOT_CHANGED there, and the running call
+ * keeps its limit). A C++ handler that throws does not end the program: the exception stops at
+ * the library's thread, the event counts as delivered, the next events are delivered as usual
+ * and the call's orveka_last_error line says that the handler threw (as a part that failed: a
+ * call that fails keeps its own reason).
  * @return 0, or ORVEKA_NOT_CHANGED (-1) while a call runs.
  */
 ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* context);
@@ -345,7 +357,9 @@ ORVEKA_API int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, 
  * would end it (ORVEKA_CANCELLED; the error line says "the customer did not act within N s").
  * It does not stop an e-money exchange without a window once its request is on the pad. 0 = no
  * bound (the default). Per process; each wait takes the value it finds as it begins.
- * @return the previous value; ORVEKA_NOT_CHANGED (-1) for a negative one.
+ * @return the previous value; ORVEKA_NOT_CHANGED (-1) for a negative one, and from inside the
+ *         event handler (the limit stays as it was; orveka_last_error: "another call is
+ *         running").
  */
 ORVEKA_API int ORVEKA_CALL orveka_set_wait_limit(int milliseconds);
 
@@ -434,7 +448,8 @@ ORVEKA_API int ORVEKA_CALL orveka_last_signature(int format, void* out, int size
  * @return the whole length in bytes without the terminator (a result of size or more: nothing
  *         was copied; ports come and go, so ask again with room to spare); ORVEKA_REQUEST_FAILED
  *         for a negative size or a NULL json with a size above 0 (orveka_last_error says which).
- *         Otherwise it leaves orveka_last_error's line as it was.
+ *         On success orveka_last_error's line is empty (since 0.4; before, it was left as an
+ *         earlier call had set it).
  */
 ORVEKA_API int ORVEKA_CALL orveka_list_ports(char* json, int size);
 

@@ -73,6 +73,8 @@ int CallScope::finish(int result) {
     report::noteFailure(report::Reason::CancelledByCaller, "cancelled on the PC (orveka_cancel)");
     result = ORVEKA_CANCELLED;
   }
+  // The last events first: a handler that throws on them is part of the call's line.
+  report::eventsCallEnd(result);
   const report::CallNotes notes = report::takeNotes();
   std::string line;
   int reason = ORVEKA_REASON_NONE;
@@ -93,7 +95,6 @@ int CallScope::finish(int result) {
   }
   publishLastError(line, reason);
   report::traceCallEnd(result, line);
-  report::eventsCallEnd(result);
   return result;
 }
 

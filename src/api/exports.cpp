@@ -441,6 +441,11 @@ int ORVEKA_CALL orveka_set_event_handler(OrvekaEventHandler handler, void* conte
 }
 
 int ORVEKA_CALL orveka_set_wait_limit(int milliseconds) {
+  // From inside the handler it would change the very call the handler watches.
+  if (orveka::report::onDeliveringThread()) {
+    orveka::publishLastError("another call is running", ORVEKA_REASON_BUSY);
+    return ORVEKA_NOT_CHANGED;
+  }
   return orveka::waitLimit::set(milliseconds).value_or(ORVEKA_NOT_CHANGED);
 }
 

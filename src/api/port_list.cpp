@@ -75,7 +75,8 @@ std::string portListJson(const std::vector<ListedPort>& ports) {
 int copyPortList(char* json, int size) {
   if (size < 0 || (json == nullptr && size > 0)) {
     publishLastError(size < 0 ? "orveka_list_ports: the size is negative"
-                              : "orveka_list_ports: the buffer is NULL but its size is not 0");
+                              : "orveka_list_ports: the buffer is NULL but its size is not 0",
+                     ORVEKA_REASON_BAD_ARGUMENT);
     return ORVEKA_REQUEST_FAILED;
   }
   // A store of its own: a settings screen may list the ports while a call runs.
@@ -83,6 +84,8 @@ int copyPortList(char* json, int size) {
   const std::string text = portListJson(listSerialPorts(settings, deviceRoot()));
   const int length = static_cast<int>(text.size());
   if (json != nullptr && length < size) std::memcpy(json, text.c_str(), text.size() + 1);
+  // Listed: no earlier call's line is left to be taken for this one's.
+  publishLastError("");
   return length;
 }
 

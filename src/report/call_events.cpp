@@ -4,8 +4,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+
+#include "report/failure_note.h"
 
 namespace orveka::report {
 namespace {
@@ -29,8 +32,12 @@ struct Events {
   // queue when it comes back).
   bool delivererWaits = false;
   std::size_t pensQueued = 0;
+  bool handlerThrew = false;  // noted once a call: a handler that throws may throw on every event
   std::thread deliverer;
 };
+
+// True on the delivering thread: whatever runs there runs inside the handler.
+thread_local bool tOnDeliveringThread = false;
 
 Events& events() {
   static Events instance;
@@ -76,9 +83,51 @@ void send(int kind, int x = -1, int y = -1) {
   queueAndWake(e, lock, kind, x, y);
 }
 
+const char* kindName(int kind) {
+  switch (kind) {
+    case ORVEKA_EVENT_CALL_STARTED:
+      return "CALL_STARTED";
+    case ORVEKA_EVENT_PAD_READY:
+      return "PAD_READY";
+    case ORVEKA_EVENT_REQUEST_TAKEN:
+      return "REQUEST_TAKEN";
+    case ORVEKA_EVENT_PEN:
+      return "PEN";
+    case ORVEKA_EVENT_PEN_UP:
+      return "PEN_UP";
+    case ORVEKA_EVENT_SIGN_RESTARTED:
+      return "SIGN_RESTARTED";
+    case ORVEKA_EVENT_WINDOW_OPENED:
+      return "WINDOW_OPENED";
+    case ORVEKA_EVENT_WINDOW_CLOSED:
+      return "WINDOW_CLOSED";
+    case ORVEKA_EVENT_CALL_ENDED:
+      return "CALL_ENDED";
+    default:
+      return "an event";
+  }
+}
+
+// A C++ handler may throw, and an exception that leaves the delivering thread ends the POS
+// program: it stops here, the event counts as delivered, and the call's error line says so.
+void handOver(Events& e, OrvekaEventHandler handler, const OrvekaEvent& event, void* context) {
+  try {
+    handler(&event, context);
+  } catch (...) {
+    const std::lock_guard lock(e.mutex);
+    if (!e.handlerThrew) {
+      e.handlerThrew = true;
+      notePartialFailure(std::string("the event handler threw an exception on ") +
+                         kindName(event.kind) +
+                         " (the event counts as delivered; the call went on)");
+    }
+  }
+}
+
 // The delivering thread: the handler runs outside the lock, so whatever it calls (orveka_cancel,
 // a refused export) never waits on the queue.
 void deliver() {
+  tOnDeliveringThread = true;
   Events& e = events();
   std::unique_lock lock(e.mutex);
   for (;;) {
@@ -94,7 +143,7 @@ void deliver() {
     const OrvekaEventHandler handler = e.handler;
     void* context = e.context;
     lock.unlock();
-    handler(&event, context);
+    handOver(e, handler, event, context);
     lock.lock();
   }
 }
@@ -120,6 +169,7 @@ void eventsCallBegin(const char* function) {
   e.ending = false;
   e.queue.clear();
   e.pensQueued = 0;
+  e.handlerThrew = false;
   e.delivering = e.handler != nullptr;
   if (!e.delivering) return;
   queueEvent(e, ORVEKA_EVENT_CALL_STARTED, -1, -1, 0);
@@ -146,6 +196,10 @@ void eventsCallEnd(int result) {
   const std::lock_guard lock(e.mutex);
   e.delivering = false;
   e.callRunning = false;
+}
+
+bool onDeliveringThread() {
+  return tOnDeliveringThread;
 }
 
 bool eventsDelivering() {

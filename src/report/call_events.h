@@ -24,7 +24,8 @@ bool setEventHandler(OrvekaEventHandler handler, void* context);
 // CALL_STARTED of `function` (static storage); starts the delivering thread when a handler is
 // set. The milliseconds of every event of the call count from here.
 void eventsCallBegin(const char* function);
-// CALL_ENDED with the call's result; returns once every event of the call was delivered.
+// CALL_ENDED with the call's result; returns once every event of the call was delivered. A
+// handler that threw is noted as the call's partial failure, so the notes are taken after this.
 void eventsCallEnd(int result);
 
 // The device check passed: sent once per call, for the first one.
@@ -34,6 +35,9 @@ void requestTaken();
 void signRestarted();
 void windowOpened();
 void windowClosed();
+// True when called from inside the handler (on the delivering thread): an export called there
+// runs within the call it watches.
+bool onDeliveringThread();
 // True while the call under way has a handler to deliver to.
 bool eventsDelivering();
 // A pen point the PC received, or the end of a stroke; stamped with the time it is given here.

@@ -32,7 +32,9 @@ void noteFailure(Reason reason, std::string_view text) {
 void notePartialFailure(std::string_view text) {
   Notes& n = notes();
   const std::lock_guard lock(n.mutex);
-  n.notes.partialFailure.assign(text);
+  // Parts fail apart (the BMP file, the event handler): each is kept.
+  if (!n.notes.partialFailure.empty()) n.notes.partialFailure += "; ";
+  n.notes.partialFailure.append(text);
 }
 
 void clearNotes() {

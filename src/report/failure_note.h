@@ -41,7 +41,8 @@ void noteFailure(std::string_view text);
 // The same, naming what kind of failure it is.
 void noteFailure(Reason reason, std::string_view text);
 // A part of the call that failed although its result stays a success (the BMP file of a
-// signature that was returned): reported even when the call succeeds.
+// signature that was returned): reported even when the call succeeds. Each part's note is kept,
+// in the order they came.
 void notePartialFailure(std::string_view text);
 
 struct CallNotes {

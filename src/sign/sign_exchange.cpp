@@ -62,6 +62,10 @@ int SignExchange::run(const PadPort& port, std::uint32_t speed, const SignSettin
 int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, const char* amountLine,
                             char* serialOut, std::uint8_t* signDataOut, std::uint8_t* trailerOut,
                             const char* fileName) {
+  // Rounds in a row whose sign data the pad spoilt or never sent. A cable that corrupts every
+  // answer would otherwise have the customer sign for ever; a retry asked for on the PC or an
+  // ESC on the pad is a person's choice and starts the count again.
+  UnusableSignData unusable;
   for (;;) {
     if (const LinkStatus checked = link_.deviceCheck(); checked != LinkStatus::Ok) {
       link_.close();
@@ -88,6 +92,7 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
         report::noteFailure(report::Reason::NoWindow, ui::kNoWindowText);
         return endExchange(LinkStatus::Ok, ORVEKA_CANCELLED);
       case SignWindow::Ending::AskedAgain:
+        unusable = {};
         report::signRestarted();
         continue;
       case SignWindow::Ending::Confirmed:
@@ -97,6 +102,10 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
     // A failed port or a cancel ends the call; any other failure starts the signature over,
     // after a check that brings the pad back to idle.
     if (endsTheCall(fetchStatus_)) {
+      return endExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
+    }
+    if (unusable.count(fetchStatus_)) {
+      report::noteFailure(report::Reason::BadAnswer, unusable.failureText());
       return endExchange(fetchStatus_, callResult(CallStage::Request, fetchStatus_));
     }
     report::signRestarted();
@@ -118,6 +127,25 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
   // The BMP file's note stays whatever the closing check does.
   return endExchange(LinkStatus::Ok, signDataLength_);
+}
+
+bool SignExchange::UnusableSignData::count(LinkStatus fetched) {
+  // A frame that is cut short ends in silence, so a truncated answer counts as much as a
+  // spoilt one; a failure that is no answer of the pad's (the PC built nothing) does not.
+  if (fetched != LinkStatus::BadFrame && fetched != LinkStatus::Timeout) {
+    *this = {};
+    return false;
+  }
+  ++rounds;
+  if (fetched == LinkStatus::Timeout) sawSilence = true;
+  return rounds == kUnusableSignDataRounds;
+}
+
+std::string SignExchange::UnusableSignData::failureText() const {
+  const std::string times = std::to_string(kUnusableSignDataRounds);
+  return std::string(sawSilence ? "the pad's sign data was bad or did not come"
+                                : "the pad's sign data was bad") +
+         " " + times + " times in a row (the customer was asked to sign " + times + " times)";
 }
 
 int SignExchange::endExchange(LinkStatus status, int result) {

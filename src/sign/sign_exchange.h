@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "link/link_status.h"
@@ -20,6 +21,10 @@ namespace orveka {
 // operator's part; the exchange uses the link only while the window is down.
 class SignExchange {
  public:
+  // Signatures in a row whose sign data the pad spoils or does not send before the call gives
+  // up with ORVEKA_REQUEST_FAILED (the header's bound on sign_call counts on it).
+  static constexpr int kUnusableSignDataRounds = 3;
+
   SignExchange() : window_(link_) {}
 
   // The whole exchange on `port`, with the call's settings; every pointer is given (the exports
@@ -43,6 +48,16 @@ class SignExchange {
  private:
   // How getting the sign data after the operator confirmed went.
   enum class Fetch { Got, Failed, NotAsked };
+
+  // The count of signatures in a row that ended on the pad's unusable sign data.
+  struct UnusableSignData {
+    int rounds = 0;
+    bool sawSilence = false;  // one of them was silence (or a frame cut short), not a bad frame
+    // Counts a failed fetch that ended as `fetched`; true when the call is to give up. Any
+    // other failure breaks the row.
+    bool count(LinkStatus fetched);
+    std::string failureText() const;
+  };
 
   // From the opened link's device check to the closing one.
   int signOnPad(const KeyValue& signKey, SignDataCipher& cipher, const char* amountLine,

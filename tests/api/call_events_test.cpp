@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,18 +171,28 @@ TEST_F(CallEvents, AHandlerThatSleepsLosesNoPointAndChangesNoResult) {
   EXPECT_FALSE(log.overlapped);
 }
 
+std::string lastErrorLine() {
+  char line[256] = {};
+  orveka_last_error(line, sizeof line);
+  return line;
+}
+
 TEST_F(CallEvents, AnotherExportFromTheHandlerIsRefusedAndNothingHangs) {
   int inner = 0;
   int handlerSet = 0;
+  int limitSet = 0;
   std::string reason;
+  std::string limitReason;
   log.react = [&](const OrvekaEvent& event) {
     if (event.kind != ORVEKA_EVENT_REQUEST_TAKEN) return;
     char result[40] = {};
     inner = keypad_call(kSignPort, 38400, result);
-    char line[64] = {};
-    orveka_last_error(line, sizeof line);
-    reason = line;
+    reason = lastErrorLine();
     handlerSet = orveka_set_event_handler(nullptr, nullptr);
+    // A limit of 1 ms taken by the running call would end its sign data wait at once.
+    orveka_last_error(nullptr, 0);
+    limitSet = orveka_set_wait_limit(1);
+    limitReason = lastErrorLine();
   };
   pad->customer().signs(*sim::Signature::builtIn("initials"));
   auto running = start("50000");
@@ -190,6 +201,9 @@ TEST_F(CallEvents, AnotherExportFromTheHandlerIsRefusedAndNothingHangs) {
   EXPECT_EQ(inner, ORVEKA_PORT_FAILED);
   EXPECT_EQ(reason, "another call is running");
   EXPECT_EQ(handlerSet, -1);  // not while the call runs
+  EXPECT_EQ(limitSet, ORVEKA_NOT_CHANGED);
+  EXPECT_EQ(limitReason, "another call is running");
+  EXPECT_EQ(orveka_set_wait_limit(0), 0);  // the process's limit is still none
   // The refused call sent no events of its own: one CALL_STARTED, one CALL_ENDED.
   EXPECT_EQ(outline(log.taken()), kSignatureOutline);
 }
@@ -208,6 +222,61 @@ TEST_F(CallEvents, OrvekaCancelFromTheHandlerEndsTheCallAsCancelled) {
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back().kind, ORVEKA_EVENT_CALL_ENDED);
   EXPECT_EQ(events.back().result, ORVEKA_CANCELLED);
+}
+
+// A C++ handler that throws: without a catch on the delivering thread the program ends.
+struct ThrowingLog {
+  EventLog log;
+  int throwOn = 0;  // an event kind, or 0 for every one
+};
+
+void ORVEKA_CALL recordThenThrow(const OrvekaEvent* event, void* context) {
+  auto* throwing = static_cast<ThrowingLog*>(context);
+  record(event, &throwing->log);
+  if (throwing->throwOn == 0 || throwing->throwOn == event->kind) {
+    throw std::runtime_error("the POS program's handler failed");
+  }
+}
+
+TEST_F(CallEvents, AHandlerThatThrowsEndsNothingAndTheLineSaysSo) {
+  const struct {
+    const char* name;
+    int throwOn;
+    const char* line;
+  } cases[] = {
+      {"on every event", 0,
+       "the event handler threw an exception on CALL_STARTED (the event counts as delivered; the "
+       "call went on)"},
+      {"on CALL_ENDED", ORVEKA_EVENT_CALL_ENDED,
+       "the event handler threw an exception on CALL_ENDED (the event counts as delivered; the "
+       "call went on)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowingLog throwing;
+    throwing.throwOn = c.throwOn;
+    ASSERT_EQ(orveka_set_event_handler(recordThenThrow, &throwing), 0);
+    pad->customer().signs(*sim::Signature::builtIn("initials"));
+    // The error line is the calling thread's: read it there.
+    auto running = std::async(std::launch::async, [this] {
+      const int result = call("50000");
+      return std::make_pair(result, lastErrorLine());
+    });
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto [length, line] = running.get();
+    EXPECT_GT(length, 0);
+    EXPECT_EQ(line, c.line);
+    // Every event was still delivered, in order, the last one with the call's result.
+    const std::vector<Seen> events = throwing.log.taken();
+    EXPECT_EQ(outline(events), kSignatureOutline);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().result, length);
+
+    // A call that fails keeps its own reason: the handler's throw is only a part that failed.
+    EXPECT_EQ(keypad_callA(kSignPort, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+    EXPECT_EQ(lastErrorLine(), "an argument the call needs is NULL");
+    ASSERT_EQ(orveka_set_event_handler(nullptr, nullptr), 0);
+  }
 }
 
 TEST_F(CallEvents, AWindowlessCallAndARefusedArgumentStillStartAndEnd) {

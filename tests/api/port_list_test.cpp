@@ -177,13 +177,18 @@ TEST(ListPorts, CopiesTheWholeTextOrNothingAndRefusesABadBuffer) {
   EXPECT_EQ(buffer[static_cast<std::size_t>(length)], '\0');
   EXPECT_TRUE(Json::accept(buffer.data()));
 
+  // Every listing sets the line: its own refusal, or nothing, never an earlier call's line.
+  EXPECT_EQ(keypad_call(5, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  ASSERT_EQ(lastError(), "an argument the call needs is NULL");
   EXPECT_EQ(orveka_list_ports(buffer.data(), -1), ORVEKA_REQUEST_FAILED);
   EXPECT_EQ(lastError(), "orveka_list_ports: the size is negative");
   EXPECT_EQ(orveka_list_ports(nullptr, 16), ORVEKA_REQUEST_FAILED);
   EXPECT_EQ(lastError(), "orveka_list_ports: the buffer is NULL but its size is not 0");
-  // A listing that succeeds leaves the line of the last failure alone.
   EXPECT_EQ(orveka_list_ports(nullptr, 0), length);
-  EXPECT_NE(lastError(), "");
+  EXPECT_EQ(lastError(), "");
+  EXPECT_EQ(keypad_call(5, 38400, nullptr), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(orveka_list_ports(buffer.data(), length + 1), length);
+  EXPECT_EQ(lastError(), "");
 }
 
 TEST(ResultName, NamesEachCodeAsTheHeaderDoes) {

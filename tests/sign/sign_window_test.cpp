@@ -103,6 +103,62 @@ TEST_F(SignWindow, EscFromThePadAfterConfirmingStartsTheSignatureOver) {
   EXPECT_EQ(bmpFile(), bmpOf(second.picture()));
 }
 
+// A pad that spoils every answer to the sign data request (a cable that corrupts them): the
+// customer signs each time, and the third spoilt answer in a row ends the call.
+TEST_F(SignWindow, SignDataSpoiltThreeTimesInARowEndsTheCallWithMinus3) {
+  struct Case {
+    const char* name;
+    std::function<void(sim::PadSimulator&)> spoil;
+  };
+  const Case cases[] = {
+      {"bad check byte", [](sim::PadSimulator& p) { p.on(kSignData).badCheck().always(); }},
+      {"lying length", [](sim::PadSimulator& p) { p.on(kSignData).lyingLength(-3).always(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    usePad("PDX-5000");
+    c.spoil(*pad);
+    sim::CustomerAction signsEveryTime;
+    signsEveryTime.kind = sim::CustomerAction::Kind::Sign;
+    signsEveryTime.signature = *sim::Signature::builtIn("zigzag");
+    signsEveryTime.delayMs = 100;
+    signsEveryTime.repeat = true;
+    pad->addCustomerAction(signsEveryTime);
+    const int windowsBefore = op.windowsShown();
+    const auto started = std::chrono::steady_clock::now();
+
+    // The error line is the calling thread's: read it there.
+    std::string line;
+    auto result = std::async(std::launch::async, [&] {
+      const int ended = call();
+      std::array<char, 200> text{};
+      orveka_last_error(text.data(), static_cast<int>(text.size()));
+      line = text.data();
+      return ended;
+    });
+    // Each round is a signature and a second of pen-up wait; without a cap it never ends.
+    if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      orveka_cancel();
+      result.wait();
+      ADD_FAILURE() << "still asking after 30 s, " << pad->receivedCount(kStart)
+                    << " sign starts";
+      continue;
+    }
+
+    EXPECT_EQ(result.get(), -3);
+    EXPECT_LT(msSince(started), 20000);
+    EXPECT_EQ(pad->receivedCount(kStart), 3u);
+    EXPECT_EQ(op.windowsShown() - windowsBefore, 3);
+    EXPECT_EQ(pad->receivedCount(kSignData), 9u);  // three requests a signature
+    EXPECT_TRUE(endedWithDeviceCheck());
+    EXPECT_EQ(out.signDataBytes(1), Bytes{SignOutputs::kMark});
+    EXPECT_FALSE(std::filesystem::exists(bmpPath));
+    EXPECT_EQ(line,
+              "the pad's sign data was bad 3 times in a row (the customer was asked to sign 3 "
+              "times)");
+  }
+}
+
 TEST_F(SignWindow, WithNobodySigningTheWindowCancelsItselfAfter25Seconds) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(call(), -5);
