@@ -95,6 +95,9 @@ for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
 
+step "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal"
+timeout 900 bash scripts/windows-msi-test.sh out/dist/windows
+
 # signpad.exe as the zip ships it (stripped, the DLL beside it) against pads on pseudo-terminals
 # behind its COM ports: the registry settings, a call, SignTest, exit statuses, the bridge (Debian's
 # python3 for its python3-websocket client).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows distribution folder in one go: cross-builds the x86 and x64 DLLs and
 # signpad.exe (mingw-w64), gathers what a POS integrator needs into out/dist/windows/ (layout in
-# its README-windows.md), and zips the folder as OrvekaSignPad-<version>-windows.zip beside it.
+# its README-windows.md), zips the folder as OrvekaSignPad-<version>-windows.zip beside it, and
+# makes the installers OrvekaSignPad-<version>-x86.msi and -x64.msi beside the zip.
 # The DLLs ship stripped, their debug information in OrvekaSignPad.dll.debug beside each (found
 # by the debugger through the DLL's .gnu_debuglink).
 #   scripts/windows-dist.sh [DEST]     (default out/dist/windows)
@@ -62,3 +63,5 @@ rm -f "$zip"
 
 echo "Windows distribution in $dest, zipped as $zip:"
 (cd "$dest" && find . -type f | sort | sed 's/^\.\//  /')
+echo "and installed by:"
+bash scripts/windows-msi.sh "$dest" "$(dirname "$zip")" | sed 's/^/  /'
