@@ -95,6 +95,9 @@ for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
 
+step "Authenticode: the DLLs, both signpad.exe and the MSIs signed with a throw-away certificate"
+timeout 600 bash tests/packaging/windows_signatures_test.sh
+
 step "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal"
 timeout 900 bash scripts/windows-msi-test.sh out/dist/windows
 

@@ -27,5 +27,7 @@ for arch in x86 x64; do
     [[ -z "$statement" || "$statement" == --* ]] && continue
     msibuild "$msi" -q "${statement//@PERMANENT_REGISTRY@/$permanent}"
   done <packaging/windows/fixups.sql
+  # Last: a change to the database after it would break the signature.
+  bash scripts/windows-sign.sh "$msi" >&2
   echo "$msi"
 done
