@@ -76,6 +76,9 @@ for arch in i686 x86_64; do
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
 
+step "ABI: the library against abi/ (abidiff), its symbols against exports.map, the DLLs against .def"
+timeout 300 bash scripts/abi-check.sh out/plain out/mingw-i686 out/mingw-x86_64
+
 # The Windows test programs under Wine, each in a fresh prefix under out/, with the pads behind
 # their COM ports played by the script and the dialogs shown on a virtual X server (Xvfb) that it
 # starts and stops; time-boxed.
