@@ -60,6 +60,9 @@ bash tests/packaging/debian_packages_test.sh
 step "the C# declarations under mono against the library and the simulated pad"
 bash scripts/dotnet-test.sh out/plain
 
+step "the C# binding with the runtime Debian package alone: the library by its SONAME"
+timeout 600 bash tests/packaging/dotnet_runtime_package_test.sh out/plain
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
   -DORVEKA_WERROR=ON >/dev/null

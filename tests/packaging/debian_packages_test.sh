@@ -15,11 +15,7 @@ W: liborveka-signpad0: maintscript-calls-ldconfig [postrm]
 W: liborveka-signpad0: package-name-doesnt-match-sonames libOrvekaSignPad0"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DORVEKA_WERROR=ON -DORVEKA_BUILD_TESTS=OFF -DORVEKA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
-rm -rf "$build/packages"
-(cd "$build" && cpack -G DEB -B packages >cpack.log 2>&1) || { cat "$build/cpack.log"; fail "cpack"; }
+bash "$root/tests/packaging/build_debian_packages.sh" || fail "building the packages"
 debs=("$build"/packages/*.deb)
 ((${#debs[@]} == 4)) || fail "expected four .deb files, got ${#debs[*]}"
 for deb in "${debs[@]}"; do
