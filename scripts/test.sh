@@ -46,6 +46,10 @@ step "the demo page of signpad serve in headless chromium, against the simulated
 timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/signpad \
   out/bridge-demo.png
 
+step "fleet monitoring: the alert rules (promtool), and Prometheus scraping signpad serve"
+bash scripts/fleet-rules-test.sh
+timeout 120 /usr/bin/python3 tests/fleet/prometheus_bridge_test.py out/plain/tools/signpad
+
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }
