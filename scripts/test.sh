@@ -41,6 +41,9 @@ bash tests/examples/run_examples.sh out/plain
 # The package's tests run once, from its wheel in a fresh virtual environment, then mypy.
 bash scripts/python-test.sh out/plain
 
+step "the npm package: LICENSE in it, its TypeScript declarations under --strict with ws"
+timeout 300 bash scripts/js-package-test.sh
+
 step "the demo page of signpad serve in headless chromium, against the simulated pad"
 # Its screenshot stays in out/ (the path is printed).
 timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/signpad \
