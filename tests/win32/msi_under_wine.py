@@ -119,8 +119,10 @@ class Deployment:
 
 
 def user_folder(d):
-    return d.drive_c("users", os.environ.get("USER", "root"), "AppData", "Local", "Programs",
-                     "OrvekaSignPad (%s)" % d.arch)
+    # The prefix's one user (Wine names it after the Unix user) beside Public.
+    users = [u for u in os.listdir(d.drive_c("users")) if u != "Public"]
+    return d.drive_c("users", users[0] if len(users) == 1 else "?", "AppData", "Local",
+                     "Programs", "OrvekaSignPad (%s)" % d.arch)
 
 
 def machine_folder(d):
