@@ -50,7 +50,7 @@ timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/sign
   out/bridge-demo.png
 
 step "fleet monitoring: the alert rules (promtool), and Prometheus scraping signpad serve"
-bash scripts/fleet-rules-test.sh
+timeout 120 bash scripts/fleet-rules-test.sh
 timeout 120 /usr/bin/python3 tests/fleet/prometheus_bridge_test.py out/plain/tools/signpad
 
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
@@ -68,7 +68,7 @@ step "the C# declarations under mono against the library and the simulated pad"
 bash scripts/dotnet-test.sh out/plain
 
 step "the C# binding with the runtime Debian package alone: the library by its SONAME"
-timeout 600 bash tests/packaging/dotnet_runtime_package_test.sh out/plain
+timeout 300 bash tests/packaging/dotnet_runtime_package_test.sh out/plain
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
@@ -109,10 +109,10 @@ for arch in i686 x86_64; do
 done
 
 step "Authenticode: the DLLs, both signpad.exe and the MSIs signed with a throw-away certificate"
-timeout 600 bash tests/packaging/windows_signatures_test.sh
+timeout 300 bash tests/packaging/windows_signatures_test.sh
 
 step "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal"
-timeout 900 bash scripts/windows-msi-test.sh out/dist/windows
+timeout 300 bash scripts/windows-msi-test.sh out/dist/windows
 
 # signpad.exe as the zip ships it (stripped, the DLL beside it) against pads on pseudo-terminals
 # behind its COM ports: the registry settings, a call, SignTest, exit statuses, the bridge (Debian's
