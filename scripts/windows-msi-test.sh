@@ -12,5 +12,5 @@ rm -rf "$work" && mkdir -p "$work/earlier" "$work/later"
 # The earlier package: the same files under a version below this one.
 ORVEKA_MSI_VERSION=0.0.1 bash scripts/windows-msi.sh "$dist" "$work/earlier" >/dev/null
 bash scripts/windows-msi.sh "$dist" "$work/later" >/dev/null
-timeout 600 /usr/bin/python3 tests/win32/msi_under_wine.py --prefix out/wine-msi \
+timeout 240 /usr/bin/python3 tests/win32/msi_under_wine.py --prefix out/wine-msi \
   --earlier "$work/earlier" --later "$work/later"
