@@ -8,11 +8,13 @@ folder's version is below the later one's. In a fresh prefix, for each architect
 - per user, silently (/qn), with the bridge's autostart and an allowed origin: the files under
   the user's programs folder, the Run entry, Bridge-Origins; signpad.exe from the installed
   folder against a pad on a pseudo-terminal behind its COM port (run_under_wine.py's pads);
+  the Run entry's command run as a logon would: a bridge that lets in a page of the origin;
 - the later version over it: one product left, of the later version, the autostart kept;
 - a downgrade refused;
 - silent removal: no file, shortcut, Run entry or product entry left; the user's settings kept;
 - per machine (ALLUSERS=1) with two origins: under Program Files, the Run entry for every user
-  with the origins on its command line; removal with REMOVE_SETTINGS=1 leaves nothing at all.
+  with the origins on its command line (the bridge it starts lets their pages in); removal with
+  REMOVE_SETTINGS=1 leaves nothing at all.
 Exit status: 0 when every check holds, else 1.
 """
 
@@ -20,10 +22,16 @@ import argparse
 import glob
 import json
 import os
+import re
+import shlex
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_under_wine as wine  # noqa: E402
@@ -108,10 +116,12 @@ class Deployment:
         return os.path.join(self.prefix, "drive_c", *parts)
 
     def left_behind(self):
-        """Files and folders of ours anywhere on drive C but the packages' own folder."""
+        """Files and folders of ours anywhere on drive C but the packages' own folder and the
+        users' temporary folders (where a bridge that was killed, as the check of the Run entry
+        ends it, leaves its scratch folder: a run's, not the installation's)."""
         left = []
         for top, folders, files in os.walk(self.drive_c()):
-            if os.path.basename(top) == "packages":
+            if os.path.basename(top) in ("packages", "Temp"):
                 folders[:] = []
                 continue
             left += [os.path.join(top, n) for n in folders + files if "orveka" in n.lower()]
@@ -150,6 +160,57 @@ def check_pad_call(d, folder, version):
              CUSTOMER_PORT, status == 0 and number == "12345", out)
 
 
+def status_for(port, origin):
+    """The HTTP status of the bridge's /v1/status for a page of this origin."""
+    request = urllib.request.Request("http://127.0.0.1:%d/v1/status" % port,
+                                     headers={"Origin": origin})
+    try:
+        with urllib.request.urlopen(request, timeout=10) as reply:
+            return reply.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def check_run_entry_starts_the_bridge(d, run, origin, what):
+    """Runs the Run entry's command line as a logon would (on a free port, through the setting
+    Bridge-Port) and asks the bridge it started whether a page of the origin may call it."""
+    parsed = re.match(r'^"([^"]+)" (.*)$', run or "")
+    d.expect("%s: the Run entry is a quoted program and its arguments" % what, parsed is not None,
+             str(run))
+    if parsed is None:
+        return
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    d.wine("reg", "add", "HKCU\\Software\\ORVEKA", "/v", "Bridge-Port", "/t", "REG_SZ", "/d",
+           str(port), "/f")
+    with tempfile.TemporaryFile("w+") as out:
+        bridge = subprocess.Popen(["wine", parsed.group(1)] + shlex.split(parsed.group(2)),
+                                  stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                  env=d.env())
+        try:
+            listening = False
+            deadline = time.monotonic() + 60
+            while not listening and time.monotonic() < deadline and bridge.poll() is None:
+                out.seek(0)
+                listening = ("http://127.0.0.1:%d/" % port) in out.read()
+                time.sleep(0.2)
+            out.seek(0)
+            d.expect("%s: the Run entry's command starts the bridge" % what, listening, out.read())
+            if listening:
+                d.expect("%s: the bridge lets in a page of %s" % (what, origin),
+                         status_for(port, origin) == 200)
+                d.expect("%s: and refuses another origin" % what,
+                         status_for(port, "https://elsewhere.example.com") == 403)
+        finally:
+            bridge.terminate()
+            try:
+                bridge.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                bridge.kill()
+                bridge.wait()
+
+
 def check_nothing_of_the_product(d, what):
     d.expect("%s: no file, folder or shortcut left" % what, not d.left_behind(),
              "\n".join(d.left_behind()))
@@ -180,6 +241,7 @@ def per_user(d, earlier, later, earlier_version, later_version):
              d.value("HKCU\\Software\\ORVEKA", "Bridge-Origins") == ORIGIN)
     d.expect("the product registered once", d.products() == [earlier_version], str(d.products()))
     check_pad_call(d, folder, later_version)
+    check_run_entry_starts_the_bridge(d, run, ORIGIN, "per user")
 
     status, out = d.msiexec("/i", later, "/qn")
     d.expect("silent upgrade to %s" % later_version, status == 0, out)
@@ -215,6 +277,7 @@ def per_machine(d, later, later_version):
                  else "C:\\Program Files\\OrvekaSignPad", MACHINE_ORIGINS), str(run))
     status, out = run_signpad(d, folder, "--version")
     d.expect("signpad.exe from Program Files", status == 0 and later_version in out, out)
+    check_run_entry_starts_the_bridge(d, run, MACHINE_ORIGINS.split()[1], "per machine")
 
     status, out = d.msiexec("/x", later, "/qn", "REMOVE_SETTINGS=1")
     d.expect("silent removal with REMOVE_SETTINGS=1", status == 0, out)
