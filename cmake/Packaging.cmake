@@ -1,6 +1,6 @@
 # Debian packages (cpack -G DEB) from the install components, for a build configured with
 # -DCMAKE_INSTALL_PREFIX=/usr (cmake/CPackCheckPrefix.cmake stops cpack otherwise):
-#   liborveka-signpad0      runtime: the library and its SONAME link; recommends the window module
+#   liborveka-signpad0      runtime: the library and its SONAME link; suggests the window module
 #   liborveka-signpad0-gtk  gtk: the GTK 3 window module, in lib/<multiarch>/orveka-signpad/
 #   liborveka-signpad-dev   development: header, .so link, orveka-signpad.pc, the CMake package
 #   orveka-signpad-tools    tools: signpad and its manual page
@@ -61,7 +61,10 @@ library in liborveka-signpad0.")
 set(CPACK_COMPONENTS_ALL runtime development)
 if(TARGET OrvekaSignPadGtk)
   list(APPEND CPACK_COMPONENTS_ALL gtk)
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "liborveka-signpad0-gtk (= ${PROJECT_VERSION})")
+  # Suggests, not Recommends: a headless till is a usual installation, and apt installs what is
+  # recommended, which would bring GTK onto it (Debian policy 7.2: Recommends for what all but
+  # unusual installations have).
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SUGGESTS "liborveka-signpad0-gtk (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_GTK_PACKAGE_NAME "liborveka-signpad0-gtk")
   set(CPACK_DEBIAN_GTK_PACKAGE_SECTION "libs")
   # A Korean font, so that the windows show their Hangul texts.

@@ -5,10 +5,15 @@
 # SDK-style project is for the dotnet SDK) and packed with its .nuspec by Debian's nuget.
 # tests/dotnet/BindingTest.cs checks the raw declarations, tests/dotnet/PadTest.cs the OrvekaPad
 # class, then the console sample runs.
-#   scripts/dotnet-test.sh [BUILD_TREE]     (default out/plain)
+#   scripts/dotnet-test.sh [--installed] [BUILD_TREE]     (default out/plain)
+# --installed: the assembly loads the installed library (the runtime package's
+# libOrvekaSignPad.so.0) through the Orveka.SignPad.dll.config it ships, not the build tree's;
+# the build tree then only gives the simulated pads.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
+installed=0
+if [[ "${1:-}" == "--installed" ]]; then installed=1; shift; fi
 build="$(cd "${1:-out/plain}" && pwd)"
 out="$root/out/dotnet"
 rm -rf "$out" && mkdir -p "$out"
@@ -23,12 +28,17 @@ for program in BindingTest PadTest; do
 done
 mcs -warnaserror -r:"$out/Orveka.SignPad.dll" -out:"$out/Sample.exe" \
   bindings/dotnet/sample/Sample.cs
-# DllImport("OrvekaSignPad") finds the library of the build tree through a dllmap.
-cat >"$out/Orveka.SignPad.dll.config" <<CONFIG
+if ((installed)); then
+  # The assembly's own dllmap, as it ships: the library by its SONAME.
+  cp bindings/dotnet/Orveka.SignPad.dll.config "$out/"
+else
+  # DllImport("OrvekaSignPad") finds the library of the build tree through a dllmap.
+  cat >"$out/Orveka.SignPad.dll.config" <<CONFIG
 <configuration>
   <dllmap dll="OrvekaSignPad" target="$build/src/libOrvekaSignPad.so"/>
 </configuration>
 CONFIG
+fi
 
 # The NuGet package: the assembly and this build's native library for linux-x64 (a release
 # stages the Windows DLLs under native/win-x64 and native/win-x86 beside it). Debian's nuget
@@ -47,6 +57,7 @@ python3 - "$out/Orveka.SignPad.$version.nupkg" <<'LIST'
 import sys, zipfile
 names = set(zipfile.ZipFile(sys.argv[1]).namelist())
 wanted = {"Orveka.SignPad.nuspec", "lib/netstandard2.0/Orveka.SignPad.dll",
+          "lib/netstandard2.0/Orveka.SignPad.dll.config",
           "runtimes/linux-x64/native/libOrvekaSignPad.so", "LICENSE", "README.md"}
 missing = wanted - names
 sys.exit("the package lacks " + ", ".join(sorted(missing)) if missing else 0)
@@ -73,7 +84,22 @@ for setting in COM5 COM6; do
     { cat "$out/sim.log" "$out/idle-sim.log"; exit 1; }
 done
 
-timeout 120 mono "$out/BindingTest.exe" 5 "$out"
+if ((installed)); then
+  # Mono says on standard output which file it loaded for DllImport("OrvekaSignPad").
+  status=0
+  env -u LD_LIBRARY_PATH MONO_LOG_LEVEL=debug MONO_LOG_MASK=dll timeout 120 mono "$out/BindingTest.exe" 5 "$out" \
+    >"$out/binding-load.log" || status=$?
+  grep -v '^Mono: ' "$out/binding-load.log"
+  ((status == 0)) || exit "$status"
+  loaded="$(sed -n "s/^Mono: DllImport loaded library '\(.*OrvekaSignPad.*\)'\.$/\1/p" \
+    "$out/binding-load.log" | sort -u)"
+  # By its SONAME, which the dynamic loader looks up in its cache of the system's folders.
+  [[ "$loaded" =~ ^((/usr)?/lib/[^/]+/)?libOrvekaSignPad\.so\.0$ ]] ||
+    { echo "loaded '$loaded', not the installed libOrvekaSignPad.so.0"; exit 1; }
+  echo "the assembly loaded $loaded"
+else
+  timeout 120 mono "$out/BindingTest.exe" 5 "$out"
+fi
 timeout 120 mono "$out/PadTest.exe" 5 6 "$out"
 timeout 120 mono "$out/Sample.exe" 5 5000 "$out/sample.bmp"
 test "$(stat -c %s "$out/sample.bmp")" -eq 1086

@@ -41,10 +41,17 @@ bash tests/examples/run_examples.sh out/plain
 # The package's tests run once, from its wheel in a fresh virtual environment, then mypy.
 bash scripts/python-test.sh out/plain
 
+step "the npm package: LICENSE in it, its TypeScript declarations under --strict with ws"
+timeout 300 bash scripts/js-package-test.sh
+
 step "the demo page of signpad serve in headless chromium, against the simulated pad"
 # Its screenshot stays in out/ (the path is printed).
 timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/signpad \
   out/bridge-demo.png
+
+step "fleet monitoring: the alert rules (promtool), and Prometheus scraping signpad serve"
+timeout 120 bash scripts/fleet-rules-test.sh
+timeout 120 /usr/bin/python3 tests/fleet/prometheus_bridge_test.py out/plain/tools/signpad
 
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
@@ -59,6 +66,9 @@ bash tests/packaging/debian_packages_test.sh
 
 step "the C# declarations under mono against the library and the simulated pad"
 bash scripts/dotnet-test.sh out/plain
+
+step "the C# binding with the runtime Debian package alone: the library by its SONAME"
+timeout 300 bash tests/packaging/dotnet_runtime_package_test.sh out/plain
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B out/asan -DCMAKE_BUILD_TYPE=Debug -DORVEKA_SANITIZE=ON -DORVEKA_BUILD_BENCH=OFF \
@@ -75,6 +85,9 @@ for arch in i686 x86_64; do
     -DCMAKE_BUILD_TYPE=Release -DORVEKA_WERROR=ON >/dev/null
   cmake --build "out/mingw-$arch" -j "$jobs"
 done
+
+step "ABI: the library against abi/ (abidiff), its symbols against exports.map, the DLLs against .def"
+timeout 300 bash scripts/abi-check.sh out/plain out/mingw-i686 out/mingw-x86_64
 
 # The Windows test programs under Wine, each in a fresh prefix under out/, with the pads behind
 # their COM ports played by the script and the dialogs shown on a virtual X server (Xvfb) that it
@@ -94,6 +107,12 @@ bash scripts/windows-dist-test.sh out/dist/windows
 for arch in i686 x86_64; do
   bash scripts/windows-client-test.sh "$arch" out/dist/windows
 done
+
+step "Authenticode: the DLLs, both signpad.exe and the MSIs signed with a throw-away certificate"
+timeout 300 bash tests/packaging/windows_signatures_test.sh
+
+step "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal"
+timeout 300 bash scripts/windows-msi-test.sh out/dist/windows
 
 # signpad.exe as the zip ships it (stripped, the DLL beside it) against pads on pseudo-terminals
 # behind its COM ports: the registry settings, a call, SignTest, exit statuses, the bridge (Debian's

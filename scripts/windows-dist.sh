@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Windows distribution folder in one go: cross-builds the x86 and x64 DLLs and
 # signpad.exe (mingw-w64), gathers what a POS integrator needs into out/dist/windows/ (layout in
-# its README-windows.md), and zips the folder as OrvekaSignPad-<version>-windows.zip beside it.
+# its README-windows.md), zips the folder as OrvekaSignPad-<version>-windows.zip beside it, and
+# makes the installers OrvekaSignPad-<version>-x86.msi and -x64.msi beside the zip.
 # The DLLs ship stripped, their debug information in OrvekaSignPad.dll.debug beside each (found
-# by the debugger through the DLL's .gnu_debuglink).
+# by the debugger through the DLL's .gnu_debuglink). With ORVEKA_SIGN_PKCS12 (and its password) in
+# the environment, the DLLs, both signpad.exe and the installers are signed (scripts/windows-sign.sh).
 #   scripts/windows-dist.sh [DEST]     (default out/dist/windows)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -44,6 +46,9 @@ for arch in i686 x86_64; do
     "$root/$build/bin/OrvekaSignPad.dll" OrvekaSignPad.dll)
   # The tool ships without its debug information: its own crash is not an integrator's.
   "$objcopy" --strip-debug "$build/bin/signpad.exe" "$folder/signpad.exe"
+  # Signed when a certificate is given (scripts/windows-sign.sh): after stripping, which would
+  # break the signature.
+  bash scripts/windows-sign.sh "$folder/OrvekaSignPad.dll" "$folder/signpad.exe"
   cp "$def" "$folder/OrvekaSignPad.def"
   # The import library in the format of MSVC's linker, from the same .def (on x86 the decorated
   # one: --kill-at maps each keypad_call@12 to the plain export).
@@ -62,3 +67,5 @@ rm -f "$zip"
 
 echo "Windows distribution in $dest, zipped as $zip:"
 (cd "$dest" && find . -type f | sort | sed 's/^\.\//  /')
+echo "and installed by:"
+bash scripts/windows-msi.sh "$dest" "$(dirname "$zip")" | sed 's/^/  /'

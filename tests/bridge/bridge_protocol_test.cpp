@@ -2,6 +2,7 @@
 // what would have reached the library.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -280,11 +281,16 @@ TEST(BridgeParts, RequestRateTakesTwentyInAnySecond) {
 }
 
 TEST(BridgeParts, MetricsInThePrometheusTextFormat) {
+  const double before =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   BridgeMetrics metrics;
   const auto now = BridgeMetrics::Clock::now();
-  EXPECT_NE(metrics.text(now).find("orveka_bridge_seconds_since_last_success NaN"),
+  EXPECT_NE(metrics.text(now).find("orveka_bridge_last_success_timestamp_seconds 0\n"),
             std::string::npos);
   metrics.callEnded("sign_call", 296, 2.4, now);
+  metrics.callEnded("SignTest", -5, 1.0, now);
+  metrics.callEnded("sign_callA", -4, 5.0, now);
+  metrics.callEnded("sign_call", -6, 0.001, now);
   metrics.callEnded("keypad_call", -1, 0.003, now);
   metrics.callEnded("keypad_call", -2, 0.3, now);
   metrics.connectionOpened();
@@ -293,17 +299,33 @@ TEST(BridgeParts, MetricsInThePrometheusTextFormat) {
   for (const char* line : {
            "orveka_bridge_calls_total{function=\"sign_call\",result=\"0\"} 1\n",
            "orveka_bridge_calls_total{function=\"keypad_call\",result=\"-1\"} 1\n",
-           "orveka_bridge_call_duration_seconds_bucket{function=\"sign_call\",le=\"2.5\"} 1\n",
-           "orveka_bridge_call_duration_seconds_bucket{function=\"sign_call\",le=\"1\"} 0\n",
+           "orveka_bridge_call_duration_seconds_bucket{function=\"sign_call\",le=\"2.5\"} 2\n",
+           "orveka_bridge_call_duration_seconds_bucket{function=\"sign_call\",le=\"1\"} 1\n",
            "orveka_bridge_call_duration_seconds_bucket{function=\"keypad_call\",le=\"+Inf\"} 2\n",
            "orveka_bridge_call_duration_seconds_count{function=\"keypad_call\"} 2\n",
+           // Good: sign data; cancelled: the customer's Esc; failed: the line or the settings.
+           "orveka_bridge_signature_reads_total{outcome=\"good\"} 1\n",
+           "orveka_bridge_signature_reads_total{outcome=\"failed\"} 2\n",
+           "orveka_bridge_signature_reads_total{outcome=\"cancelled\"} 1\n",
+           // -4, -1 and -2; neither -5 nor -6 is the line's.
+           "orveka_bridge_communication_errors_total 3\n",
            "orveka_bridge_device_check_failures_total 1\n",
            "orveka_bridge_port_failures_total 1\n",
-           "orveka_bridge_seconds_since_last_success 3\n",
            "orveka_bridge_connections 1\n",
            "orveka_bridge_refused_total{reason=\"origin\"} 1\n",
        }) {
     EXPECT_NE(text.find(line), std::string::npos) << line << text;
+  }
+  // Unix times: the start, and the success, which was at the start.
+  const double after =
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const char* name :
+       {"orveka_bridge_start_time_seconds ", "orveka_bridge_last_success_timestamp_seconds "}) {
+    const std::size_t at = text.find(std::string("\n") + name);
+    ASSERT_NE(at, std::string::npos) << name << text;
+    const double value = std::stod(text.substr(at + 1 + std::string(name).size()));
+    EXPECT_GE(value, before - 0.01) << name;
+    EXPECT_LE(value, after + 0.01) << name;
   }
 }
 

@@ -15,21 +15,33 @@ W: liborveka-signpad0: maintscript-calls-ldconfig [postrm]
 W: liborveka-signpad0: package-name-doesnt-match-sonames libOrvekaSignPad0"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DORVEKA_WERROR=ON -DORVEKA_BUILD_TESTS=OFF -DORVEKA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)"
-rm -rf "$build/packages"
-(cd "$build" && cpack -G DEB -B packages >cpack.log 2>&1) || { cat "$build/cpack.log"; fail "cpack"; }
+bash "$root/tests/packaging/build_debian_packages.sh" || fail "building the packages"
 debs=("$build"/packages/*.deb)
 ((${#debs[@]} == 4)) || fail "expected four .deb files, got ${#debs[*]}"
 for deb in "${debs[@]}"; do
   printf '%s\n' "$(basename "$deb")"
   dpkg-deb -f "$deb" Depends Recommends | sed 's/^/  /'
-  dpkg-deb -c "$deb" | grep -q "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright$" ||
+  # The listing first: grep -q stops reading at its match, and dpkg-deb, cut off, fails the
+  # pipeline.
+  listing="$(dpkg-deb -c "$deb")"
+  grep -q "/usr/share/doc/$(dpkg-deb -f "$deb" Package)/copyright$" <<<"$listing" ||
     fail "$(basename "$deb") has no copyright file"
 done
-dpkg-deb -c "$build"/packages/orveka-signpad-tools_*.deb |
-  grep -q '/usr/share/man/man1/signpad\.1\.gz$' || fail "orveka-signpad-tools has no signpad(1)"
+listing="$(dpkg-deb -c "$build"/packages/orveka-signpad-tools_*.deb)"
+grep -q '/usr/share/man/man1/signpad\.1\.gz$' <<<"$listing" || fail "orveka-signpad-tools has no signpad(1)"
+# signpad(1): every command's options, the exit statuses, the environment and the files, and
+# nothing that man warns about.
+man_page="$build/man/signpad.1.gz"
+for section in COMMANDS '"EXIT STATUS"' ENVIRONMENT FILES; do
+  zgrep -q "^\.SH $section\$" "$man_page" || fail "signpad(1) has no $section section"
+done
+for command in sign keypad config serve sim; do
+  zgrep -q "^\.SS \"signpad $command\"\$" "$man_page" || fail "signpad(1) does not describe $command"
+done
+zgrep -q -e '--amount TEXT:AMOUNT REQUIRED' "$man_page" || fail "signpad(1) lacks sign's options"
+zgrep -q '^\.B ORVEKA_CONFIG_DIR$' "$man_page" || fail "signpad(1) lacks ORVEKA_CONFIG_DIR"
+man_warnings="$(MANWIDTH=100 man --warnings -l "$man_page" 2>&1 >/dev/null)"
+[[ -z "$man_warnings" ]] || fail "man warns about signpad(1): $man_warnings"
 
 # lintian: no errors, and no warning that the notes do not explain.
 lintian --tag-display-limit 0 "${debs[@]}" >"$build/lintian.log" 2>&1 || true
@@ -44,6 +56,12 @@ runtime_deb=("$build"/packages/liborveka-signpad0_*.deb)
 gtk_names='gtk|cairo|pango|pixbuf|libx11|wayland'
 ! dpkg-deb -f "${runtime_deb[0]}" Depends | grep -Eiq "$gtk_names" ||
   fail "liborveka-signpad0 depends on the GTK stack"
+# The window module is only suggested: apt installs what a package recommends, and a headless
+# till from an apt repository would get GTK with it.
+! dpkg-deb -f "${runtime_deb[0]}" Recommends | grep -q 'liborveka-signpad0-gtk' ||
+  fail "liborveka-signpad0 recommends the window module (and so GTK)"
+dpkg-deb -f "${runtime_deb[0]}" Suggests | grep -q 'liborveka-signpad0-gtk (= ' ||
+  fail "liborveka-signpad0 does not suggest the window module"
 apt-get install --simulate -qq "${runtime_deb[0]}" >"$build/simulate.log" 2>&1 ||
   { cat "$build/simulate.log"; fail "apt-get install --simulate liborveka-signpad0"; }
 ! grep -E '^Inst ' "$build/simulate.log" | grep -Eiq "$gtk_names" ||

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "OrvekaSignPad.h"
+
 namespace orveka::bridge {
 namespace {
 
@@ -15,7 +17,37 @@ std::string number(double value) {
   return text.data();
 }
 
+// The exports that read a signature from the pad.
+bool readsSignature(const std::string& function) {
+  return function == "sign_call" || function == "sign_callA" || function == "SignTest";
+}
+
+// A result that says the line or the pad failed, not the customer or the caller.
+bool isCommunicationError(int result) {
+  return result == ORVEKA_PORT_FAILED || result == ORVEKA_DEVICE_CHECK_FAILED ||
+         result == ORVEKA_REQUEST_FAILED || result == ORVEKA_NO_ANSWER;
+}
+
+void counter(std::string& out, const char* name, const char* help, unsigned long long value) {
+  out += std::string("# HELP ") + name + " " + help + "\n";
+  out += std::string("# TYPE ") + name + " counter\n";
+  out += std::string(name) + " " + std::to_string(value) + "\n";
+}
+
+// Unix time to the millisecond (the %g of number() would round it to six digits).
+std::string unixTime(double seconds) {
+  std::array<char, 32> text{};
+  std::snprintf(text.data(), text.size(), "%.3f", seconds);
+  return text.data();
+}
+
 }  // namespace
+
+BridgeMetrics::BridgeMetrics()
+    : started_(Clock::now()),
+      startedUnix_(
+          std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+              .count()) {}
 
 void BridgeMetrics::callEnded(const std::string& function, int result, double seconds,
                               Clock::time_point now) {
@@ -32,8 +64,19 @@ void BridgeMetrics::callEnded(const std::string& function, int result, double se
   }
   ++h.count;
   h.sum += seconds;
-  if (result == -2) ++deviceCheckFailures_;
-  if (result == -1) ++portFailures_;
+  if (readsSignature(function)) {
+    // A signature call returns the sign data's length.
+    if (result > 0) {
+      ++goodSignatures_;
+    } else if (result == ORVEKA_CANCELLED) {
+      ++cancelledSignatures_;
+    } else {
+      ++failedSignatures_;
+    }
+  }
+  if (isCommunicationError(result)) ++communicationErrors_;
+  if (result == ORVEKA_DEVICE_CHECK_FAILED) ++deviceCheckFailures_;
+  if (result == ORVEKA_PORT_FAILED) ++portFailures_;
   if (result >= 0) lastSuccess_ = now;
 }
 
@@ -57,7 +100,7 @@ int BridgeMetrics::connections() const {
   return connections_;
 }
 
-std::string BridgeMetrics::text(Clock::time_point now) const {
+std::string BridgeMetrics::text(Clock::time_point /*now*/) const {
   const std::lock_guard lock(mutex_);
   std::string out;
   out +=
@@ -85,19 +128,34 @@ std::string BridgeMetrics::text(Clock::time_point now) const {
         "orveka_bridge_call_duration_seconds_count" + label + " " + std::to_string(h.count) + "\n";
   }
   out +=
-      "# HELP orveka_bridge_device_check_failures_total Calls whose pad failed the device check.\n";
-  out += "# TYPE orveka_bridge_device_check_failures_total counter\n";
-  out += "orveka_bridge_device_check_failures_total " + std::to_string(deviceCheckFailures_) + "\n";
-  out += "# HELP orveka_bridge_port_failures_total Calls whose COM port could not be opened.\n";
-  out += "# TYPE orveka_bridge_port_failures_total counter\n";
-  out += "orveka_bridge_port_failures_total " + std::to_string(portFailures_) + "\n";
+      "# HELP orveka_bridge_signature_reads_total Signature calls (sign_call, sign_callA, "
+      "SignTest), by outcome: good (sign data read), failed, cancelled (Esc or the wait "
+      "limit).\n";
+  out += "# TYPE orveka_bridge_signature_reads_total counter\n";
+  out += "orveka_bridge_signature_reads_total{outcome=\"good\"} " +
+         std::to_string(goodSignatures_) + "\n";
+  out += "orveka_bridge_signature_reads_total{outcome=\"failed\"} " +
+         std::to_string(failedSignatures_) + "\n";
+  out += "orveka_bridge_signature_reads_total{outcome=\"cancelled\"} " +
+         std::to_string(cancelledSignatures_) + "\n";
+  counter(out, "orveka_bridge_communication_errors_total",
+          "Calls that failed on the line: port, device check, request or no answer.",
+          communicationErrors_);
+  counter(out, "orveka_bridge_device_check_failures_total",
+          "Calls whose pad failed the device check.", deviceCheckFailures_);
+  counter(out, "orveka_bridge_port_failures_total", "Calls whose COM port could not be opened.",
+          portFailures_);
+  out += "# HELP orveka_bridge_start_time_seconds When the bridge started, in Unix time.\n";
+  out += "# TYPE orveka_bridge_start_time_seconds gauge\n";
+  out += "orveka_bridge_start_time_seconds " + unixTime(startedUnix_) + "\n";
   out +=
-      "# HELP orveka_bridge_seconds_since_last_success Seconds since a call last succeeded (NaN: "
-      "none yet).\n";
-  out += "# TYPE orveka_bridge_seconds_since_last_success gauge\n";
-  out += "orveka_bridge_seconds_since_last_success " +
-         (lastSuccess_ ? number(std::chrono::duration<double>(now - *lastSuccess_).count())
-                       : std::string("NaN")) +
+      "# HELP orveka_bridge_last_success_timestamp_seconds When a call last succeeded, in Unix "
+      "time (0: none yet).\n";
+  out += "# TYPE orveka_bridge_last_success_timestamp_seconds gauge\n";
+  out += "orveka_bridge_last_success_timestamp_seconds " +
+         (lastSuccess_ ? unixTime(startedUnix_ +
+                                  std::chrono::duration<double>(*lastSuccess_ - started_).count())
+                       : std::string("0")) +
          "\n";
   out += "# HELP orveka_bridge_connections Open WebSocket connections.\n";
   out += "# TYPE orveka_bridge_connections gauge\n";

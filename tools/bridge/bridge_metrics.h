@@ -10,12 +10,15 @@
 
 namespace orveka::bridge {
 
-// What /metrics shows, in the Prometheus text format: calls by function and result, their
-// durations, device check and port failures, the time since the last success, connections and
-// refusals.
+// What /metrics shows, in the Prometheus text format (names after Prometheus' conventions, listed
+// in docs/fleet/README.md): calls by function and result, their durations, the signature reads
+// (good, failed, cancelled), communication errors, device check and port failures, when the
+// bridge started and when a call last succeeded (Unix time), connections and refusals.
 class BridgeMetrics {
  public:
   using Clock = std::chrono::steady_clock;
+
+  BridgeMetrics();
 
   void callEnded(const std::string& function, int result, double seconds, Clock::time_point now);
   void connectionOpened();
@@ -35,8 +38,15 @@ class BridgeMetrics {
   std::map<std::pair<std::string, int>, unsigned long long> calls_;
   std::map<std::string, Histogram> durations_;
   std::map<std::string, unsigned long long> refusals_;
+  unsigned long long goodSignatures_ = 0;
+  unsigned long long failedSignatures_ = 0;
+  unsigned long long cancelledSignatures_ = 0;
+  unsigned long long communicationErrors_ = 0;
   unsigned long long deviceCheckFailures_ = 0;
   unsigned long long portFailures_ = 0;
+  // The wall clock at the start, against which the steady clock's times are shown as Unix times.
+  Clock::time_point started_;
+  double startedUnix_ = 0;
   std::optional<Clock::time_point> lastSuccess_;
   int connections_ = 0;
 };

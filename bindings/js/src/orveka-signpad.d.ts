@@ -46,9 +46,22 @@ export interface PadEvent {
   result: number;
 }
 
+/** What the client uses of a WebSocket: the browser's fits, and so does the "ws" package's. */
+export interface WebSocketLike {
+  readonly readyState: number;
+  send(data: string): void;
+  close(code?: number): void;
+}
+
 export interface ConnectOptions {
   url?: string;
-  WebSocket?: new (url: string, protocol: string, options?: unknown) => WebSocket;
+  /** A WebSocket constructor (default the global one); in Node, the "ws" package's. */
+  WebSocket?: new (
+    url: string,
+    protocol: string,
+    // The client passes the token as a header (Node's "ws" takes it; a browser's has no options).
+    options?: { headers?: Record<string, string> },
+  ) => WebSocketLike;
   /** For programs without an Origin: the bridge token (signpad serve --show-token). */
   token?: string;
   reconnect?: boolean;
