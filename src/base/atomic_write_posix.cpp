@@ -144,11 +144,11 @@ void removeStaleTemporaries(const std::string& folder, const TemporaryNames& nam
   if (dirFd.get() >= 0 && names.listed) removeListed(dirFd.get(), names);
 }
 
-AtomicWrite atomicWrite(const std::string& folder, const std::string& name,
+FileReplace atomicWrite(const std::string& folder, const std::string& name,
                         std::span<const std::uint8_t> bytes, mode_t mode,
                         const TemporaryNames& names) {
   const Fd dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0) return AtomicWrite::NoTemporary;
+  if (dirFd.get() < 0) return FileReplace::NoTemporary;
   removeStale(dirFd.get(), name, names);
 
   // First an unnamed file, named only once it holds the whole value.
@@ -156,11 +156,11 @@ AtomicWrite atomicWrite(const std::string& folder, const std::string& name,
   Fd file(::openat(dirFd.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
   if (file.get() >= 0) {
     ::flock(file.get(), LOCK_EX);
-    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) return AtomicWrite::Failed;
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) return FileReplace::Failed;
     temporary = takeTemporaryName(dirFd.get(), name, names, [&](const std::string& candidate) {
       return nameUnnamedFile(file.get(), dirFd.get(), candidate);
     });
-    if (temporary.empty() && errno == EEXIST) return AtomicWrite::Failed;  // all names busy
+    if (temporary.empty() && errno == EEXIST) return FileReplace::Failed;  // all names busy
     if (temporary.empty()) file.reset(-1);  // it cannot be named here: as below
   }
   if (temporary.empty()) {
@@ -168,21 +168,21 @@ AtomicWrite atomicWrite(const std::string& folder, const std::string& name,
     temporary = takeTemporaryName(dirFd.get(), name, names, [&](const std::string& candidate) {
       return makeNamedFile(file, dirFd.get(), candidate, mode);
     });
-    if (temporary.empty()) return errno == EEXIST ? AtomicWrite::Failed : AtomicWrite::NoTemporary;
+    if (temporary.empty()) return errno == EEXIST ? FileReplace::Failed : FileReplace::NoTemporary;
     if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
       ::unlinkat(dirFd.get(), temporary.c_str(), 0);
-      return AtomicWrite::Failed;
+      return FileReplace::Failed;
     }
   }
   if (::renameat(dirFd.get(), temporary.c_str(), dirFd.get(), name.c_str()) != 0) {
     const int error = errno;
     ::unlinkat(dirFd.get(), temporary.c_str(), 0);
     errno = error;
-    return error == EPERM || error == EACCES ? AtomicWrite::NotReplaced : AtomicWrite::Failed;
+    return error == EPERM || error == EACCES ? FileReplace::NotReplaced : FileReplace::Failed;
   }
   // The rename itself is made durable with the folder; some file systems cannot flush a folder.
   ::fsync(dirFd.get());
-  return AtomicWrite::Written;
+  return FileReplace::Replaced;
 }
 
 }  // namespace orveka

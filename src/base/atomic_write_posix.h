@@ -6,7 +6,9 @@
 #include <functional>
 #include <span>
 #include <string>
+
 #include <string_view>
+#include "base/file_replace_outcome.h"
 
 namespace orveka {
 
@@ -24,19 +26,12 @@ struct TemporaryNames {
   std::function<bool(int fd)> madeHere;
 };
 
-enum class AtomicWrite {
-  Written,      // the new bytes are the file, flushed to disk with the folder
-  NoTemporary,  // no file can be made in the folder; nothing changed
-  NotReplaced,  // the folder refused the rename over the file (another user's, sticky folder)
-  Failed,       // a write, flush or rename failed; the file holds what it held
-};
-
 // Replaces `folder`/`name` by `bytes` in one step: an unnamed file in the folder (O_TMPFILE where
 // the file system has it) is written and flushed, given a temporary name and renamed over the
 // file, and the folder is flushed. The bytes are under a temporary name only between those last
 // two steps, so a killed writer seldom leaves one, and every write first removes the temporaries
 // that killed writers left (each writer holds a lock on its own, so a live one is never taken).
-AtomicWrite atomicWrite(const std::string& folder, const std::string& name,
+FileReplace atomicWrite(const std::string& folder, const std::string& name,
                         std::span<const std::uint8_t> bytes, mode_t mode,
                         const TemporaryNames& names);
 

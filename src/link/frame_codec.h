@@ -10,9 +10,7 @@
 
 namespace orveka {
 
-inline bool isPenCode(std::uint8_t c) {
-  return c == code::kPen || c == code::kPenAlt;
-}
+using code::isPenCode;
 
 // 8-bit XOR of `count` bytes; 0 for an empty run.
 std::uint8_t xorSum(const std::uint8_t* bytes, std::uint16_t count);

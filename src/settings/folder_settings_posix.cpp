@@ -134,7 +134,7 @@ bool FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes
   }
   errno = 0;
   if (makeFolders(folder) &&
-      atomicWrite(folder, name, bytes, 0600, temporaryNames()) == AtomicWrite::Written) {
+      atomicWrite(folder, name, bytes, 0600, temporaryNames()) == FileReplace::Replaced) {
     return true;
   }
   // The failing call's errno: a successful clean-up after it leaves errno as it was.

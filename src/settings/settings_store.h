@@ -40,7 +40,6 @@ class SettingsStore {
 
   // The model as the last model check read it, as a whole string.
   std::string_view checkedModel() const;
-  bool checkedModelIs(std::string_view name) const { return checkedModel() == name; }
 
   std::string_view signModel() const;
   const std::array<char, 17>& signSerialNo() const { return signSerial_; }

@@ -37,10 +37,9 @@ void SignWindow::readPen() {
   // Stopping the reader interrupts the port, which ends this wait at once.
   if (!watched) link_.sitOut(kSettleMs);
   while (!reader_.stopRequested()) {
-    char kind = 0;
     std::uint8_t x = 0;
     std::uint8_t y = 0;
-    const LinkStatus status = readPenEvent(link_, &kind, &x, &y, kIdleWaitMs);
+    const LinkStatus status = readPenEvent(link_, &x, &y, kIdleWaitMs);
     // A failed port or a cancel on the PC ends the call: the window closes, and the exchange
     // learns why from linkEnding().
     if (endsTheCall(status)) {
@@ -48,7 +47,7 @@ void SignWindow::readPen() {
       postMessage(ui::kWmClose);
       break;
     }
-    if (status != LinkStatus::Ok || kind != '1') continue;
+    if (status != LinkStatus::Ok) continue;
     takePenPoint(x, y);
     // Once the points read so far are drawn, the next ones are left to come in together.
     if (!watched) link_.gatherInput(kGatherMs);

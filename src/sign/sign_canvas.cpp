@@ -41,7 +41,6 @@ void SignCanvas::drawLine(int x0, int y0, int x1, int y1) {
       y0 += sy;
     }
   }
-  ++revision_;
 }
 
 void SignCanvas::toRowImage(SignRowImage& out) const {

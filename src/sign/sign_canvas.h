@@ -20,8 +20,6 @@ class SignCanvas {
   void drawLine(int x0, int y0, int x1, int y1);
   bool ink(int x, int y) const;
   bool empty() const;
-  // Counts changes since the last call, so a window redraws only when something was drawn.
-  std::uint32_t revision() const { return revision_; }
 
   // Row layout: bottom row first, most significant bit leftmost, 0 = ink.
   void toRowImage(SignRowImage& out) const;
@@ -30,7 +28,6 @@ class SignCanvas {
   void plot(int x, int y);
 
   std::array<std::uint8_t, kSignImageBytes> pixels_{};  // row-major, 16 bytes a row, 1 = ink
-  std::uint32_t revision_ = 0;
 };
 
 }  // namespace orveka

@@ -95,8 +95,7 @@ LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t
   return LinkStatus::Ok;
 }
 
-LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y,
-                        std::uint32_t waitMs) {
+LinkStatus readPenEvent(PadLink& link, std::uint8_t* x, std::uint8_t* y, std::uint32_t waitMs) {
   // A malformed frame carries no point either way: the wait may sleep until a whole pen frame.
   constexpr auto kWake = PadLink::WakeFor::WellFormedFrame;
   if (modelOf(link).sendsPointsTwice) link.receiveFrame(waitMs, kWake);
@@ -104,7 +103,6 @@ LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t
   if (!frame.ok()) return frame.status;
   // Any other frame (the pad's ESC, a stray answer) carries no coordinates.
   if (!isPenCode(frame.code())) return LinkStatus::BadFrame;
-  *kind = '1';
   *x = frame.payload[1];
   *y = frame.payload[2];
   return LinkStatus::Ok;

@@ -24,10 +24,9 @@ LinkStatus requestSignStart(PadLink& link, const KeyValue& signKey, const char* 
 LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t* lengthOut,
                            std::uint8_t* signDataOut, std::uint8_t* trailerOut);
 
-// One pen event within waitMs (100 ms unless told): kind '1' and the frame's two coordinate
-// bytes. Models that send each point twice have the first frame read and dropped. Ok only for a
-// pen frame.
-LinkStatus readPenEvent(PadLink& link, char* kind, std::uint8_t* x, std::uint8_t* y,
+// One pen event within waitMs (100 ms unless told): the frame's two coordinate bytes. Models
+// that send each point twice have the first frame read and dropped. Ok only for a pen frame.
+LinkStatus readPenEvent(PadLink& link, std::uint8_t* x, std::uint8_t* y,
                         std::uint32_t waitMs = 100);
 
 }  // namespace orveka

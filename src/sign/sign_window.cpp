@@ -23,8 +23,6 @@ SignWindow::~SignWindow() {
 SignWindow::Ending SignWindow::show(bool keepPicture) {
   keepPicture_ = keepPicture;
   forget();
-  firstPointDrawn_.store(0);
-  inkPresent_.store(0);
   penIsUp_.store(0);
   retryRequested.store(0);
   drawingStopped.store(0);
@@ -52,8 +50,6 @@ void SignWindow::forget() {
 bool SignWindow::OnInitDialog() {
   setBackground(kBackgroundBitmap, kTileBackground);
   enableItem(ui::kIdOk, false);
-  firstPointDrawn_.store(0);
-  inkPresent_.store(0);
   penIsUp_.store(0);
   {
     const std::lock_guard lock(canvasMutex_);
@@ -72,14 +68,12 @@ void SignWindow::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
       enableItem(kRetryButton, true);
       enableItem(ui::kIdCancel, true);
     }
-    inkPresent_.store(1);
   }
   {
     // Drawn in the pen's direction, from the stroke's previous point, as the pad draws it.
     const std::lock_guard lock(canvasMutex_);
     canvas_.drawLine(lastX, lastY, x, y);
   }
-  firstPointDrawn_.store(1);
   pictureChanged(kSignArea);
 }
 
@@ -93,7 +87,6 @@ void SignWindow::takePenPoint(std::uint8_t x, std::uint8_t y) {
     report::penPoint(x, y);
     // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
     if (penIsUp_.exchange(0) != 0) KillTimer(kPenUpTimer);
-    inkPresent_.store(1);
     // Every point restarts the no-signature time: a line that dies in the middle of a stroke
     // (no pen-up follows) still ends the window.
     SetTimer(kNoSignatureTimer, kNoSignatureMs);

@@ -94,8 +94,6 @@ class SignWindow : public BackgroundDialog {
 
   mutable std::mutex canvasMutex_;
   SignCanvas canvas_;
-  std::atomic<std::int32_t> firstPointDrawn_{0};
-  std::atomic<std::int32_t> inkPresent_{0};
   std::atomic<std::int32_t> penIsUp_{0};
 
   // The pen reader's own: the stroke's last point, and the strokes for the signature as data.

@@ -213,20 +213,18 @@ TEST_F(SignRequests, SignDataNeedsAnOpenLink) {
 TEST_F(SignRequests, PenEvents) {
   const auto pen = encodePenFrame(0xB1, 12, 34);
   const auto alt = encodePenFrame(0xB7, 56, 7);
-  char kind = 0;
   std::uint8_t x = 0, y = 0;
   pty_.write(Bytes(pen.begin(), pen.end()));
-  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Ok);
-  EXPECT_EQ(kind, '1');
+  EXPECT_EQ(readPenEvent(link_, &x, &y), LinkStatus::Ok);
   EXPECT_EQ(x, 12);
   EXPECT_EQ(y, 34);
   useModel("PDX-5020");  // the first of each pair is dropped
   pty_.write(Bytes(pen.begin(), pen.end()));
   pty_.write(Bytes(alt.begin(), alt.end()));
-  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Ok);
+  EXPECT_EQ(readPenEvent(link_, &x, &y), LinkStatus::Ok);
   EXPECT_EQ(x, 56);
   EXPECT_EQ(y, 7);
-  EXPECT_EQ(readPenEvent(link_, &kind, &x, &y), LinkStatus::Timeout);
+  EXPECT_EQ(readPenEvent(link_, &x, &y), LinkStatus::Timeout);
 }
 
 }  // namespace

@@ -37,9 +37,8 @@ Captured signOnce(SimulatedPad& sim, std::size_t penUps) {
   EXPECT_EQ(requestSignStart(sim.link(), key, "a", "b", "c", "d"), LinkStatus::Ok);
   std::size_t ups = 0;
   for (int idle = 0; ups < penUps && idle < 30;) {
-    char kind = 0;
     std::uint8_t x = 0, y = 0;
-    if (readPenEvent(sim.link(), &kind, &x, &y) != LinkStatus::Ok) {
+    if (readPenEvent(sim.link(), &x, &y) != LinkStatus::Ok) {
       ++idle;
       continue;
     }

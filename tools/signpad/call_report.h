@@ -56,7 +56,6 @@ class CallReport {
   void setPreview(std::string preview) { preview_ = std::move(preview); }
   // The exit status of a command that calls no export (a call's comes from its result, or from
   // partFailed).
-  void setExitStatus(int status) { exitStatus_ = status; }
   // A call that returned success but where a part of it failed (the library's error line says
   // which): a warning now, its own status, and the JSON's error.
   void partFailed(int status, const std::string& warning);

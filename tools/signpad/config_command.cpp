@@ -75,18 +75,6 @@ std::string valueName(const std::string& name, bool* key) {
   return {};
 }
 
-// A text value as stored, without its NUL padding; nullopt when missing or empty.
-std::optional<std::string> readText(const char* name) {
-  std::array<std::uint8_t, 4096> buffer{};
-  const ValueRead read = platformSettings().read(name, buffer);
-  if (read.status != ValueStatus::Ok) return std::nullopt;
-  std::string text(reinterpret_cast<const char*>(buffer.data()), read.size);
-  text.resize(strnlen(text.c_str(), text.size()));
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 std::string keyState(const char* name) {
   std::array<std::uint8_t, 64> buffer{};
   const ValueRead read = platformSettings().read(name, buffer);
@@ -104,11 +92,11 @@ int show(bool json) {
   FieldList& out = report.outputs();
   out.addNote(kind, settingsLocation());
   for (const Name& n : kNames) {
-    out.addNote(n.value, n.key ? keyState(n.value) : readText(n.value).value_or("not set"));
+    out.addNote(n.value, n.key ? keyState(n.value) : readTextSetting(n.value).value_or("not set"));
   }
   const std::optional<nlohmann::json> ports = libraryPortList();
   for (const std::string& port : storedPortSettings()) {
-    const std::string device = readText(port.c_str()).value_or("(empty)");
+    const std::string device = readTextSetting(port.c_str()).value_or("(empty)");
     // Where the setting leads today, as the library follows it (a by-id name to its ttyUSB).
     const nlohmann::json* listed = ports ? portOfSetting(*ports, port) : nullptr;
     std::string shown = device;

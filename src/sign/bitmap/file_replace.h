@@ -3,19 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/file_replace_outcome.h"
+
 namespace orveka {
 
 // True when `path` names no file yet or a plain file (not a link, folder, device or pipe), so
 // that a new file may be renamed over it without changing what kind of thing the path is.
 bool replaceableFile(const char* path);
-
-enum class FileReplace {
-  Replaced,     // `path` holds the new bytes, flushed to disk
-  NoTemporary,  // no file can be made beside `path`; nothing changed
-  NotReplaced,  // the folder refuses to let the file be replaced (another user's, in a shared
-                // folder); nothing changed
-  Failed,       // a write, flush or rename failed; `path` holds what it held
-};
 
 // Writes `bytes` to a temporary beside `path`, flushes it, renames it over `path` and flushes the
 // folder, so a crash leaves the old file or the new one. A temporary that a killed writer of the

@@ -52,13 +52,13 @@ FileReplace replaceFileWith(const char* path, const std::uint8_t* bytes, std::si
       bitmapTemporaryName, kBitmapTemporarySlots, {}, holdsOurTemporary};
   // As a plain "wb" open would: rw for everyone the umask allows.
   switch (atomicWrite(folder, name, {bytes, size}, 0666, names)) {
-    case AtomicWrite::Written:
+    case FileReplace::Replaced:
       return FileReplace::Replaced;
-    case AtomicWrite::NoTemporary:
+    case FileReplace::NoTemporary:
       return FileReplace::NoTemporary;
-    case AtomicWrite::NotReplaced:
+    case FileReplace::NotReplaced:
       return FileReplace::NotReplaced;
-    case AtomicWrite::Failed:
+    case FileReplace::Failed:
       break;
   }
   return FileReplace::Failed;
