@@ -10,7 +10,7 @@
 
 #include "OrvekaSignPad.h"
 #include "link/pad_link.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"

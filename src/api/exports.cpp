@@ -20,7 +20,7 @@
 #include "report/call_events.h"
 #include "report/failure_note.h"
 #include "settings/key_setting.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/setting_names.h"
 #include "sign/bitmap/file_remove.h"
 #include "sign/sign_settings.h"

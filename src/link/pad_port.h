@@ -13,7 +13,7 @@ inline constexpr unsigned kFirstPort = 1;
 inline constexpr unsigned kLastPort = 255;
 
 // The port a call opens and the pad it expects there, resolved once above the link from the
-// settings (settings/pad_port.h): the link itself reads no settings.
+// settings (settings/port_resolution.h): the link itself reads no settings.
 struct PadPort {
   unsigned number = 0;  // the caller's port number
   // What opens it on this platform; nothing for a number outside 1 to 255 or a port whose

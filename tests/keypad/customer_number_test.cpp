@@ -3,7 +3,7 @@
 
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 
 namespace orveka::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "keypad/entry_requests.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_backend.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"

@@ -6,7 +6,7 @@
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
 #include "settings/key_setting.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/setting_names.h"
 
 namespace orveka::test {

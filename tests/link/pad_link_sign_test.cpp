@@ -7,7 +7,7 @@
 #include "base/key_value.h"
 #include "link/pad_link.h"
 #include "settings/key_setting.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/setting_names.h"
 #include "settings/settings_store.h"
 #include "sign/sign_requests.h"

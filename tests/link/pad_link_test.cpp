@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "report/failure_note.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 

@@ -13,7 +13,7 @@
 #include "base/pad_codes.h"
 #include "link/frame_codec.h"
 #include "link/pad_link.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 

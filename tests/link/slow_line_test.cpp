@@ -11,7 +11,7 @@
 
 #include "link/frame_codec.h"
 #include "link/pad_link.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 

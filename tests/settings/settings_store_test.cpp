@@ -13,7 +13,7 @@
 #include "base/key_value.h"
 #include "settings/folder_settings_posix.h"
 #include "settings/key_setting.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/setting_names.h"
 #include "support/pty_pair.h"
 

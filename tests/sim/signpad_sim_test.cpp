@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "link/pad_link.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 #include "support/pty_pair.h"
 

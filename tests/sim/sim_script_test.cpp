@@ -3,9 +3,9 @@
 
 #include <mutex>
 
-#include "sim/cp949_text.h"
 #include "sim/pad_script.h"
 #include "sim/trace_text.h"
+#include "sim/utf8_to_cp949.h"
 #include "support/sim_fixture.h"
 
 namespace orveka {

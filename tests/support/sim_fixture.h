@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "link/pad_link.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 #include "sim/pad_simulator.h"
 #include "sim/trace_text.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "sign/bitmap/sign_bitmap_writer.h"
-#include "sim/cp949_text.h"
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
+#include "sim/utf8_to_cp949.h"
 #include "support/fake_device_tree.h"
 #include "support/process_run.h"
 #include "support/pty_pair.h"

@@ -11,7 +11,7 @@
 #include "link/pad_link.h"
 #include "link/serial_port.h"
 #include "report/failure_note.h"
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/registry_settings_win32.h"
 #include "settings/settings_store.h"
 #include "wine_pads.h"

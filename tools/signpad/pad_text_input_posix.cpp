@@ -1,5 +1,5 @@
 #include "pad_text.h"
-#include "sim/cp949_text.h"
+#include "sim/utf8_to_cp949.h"
 
 namespace orveka::signpad {
 

@@ -14,8 +14,8 @@ class SettingsStore;
 PadPort padPort(const SettingsStore& settings, unsigned port);
 
 // The device that port number `port` opens on this platform; nothing for a number outside 1 to
-// 255 or a port whose setting cannot be used. Implemented per platform (pad_port_posix.cpp:
-// the setting COM<n>; pad_port_win32.cpp: the COM port's own name).
+// 255 or a port whose setting cannot be used. Implemented per platform (port_resolution_posix.cpp:
+// the setting COM<n>; port_resolution_win32.cpp: the COM port's own name).
 std::optional<std::string> portDeviceName(const SettingsStore& settings, unsigned port);
 // The port as a person names it in a message: "COM5 (/dev/ttyUSB0)", or "COM5" on Windows.
 std::string portLabel(const SettingsStore& settings, unsigned port);

@@ -1,4 +1,4 @@
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 
 #include "settings/settings_store.h"
 

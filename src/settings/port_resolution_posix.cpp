@@ -1,6 +1,6 @@
 #include <string>
 
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 #include "settings/settings_store.h"
 
 namespace orveka {

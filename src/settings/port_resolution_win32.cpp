@@ -1,6 +1,6 @@
 #include <string>
 
-#include "settings/pad_port.h"
+#include "settings/port_resolution.h"
 
 namespace orveka {
 

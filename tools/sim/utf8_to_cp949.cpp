@@ -1,4 +1,4 @@
-#include "sim/cp949_text.h"
+#include "sim/utf8_to_cp949.h"
 
 #include <iconv.h>
 
