@@ -257,20 +257,36 @@ describe("who may use the bridge", () => {
     await stillServes();
     assert.match(bridge.log, /refused a connection: 8 are open/);
 
-    // Forty upgrades at once: eight are served, the others told to come back (after the
-    // handshake, so that a page can read why).
-    const crowd = Array.from({ length: 40 }, () => rawSocket(bridge));
-    const codes = crowd.map((socket) => new Promise((resolve) => socket.once("close", resolve)));
-    crowd.forEach((socket) => socket.on("error", () => {}));
-    await Promise.all(crowd.map((socket) => new Promise((resolve) => socket.once("open", resolve).once("close", resolve))));
-    await sleep(500);
-    const openCount = crowd.filter((socket) => socket.readyState === WebSocket.OPEN).length;
-    assert.ok(openCount <= 8, openCount + " of 40 served");
-    assert.ok(openCount >= 1);
-    const refusedCodes = await Promise.all(codes.filter((_, i) => crowd[i].readyState !== WebSocket.OPEN));
-    assert.ok(refusedCodes.every((code) => code === 1013), JSON.stringify(refusedCodes));
-    for (const socket of crowd) socket.close();
-    await Promise.all(crowd.filter((socket) => socket.readyState !== WebSocket.CLOSED).map(closed));
+    // Forty upgrades at once, their sockets connected first and the requests written in one
+    // go: eight are served, the others told to come back after the handshake (so that a page
+    // can read why), by a close frame straight after the 101.
+    const crowd = await Promise.all(
+      Array.from({ length: 40 }, () => new Promise((resolve) => {
+        const socket = net.connect(bridge.port, "127.0.0.1", () => resolve(socket));
+        socket.on("error", () => {});
+      })),
+    );
+    const received = crowd.map((socket) => {
+      const chunks = [];
+      socket.on("data", (chunk) => chunks.push(chunk));
+      return chunks;
+    });
+    const upgrade =
+      "GET /v1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" +
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+      "Sec-WebSocket-Protocol: orveka.v1\r\nAuthorization: Bearer " + bridge.token + "\r\n\r\n";
+    for (const socket of crowd) socket.write(upgrade);
+    await sleep(700);
+    const kinds = received.map((chunks) => {
+      const all = Buffer.concat(chunks);
+      const head = all.indexOf("\r\n\r\n");
+      if (!all.toString("latin1").startsWith("HTTP/1.1 101")) return "no answer";
+      return all.length === head + 4 ? "served" : all[head + 4] === 0x88 ? "closed" : "other";
+    });
+    const count = (kind) => kinds.filter((k) => k === kind).length;
+    assert.equal(count("served"), 8, JSON.stringify(kinds));
+    assert.equal(count("closed"), 32, JSON.stringify(kinds));
+    for (const socket of crowd) socket.destroy();
     await sleep(100);
     await stillServes();
   });
