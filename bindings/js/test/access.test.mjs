@@ -276,17 +276,21 @@ describe("who may use the bridge", () => {
       "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
       "Sec-WebSocket-Protocol: orveka.v1\r\nAuthorization: Bearer " + bridge.token + "\r\n\r\n";
     for (const socket of crowd) socket.write(upgrade);
-    await sleep(700);
-    const kinds = received.map((chunks) => {
-      const all = Buffer.concat(chunks);
-      const head = all.indexOf("\r\n\r\n");
-      if (!all.toString("latin1").startsWith("HTTP/1.1 101")) return "no answer";
-      return all.length === head + 4 ? "served" : all[head + 4] === 0x88 ? "closed" : "other";
-    });
-    const count = (kind) => kinds.filter((k) => k === kind).length;
-    assert.equal(count("served"), 8, JSON.stringify(kinds));
-    assert.equal(count("closed"), 32, JSON.stringify(kinds));
-    for (const socket of crowd) socket.destroy();
+    const kinds = () =>
+      received.map((chunks) => {
+        const all = Buffer.concat(chunks);
+        const head = all.indexOf("\r\n\r\n");
+        if (!all.toString("latin1").startsWith("HTTP/1.1 101")) return "no answer";
+        return all.length === head + 4 ? "served" : all[head + 4] === 0x88 ? "closed" : "other";
+      });
+    const count = (kind) => kinds().filter((k) => k === kind).length;
+    try {
+      for (let waited = 0; waited < 5000 && count("closed") < 32; waited += 100) await sleep(100);
+      assert.equal(count("served"), 8, JSON.stringify(kinds()));
+      assert.equal(count("closed"), 32, JSON.stringify(kinds()));
+    } finally {
+      for (const socket of crowd) socket.destroy();
+    }
     await sleep(100);
     await stillServes();
   });
