@@ -12,6 +12,22 @@ const url = location.pathname.startsWith("/demo/") && location.protocol === "htt
   ? "ws://" + location.host + "/v1"
   : undefined;
 
+// The bridge's own page is served only with the token, which its user brings in the address's
+// fragment (signpad serve --demo prints it; a browser never sends a fragment). It is kept for
+// this tab and taken out of the address bar, and offered as a subprotocol: a page's WebSocket
+// can set no other header.
+const fragment = new URLSearchParams(location.hash.slice(1)).get("token");
+if (fragment) {
+  sessionStorage.setItem("orveka-token", fragment);
+  history.replaceState(null, "", location.pathname + location.search);
+}
+const token = sessionStorage.getItem("orveka-token");
+class TokenWebSocket extends WebSocket {
+  constructor(address, protocol) {
+    super(address, token ? [protocol, "orveka.token." + token] : protocol);
+  }
+}
+
 function showError(error) {
   const item = document.createElement("li");
   item.textContent = (error.name ?? "Error") + (error.code !== undefined ? " (" + error.code + ")" : "") +
@@ -54,7 +70,7 @@ function setState(state) {
 let pad = null;
 async function connect() {
   try {
-    pad = await OrvekaPad.connect({ url, onState: setState });
+    pad = await OrvekaPad.connect({ url, WebSocket: TokenWebSocket, onState: setState });
     setState(pad.state);
     $("version").textContent = "(library " + pad.bridgeVersion + ")";
   } catch (error) {

@@ -207,39 +207,55 @@ TEST(BridgeAccess, HostsOriginsAndTokens) {
   const AccessPolicy policy({"https://pos.example.com", "http://localhost:3000"}, token, 47810);
   using V = AccessPolicy::Verdict;
   const std::string bearer = "Bearer " + token;
+  const std::string offered = "orveka.v1, orveka.token." + token;
   const struct {
     const char* host;
     std::optional<std::string_view> origin;
     std::optional<std::string> authorization;
+    std::string protocols;
     V verdict;
   } table[] = {
-      {"127.0.0.1:47810", "https://pos.example.com", std::nullopt, V::Allowed},
-      {"localhost", "http://localhost:3000", std::nullopt, V::Allowed},
-      {"[::1]:47810", "http://127.0.0.1:47810", std::nullopt, V::Allowed},  // the demo page
-      {"LOCALHOST:47810", "http://[::1]:47810", std::nullopt, V::Allowed},
-      {"127.0.0.1:47810", "https://pos.example.com.evil.net", std::nullopt, V::OriginRefused},
-      {"127.0.0.1:47810", "http://pos.example.com", std::nullopt, V::OriginRefused},
-      {"127.0.0.1:47810", "null", std::nullopt, V::OriginRefused},
-      {"127.0.0.1:47810", "http://127.0.0.1:47811", std::nullopt, V::OriginRefused},
-      {"rebound.example.com:47810", "https://pos.example.com", std::nullopt, V::BadHost},
-      {"127.0.0.1.evil.net", std::nullopt, bearer, V::BadHost},
-      {"localhost:abc", std::nullopt, bearer, V::BadHost},
-      {"", std::nullopt, bearer, V::BadHost},
-      {"127.0.0.1:47810", std::nullopt, bearer, V::Allowed},
-      {"127.0.0.1:47810", std::nullopt, std::nullopt, V::NoToken},
-      {"127.0.0.1:47810", std::nullopt, "Basic abc", V::NoToken},
-      {"127.0.0.1:47810", std::nullopt, "Bearer " + std::string(64, 'b'), V::WrongToken},
-      {"127.0.0.1:47810", std::nullopt, "Bearer " + std::string(63, 'a'), V::WrongToken},
-      {"127.0.0.1:47810", std::nullopt, bearer + "a", V::WrongToken},
+      {"127.0.0.1:47810", "https://pos.example.com", std::nullopt, "", V::Allowed},
+      {"localhost", "http://localhost:3000", std::nullopt, "", V::Allowed},
+      // The bridge's own origin is any program's to send: worth nothing without the token.
+      {"[::1]:47810", "http://127.0.0.1:47810", std::nullopt, "orveka.v1", V::OwnPageNoToken},
+      {"LOCALHOST:47810", "http://[::1]:47810", std::nullopt, "", V::OwnPageNoToken},
+      {"127.0.0.1:47810", "http://127.0.0.1:47810", bearer, "", V::Allowed},
+      {"127.0.0.1:47810", "http://127.0.0.1:47810", std::nullopt, offered, V::Allowed},
+      {"127.0.0.1:47810", "https://evil.example", bearer, "", V::Allowed},
+      {"127.0.0.1:47810", "https://pos.example.com", "Bearer " + std::string(64, 'b'), "",
+       V::WrongToken},
+      {"127.0.0.1:47810", "https://pos.example.com.evil.net", std::nullopt, "", V::OriginRefused},
+      {"127.0.0.1:47810", "http://pos.example.com", std::nullopt, "", V::OriginRefused},
+      {"127.0.0.1:47810", "null", std::nullopt, "", V::OriginRefused},
+      {"127.0.0.1:47810", "http://127.0.0.1:47811", std::nullopt, "", V::OriginRefused},
+      {"rebound.example.com:47810", "https://pos.example.com", std::nullopt, "", V::BadHost},
+      {"127.0.0.1.evil.net", std::nullopt, bearer, "", V::BadHost},
+      {"localhost:abc", std::nullopt, bearer, "", V::BadHost},
+      {"", std::nullopt, bearer, "", V::BadHost},
+      {"127.0.0.1:47810", std::nullopt, bearer, "", V::Allowed},
+      {"127.0.0.1:47810", std::nullopt, std::nullopt, offered, V::Allowed},
+      {"127.0.0.1:47810", std::nullopt, std::nullopt, "", V::NoToken},
+      {"127.0.0.1:47810", std::nullopt, std::nullopt, "orveka.v1", V::NoToken},
+      {"127.0.0.1:47810", std::nullopt, "Basic abc", "", V::NoToken},
+      {"127.0.0.1:47810", std::nullopt, "Bearer " + std::string(64, 'b'), "", V::WrongToken},
+      {"127.0.0.1:47810", std::nullopt, "Bearer " + std::string(63, 'a'), "", V::WrongToken},
+      {"127.0.0.1:47810", std::nullopt, bearer + "a", "", V::WrongToken},
+      {"127.0.0.1:47810", std::nullopt, std::nullopt, "orveka.v1,orveka.token.", V::WrongToken},
   };
   for (const auto& row : table) {
-    SCOPED_TRACE(std::string(row.host) + " " + std::string(row.origin.value_or("-")));
+    SCOPED_TRACE(std::string(row.host) + " " + std::string(row.origin.value_or("-")) + " " +
+                 row.protocols);
     const std::optional<std::string_view> authorization =
         row.authorization ? std::optional<std::string_view>(*row.authorization) : std::nullopt;
-    EXPECT_EQ(policy.check(row.host, row.origin, authorization), row.verdict);
+    EXPECT_EQ(policy.check(row.host, row.origin, presentedToken(authorization, row.protocols)),
+              row.verdict);
   }
-  // No token (none could be made) lets no local program in.
-  EXPECT_EQ(AccessPolicy({}, "", 1).check("127.0.0.1", std::nullopt, "Bearer "), V::WrongToken);
+  // No token (none could be made) lets no program in.
+  EXPECT_EQ(AccessPolicy({}, "", 1).check("127.0.0.1", std::nullopt, ""), V::WrongToken);
+  // The bridge's own pages get no CORS grant: only the listed origins do.
+  EXPECT_TRUE(policy.originAllowed("https://pos.example.com"));
+  EXPECT_FALSE(policy.originAllowed("http://127.0.0.1:47810"));
 }
 
 TEST(BridgeAccess, OriginsSettingAndListenAddresses) {

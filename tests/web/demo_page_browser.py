@@ -4,7 +4,8 @@ chromedriver through Selenium, against signpad serve and signpad sim.
 
   demo_page_browser.py SIGNPAD SCREENSHOT.png
 
-Checked: the page connects; a signature is drawn live on its canvas (not blank after the
+Checked: served with serve --demo, whose second line is the page's address with the token in
+its fragment; without the token the page is refused; with it the page connects; a signature is drawn live on its canvas (not blank after the
 strokes) and its PNG and SVG results appear; the keypad's number and a card read show; a bad
 amount shows its error line; a call from a second tab while the first tab signs is refused
 as busy; a tab closed mid-signature cancels its call and the next call works. The screenshot is
@@ -74,13 +75,24 @@ def main():
     signpad(program, env, "config", "set", "sign-key", stdin="0123456789ABCDEF\n")
     signpad(program, env, "config", "set", "master-key", stdin="FEDCBA9876543210\n")
     sim, _ = start(program, env, "sim", "--write-setting", "COM3", "--quiet")
-    serve, address = start(program, env, "serve", "--port", "0", "--pad-port", "3")
+    serve, address = start(program, env, "serve", "--port", "0", "--pad-port", "3", "--demo")
+    # The second line: the demo page's address, with the token in its fragment.
+    page = serve.stdout.readline().strip()
     checks = Checks()
     driver = None
     try:
         driver = browser(os.path.join(folder, "profile"))
         wait = WebDriverWait(driver, WAIT_SECONDS)
-        page = address + "demo/"
+        checks.expect("serve --demo prints the page's address with the token",
+                      page.startswith(address + "demo/#token="), page)
+        # Without the token the bridge's own page is refused, whatever Origin it has.
+        driver.get(address + "demo/")
+        wait.until(lambda d: d.find_element(By.ID, "state").text == "closed")
+        checks.expect("the page without the token is refused",
+                      "needs the token" in driver.find_element(By.ID, "errors").text,
+                      driver.find_element(By.ID, "errors").text)
+        driver.execute_script("sessionStorage.clear()")
+        driver.get("about:blank")  # else the fragment alone would not load the page again
         driver.get(page)
         first_tab = driver.current_window_handle
         wait.until(lambda d: d.find_element(By.ID, "state").text == "open")

@@ -100,27 +100,46 @@ std::optional<std::vector<std::string>> parseOrigins(std::string_view text, std:
 AccessPolicy::AccessPolicy(std::vector<std::string> origins, std::string token, unsigned short port)
     : origins_(std::move(origins)), token_(std::move(token)), port_(port) {}
 
-bool AccessPolicy::originAllowed(std::string_view origin) const {
-  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string at -O3.
-  const std::string port = std::string(":").append(std::to_string(port_));
-  for (const char* own : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
-    if (origin == std::string(own) + port) return true;
+std::optional<std::string_view> presentedToken(const std::optional<std::string_view>& authorization,
+                                               std::string_view protocols) {
+  constexpr std::string_view kBearer = "Bearer ";
+  if (authorization && authorization->substr(0, kBearer.size()) == kBearer) {
+    return authorization->substr(kBearer.size());
   }
+  constexpr std::string_view kTokenProtocol = "orveka.token.";
+  std::size_t at = 0;
+  while (at < protocols.size()) {
+    const std::size_t end = std::min(protocols.find(',', at), protocols.size());
+    std::string_view item = protocols.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.substr(0, kTokenProtocol.size()) == kTokenProtocol) {
+      return item.substr(kTokenProtocol.size());
+    }
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool AccessPolicy::originAllowed(std::string_view origin) const {
   return std::find(origins_.begin(), origins_.end(), origin) != origins_.end();
 }
 
-AccessPolicy::Verdict AccessPolicy::check(
-    std::string_view host, const std::optional<std::string_view>& origin,
-    const std::optional<std::string_view>& authorization) const {
+AccessPolicy::Verdict AccessPolicy::check(std::string_view host,
+                                          const std::optional<std::string_view>& origin,
+                                          const std::optional<std::string_view>& token) const {
   if (!loopbackHost(host)) return Verdict::BadHost;
-  if (origin) return originAllowed(*origin) ? Verdict::Allowed : Verdict::OriginRefused;
-  constexpr std::string_view kBearer = "Bearer ";
-  if (!authorization || authorization->substr(0, kBearer.size()) != kBearer) {
-    return Verdict::NoToken;
+  if (token) {
+    return !token_.empty() && sameSecret(*token, token_) ? Verdict::Allowed : Verdict::WrongToken;
   }
-  return !token_.empty() && sameSecret(authorization->substr(kBearer.size()), token_)
-             ? Verdict::Allowed
-             : Verdict::WrongToken;
+  if (!origin) return Verdict::NoToken;
+  if (originAllowed(*origin)) return Verdict::Allowed;
+  // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string at -O3.
+  const std::string port = std::string(":").append(std::to_string(port_));
+  for (const char* own : {"http://127.0.0.1", "http://localhost", "http://[::1]"}) {
+    if (*origin == std::string(own) + port) return Verdict::OwnPageNoToken;
+  }
+  return Verdict::OriginRefused;
 }
 
 const char* AccessPolicy::reason(Verdict verdict) {
@@ -132,9 +151,12 @@ const char* AccessPolicy::reason(Verdict verdict) {
     case Verdict::OriginRefused:
       return "this origin is not allowed: add it to Bridge-Origins (signpad config set "
              "Bridge-Origins, or signpad serve --origin)";
+    case Verdict::OwnPageNoToken:
+      // A WebSocket close reason: at most 123 bytes.
+      return "the demo page needs the token: open the address signpad serve --demo prints";
     case Verdict::NoToken:
-      return "a client without an Origin presents the bridge token (Authorization: Bearer; "
-             "signpad serve --show-token)";
+      return "a program presents the bridge token (Authorization: Bearer; signpad serve "
+             "--show-token)";
     case Verdict::WrongToken:
       return "the bridge token is wrong (signpad serve --show-token)";
   }

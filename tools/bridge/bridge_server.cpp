@@ -17,6 +17,8 @@
 #include "bridge_metrics.h"
 #include "call_worker.h"
 #include "http_routes.h"
+#include "log_text.h"
+#include "peer_owner.h"
 #include "request_rate.h"
 
 namespace orveka::bridge {
@@ -31,12 +33,12 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kHttpSessionsMax = 32;
-constexpr auto kHttpReadLimit = std::chrono::seconds(30);
 constexpr const char* kSubprotocol = "orveka.v1";
 
 // Close codes of the refusals made after the handshake, so that a page's script can read them
 // (a browser hides why a handshake failed).
 constexpr std::uint16_t kCloseNotAllowed = 4003;
+constexpr std::uint16_t kCloseIdle = 4008;
 
 bool offersSubprotocol(std::string_view offered) {
   std::size_t at = 0;
@@ -65,11 +67,13 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
       : options(std::move(o)),
         pad(p),
         policy(options.origins, options.token, options.port),
+        rate(options.requestsPerSecond),
         cancelTimer(io),
         signals(io) {}
 
+  // Lines carry outside text (an Origin, a library's error line): shown escaped, never raw.
   void log(const std::string& line) const {
-    if (options.log) options.log(line);
+    if (options.log) options.log(escapedForLog(line));
   }
 
   json status() const {
@@ -94,7 +98,14 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   std::vector<tcp::acceptor> acceptors;
   unsigned short boundPort = 0;
   std::set<WsSession*> sessions;
+  // WebSocket connections served, counted from the moment the upgrade is taken (before its
+  // handshake is written), so that upgrades arriving together cannot pass the limit.
+  std::size_t webSocketSlots = 0;
   std::size_t httpSessions = 0;
+  // The plain HTTP connections waiting for a request, oldest first: when every place is taken,
+  // the one that has waited longest makes room (silent sockets cannot lock the POS out).
+  std::map<unsigned long long, std::function<void()>> awaitingRequest;
+  RequestRate rate;
   // How to close each open connection's socket, for the end of serving: every pending
   // operation then ends, and with it the last reference to its connection.
   std::map<const void*, std::function<void()>> closers;
@@ -113,33 +124,42 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
 // One WebSocket connection at /v1.
 class WsSession : public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state, std::string origin)
+  WsSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state, std::string origin,
+            bool program)
       : ws_(std::move(socket)),
         state_(std::move(state)),
-        rate_(state_->options.requestsPerSecond),
+        idle_(state_->io),
         origin_(std::move(origin)),
+        program_(program),
         id_(state_->nextConnection++) {
     RpcContext context;
     context.defaultPort = state_->options.defaultPadPort;
     context.ebExport = state_->options.ebExport;
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
-    // A page cancels its own origin's calls; a local program (it has the token) any call.
-    context.mayCancel = [s, this] {
-      return !s->busy || origin_.empty() || s->callOrigin == origin_;
-    };
+    // A page cancels its own origin's calls; whoever has the token, any call.
+    context.mayCancel = [s, this] { return !s->busy || program_ || s->callOrigin == origin_; };
     handler_.emplace(state_->pad, std::move(context));
   }
 
-  ~WsSession() { state_->closers.erase(this); }
+  ~WsSession() {
+    releaseSlot();
+    state_->closers.erase(this);
+  }
   WsSession(const WsSession&) = delete;
   WsSession& operator=(const WsSession&) = delete;
 
   const std::string& origin() const { return origin_; }
   unsigned long long id() const { return id_; }
 
+  // `refuse`: the close that ends the connection after the handshake; none: it is served, and
+  // holds one of the bridge's WebSocket places until it ends.
   void start(HttpRequest request, std::optional<websocket::close_reason> refuse) {
     refuse_ = std::move(refuse);
+    if (!refuse_) {
+      ++state_->webSocketSlots;
+      holdsSlot_ = true;
+    }
     request_ = std::move(request);
     state_->closers[this] = [this] {
       beast::error_code ignored;
@@ -158,6 +178,18 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void send(std::string text) {
     if (!open_) return;
+    // A client that does not read its replies would make the bridge hold them without end.
+    if (outboxBytes_ + text.size() > state_->options.sendQueueBytes) {
+      state_->metrics.refused("send-queue");
+      state_->log("connection " + std::to_string(id_) + ": over " +
+                  std::to_string(state_->options.sendQueueBytes) +
+                  " bytes of replies unread: closed");
+      beast::error_code ignored;
+      beast::get_lowest_layer(ws_).socket().close(ignored);
+      leave();
+      return;
+    }
+    outboxBytes_ += text.size();
     outbox_.push_back(std::move(text));
     if (outbox_.size() == 1) writeNext();
   }
@@ -178,8 +210,31 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     state_->sessions.insert(this);
     state_->metrics.connectionOpened();
     state_->log("connection " + std::to_string(id_) + " opened (" +
-                (origin_.empty() ? std::string("a local program") : origin_) + ")");
+                (origin_.empty() ? std::string("a local program") : origin_) +
+                (program_ && !origin_.empty() ? ", with the token" : "") + ")");
+    awaitIdle();
     read();
+  }
+
+  // Closed once it has sent no request for the idle limit, unless its call is under way (a
+  // customer may take long): a connection that only pings holds no place for ever.
+  void awaitIdle() {
+    idle_.expires_after(state_->options.idleLimit);
+    idle_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (error || !self->open_) return;
+      if (self->state_->busy && self->state_->owner == self.get()) {
+        self->awaitIdle();
+        return;
+      }
+      self->state_->metrics.refused("idle");
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(self->state_->options.idleLimit).count();
+      self->state_->log("connection " + std::to_string(self->id_) + ": no request for " +
+                        std::to_string(seconds) + " s: closed");
+      self->close(websocket::close_reason(static_cast<websocket::close_code>(kCloseIdle),
+                                          "idle: no request for " + std::to_string(seconds) +
+                                              " s (call status now and then to stay)"));
+    });
   }
 
   void read() {
@@ -205,17 +260,18 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }
     const std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
+    awaitIdle();
     take(text);
     if (open_) read();
   }
 
   void take(const std::string& text) {
-    if (!rate_.take(RequestRate::Clock::now())) {
+    if (!state_->rate.take(RequestRate::Clock::now())) {
       state_->metrics.refused("rate");
       send(RpcHandler::errorReply(RpcHandler::idOf(text), kTooManyRequests,
                                   "too many requests: at most " +
                                       std::to_string(state_->options.requestsPerSecond) +
-                                      " a second on a connection"));
+                                      " a second to the bridge"));
       return;
     }
     RpcStep step = handler_->take(text);
@@ -234,21 +290,34 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
 
   void writeNext() {
     ws_.text(true);
+    writing_ = true;
     ws_.async_write(asio::buffer(outbox_.front()),
                     [self = shared_from_this()](beast::error_code error, std::size_t) {
-                      if (error) {
+                      self->writing_ = false;
+                      if (error || !self->open_) {
                         self->leave();
+                        self->outbox_.clear();
                         return;
                       }
+                      self->outboxBytes_ -= self->outbox_.front().size();
                       self->outbox_.pop_front();
                       if (!self->outbox_.empty()) self->writeNext();
                     });
   }
 
+  void releaseSlot() {
+    if (!holdsSlot_) return;
+    holdsSlot_ = false;
+    --state_->webSocketSlots;
+  }
+
   void leave() {
     if (!open_) return;
     open_ = false;
-    outbox_.clear();
+    // A write under way still reads its message: the queue goes when it ends.
+    if (!writing_) outbox_.clear();
+    idle_.cancel();
+    releaseSlot();
     state_->sessions.erase(this);
     state_->metrics.connectionClosed();
     state_->log("connection " + std::to_string(id_) + " closed");
@@ -259,10 +328,14 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   std::shared_ptr<BridgeServer::State> state_;
   beast::flat_buffer buffer_;
   std::deque<std::string> outbox_;
-  RequestRate rate_;
+  std::size_t outboxBytes_ = 0;
+  bool writing_ = false;
+  asio::steady_timer idle_;
   std::string origin_;
+  bool program_;  // presented the token
   unsigned long long id_;
   bool open_ = false;
+  bool holdsSlot_ = false;
   std::optional<websocket::close_reason> refuse_;
   HttpRequest request_;  // the upgrade, kept until the handshake is answered
   std::optional<RpcHandler> handler_;
@@ -333,7 +406,7 @@ namespace {
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)) {
+      : stream_(std::move(socket)), state_(std::move(state)), id_(state_->nextConnection++) {
     ++state_->httpSessions;
     state_->closers[this] = [this] {
       beast::error_code ignored;
@@ -344,10 +417,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     context_.status = [s] { return s->status().dump(); };
     context_.metrics = [s] { return s->metrics.text(BridgeMetrics::Clock::now()); };
     context_.refused = [s](const std::string& reason) { s->metrics.refused(reason); };
+    context_.withinRate = [s] { return s->rate.take(RequestRate::Clock::now()); };
+    context_.demo = state_->options.demo;
   }
   ~HttpSession() {
-    --state_->httpSessions;
+    uncount();
     state_->closers.erase(this);
+    state_->awaitingRequest.erase(id_);
   }
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
@@ -355,11 +431,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void start() { read(); }
 
  private:
+  // Leaves the count of HTTP connections: when it ends, or at once when it is closed to make
+  // room (its last handler runs later).
+  void uncount() {
+    if (!counted_) return;
+    counted_ = false;
+    --state_->httpSessions;
+  }
+
   void read() {
     parser_.emplace();
     parser_->body_limit(state_->options.maxMessageBytes);
     parser_->header_limit(16 * 1024);
-    stream_.expires_after(kHttpReadLimit);
+    // The whole request within the limit: a client on the loopback sends its header at once.
+    stream_.expires_after(state_->options.headerLimit);
+    state_->awaitingRequest[id_] = [this] {
+      uncount();
+      beast::error_code ignored;
+      stream_.socket().close(ignored);
+    };
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code error, std::size_t) {
                        self->received(error);
@@ -367,6 +457,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void received(beast::error_code error) {
+    state_->awaitingRequest.erase(id_);
     if (error) {
       if (error == http::error::body_limit || error == http::error::header_limit) {
         state_->metrics.refused("oversize");
@@ -389,9 +480,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return viewOf(it->value());
     };
     const std::string_view target = viewOf(request.target());
-    const AccessPolicy::Verdict verdict =
-        state_->policy.check(field(http::field::host).value_or(""), field(http::field::origin),
-                             field(http::field::authorization));
+    const std::string_view protocols = field(http::field::sec_websocket_protocol).value_or("");
+    const std::optional<std::string_view> token =
+        presentedToken(field(http::field::authorization), protocols);
+    const AccessPolicy::Verdict verdict = state_->policy.check(
+        field(http::field::host).value_or(""), field(http::field::origin), token);
     const auto refuse = [&](http::status status, const std::string& reason, const char* what) {
       state_->metrics.refused(what);
       state_->log("refused a connection: " + reason);
@@ -408,18 +501,22 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (verdict == AccessPolicy::Verdict::NoToken || verdict == AccessPolicy::Verdict::WrongToken) {
       return refuse(http::status::unauthorized, AccessPolicy::reason(verdict), "token");
     }
-    if (!offersSubprotocol(field(http::field::sec_websocket_protocol).value_or(""))) {
+    if (!offersSubprotocol(protocols)) {
       return refuse(http::status::bad_request, "offer the WebSocket subprotocol orveka.v1",
                     "subprotocol");
     }
     const std::string origin(field(http::field::origin).value_or(""));
     std::optional<websocket::close_reason> closing;
-    if (verdict == AccessPolicy::Verdict::OriginRefused) {
-      state_->metrics.refused("origin");
-      state_->log("refused " + origin + ": not in Bridge-Origins");
+    if (verdict == AccessPolicy::Verdict::OriginRefused ||
+        verdict == AccessPolicy::Verdict::OwnPageNoToken) {
+      const bool own = verdict == AccessPolicy::Verdict::OwnPageNoToken;
+      state_->metrics.refused(own ? "token" : "origin");
+      state_->log(
+          "refused " + origin +
+          (own ? ": the bridge's own origin without the token" : ": not in Bridge-Origins"));
       closing = websocket::close_reason(static_cast<websocket::close_code>(kCloseNotAllowed),
                                         AccessPolicy::reason(verdict));
-    } else if (state_->sessions.size() >= state_->options.maxConnections) {
+    } else if (state_->webSocketSlots >= state_->options.maxConnections) {
       state_->metrics.refused("connections");
       state_->log("refused a connection: " + std::to_string(state_->options.maxConnections) +
                   " are open");
@@ -428,7 +525,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                                             std::to_string(state_->options.maxConnections));
     }
     stream_.expires_never();
-    auto session = std::make_shared<WsSession>(stream_.release_socket(), state_, origin);
+    auto session =
+        std::make_shared<WsSession>(stream_.release_socket(), state_, origin, token.has_value());
     session->start(std::move(request), std::move(closing));
   }
 
@@ -446,15 +544,38 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   beast::tcp_stream stream_;
   std::shared_ptr<BridgeServer::State> state_;
+  unsigned long long id_;
+  bool counted_ = true;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   HttpContext context_;
 };
 
+// The connection is served when its peer is a program of the bridge's own user; another
+// user's (or one nobody can name) is closed before a byte is read.
+bool sameUserPeer(BridgeServer::State& state, tcp::socket& socket) {
+  const PeerCheck check = peerOwner(socket);
+  if (check.owner == PeerOwner::SameUser) return true;
+  state.metrics.refused(check.owner == PeerOwner::OtherUser ? "user" : "unknown-user");
+  state.log(std::string("refused a connection of ") +
+            (check.owner == PeerOwner::OtherUser ? "another user" : "an unknown user") + " (" +
+            check.who + ")");
+  beast::error_code ignored;
+  socket.close(ignored);
+  return false;
+}
+
 void acceptNext(const std::shared_ptr<BridgeServer::State>& state, tcp::acceptor& acceptor) {
   acceptor.async_accept([state, &acceptor](beast::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted) return;
-    if (!error) {
+    if (!error && sameUserPeer(*state, socket)) {
+      if (state->httpSessions >= kHttpSessionsMax && !state->awaitingRequest.empty()) {
+        state->metrics.refused("connections");
+        const auto oldest = state->awaitingRequest.begin();
+        const std::function<void()> close = std::move(oldest->second);
+        state->awaitingRequest.erase(oldest);
+        close();
+      }
       if (state->httpSessions >= kHttpSessionsMax) {
         state->metrics.refused("connections");
         socket.close(error);
@@ -477,46 +598,86 @@ BridgeServer::~BridgeServer() {
   s->worker.stop([s] { s->pad.cancel(); }, 3);
 }
 
+namespace {
+
+// The machine has no such address family, or no such address (IPv6 turned off): the one failure
+// that may be passed over. An address in use, or refused, is not: a listener of another user on
+// 127.0.0.1 would get the page's calls.
+bool missingFamily(const beast::error_code& failed) {
+  return failed == asio::error::address_family_not_supported ||
+         failed == boost::system::errc::address_not_available;
+}
+
+}  // namespace
+
 bool BridgeServer::listen(std::string* error) {
   State& s = *state_;
-  unsigned short port = s.options.port;
-  std::string problems;
-  for (std::string address : s.options.addresses) {
-    if (!loopbackListenAddress(address)) {
-      *error = address + " is not a loopback address: the bridge listens on 127.0.0.1 and ::1 only";
-      s.acceptors.clear();
-      return false;
+  // With port 0 the first address picks the port; the next may hold it already: another try.
+  const int tries = s.options.port == 0 ? 8 : 1;
+  std::string problem;
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    s.acceptors.clear();
+    problem.clear();
+    unsigned short port = s.options.port;
+    std::string skipped;
+    bool inUse = false;
+    for (std::string address : s.options.addresses) {
+      if (!loopbackListenAddress(address)) {
+        *error =
+            address + " is not a loopback address: the bridge listens on 127.0.0.1 and ::1 only";
+        s.acceptors.clear();
+        return false;
+      }
+      if (address == "[::1]") address = "::1";
+      beast::error_code failed;
+      const tcp::endpoint endpoint(asio::ip::make_address(address, failed), port);
+      tcp::acceptor acceptor(s.io);
+      if (!failed) acceptor.open(endpoint.protocol(), failed);
+      if (!failed && endpoint.address().is_v6()) {
+        acceptor.set_option(asio::ip::v6_only(true), failed);
+      }
+      if (!failed) acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
+      if (!failed) acceptor.bind(endpoint, failed);
+      if (!failed) acceptor.listen(asio::socket_base::max_listen_connections, failed);
+      if (failed && missingFamily(failed) && s.options.addresses.size() > 1) {
+        skipped += (skipped.empty() ? "" : "; ") + address + ": " + failed.message();
+        continue;
+      }
+      if (failed) {
+        inUse = failed == asio::error::address_in_use;
+        problem = address + " port " + std::to_string(port) + ": " + failed.message() +
+                  (inUse ? " (another program, perhaps of another user, listens there: the "
+                           "bridge serves on every loopback address or not at all)"
+                         : "");
+        break;
+      }
+      port = acceptor.local_endpoint().port();
+      s.acceptors.push_back(std::move(acceptor));
     }
-    if (address == "[::1]") address = "::1";
-    beast::error_code failed;
-    const tcp::endpoint endpoint(asio::ip::make_address(address, failed), port);
-    tcp::acceptor acceptor(s.io);
-    if (!failed) acceptor.open(endpoint.protocol(), failed);
-    if (!failed && endpoint.address().is_v6()) acceptor.set_option(asio::ip::v6_only(true), failed);
-    if (!failed) acceptor.set_option(tcp::acceptor::reuse_address(true), failed);
-    if (!failed) acceptor.bind(endpoint, failed);
-    if (!failed) acceptor.listen(asio::socket_base::max_listen_connections, failed);
-    if (failed) {
-      problems += (problems.empty() ? "" : "; ") + address + " port " + std::to_string(port) +
-                  ": " + failed.message();
-      continue;
+    if (problem.empty() && s.acceptors.empty()) problem = "no loopback address: " + skipped;
+    if (problem.empty()) {
+      if (!skipped.empty()) s.log("not listening on " + skipped);
+      s.boundPort = port;
+      s.policy = AccessPolicy(s.options.origins, s.options.token, port);
+      return true;
     }
-    port = acceptor.local_endpoint().port();
-    s.acceptors.push_back(std::move(acceptor));
+    if (!inUse) break;
   }
-  if (s.acceptors.empty()) {
-    *error = "cannot listen: " + problems;
-    return false;
-  }
-  // An address of the two the machine lacks (no IPv6 loopback) is a note, not a failure.
-  if (!problems.empty()) s.log("not listening on " + problems);
-  s.boundPort = port;
-  s.policy = AccessPolicy(s.options.origins, s.options.token, port);
-  return true;
+  s.acceptors.clear();
+  *error = "cannot listen: " + problem;
+  return false;
 }
 
 unsigned short BridgeServer::port() const {
   return state_->boundPort;
+}
+
+std::string BridgeServer::host() const {
+  const State& s = *state_;
+  if (s.acceptors.empty()) return "127.0.0.1";
+  beast::error_code ignored;
+  const auto address = s.acceptors.front().local_endpoint(ignored).address();
+  return address.is_v6() ? "[" + address.to_string() + "]" : address.to_string();
 }
 
 void BridgeServer::run() {

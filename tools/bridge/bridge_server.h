@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,7 +22,15 @@ struct BridgeOptions {
   int defaultPadPort = 1;
   std::size_t maxConnections = 8;
   std::size_t maxMessageBytes = 256 * 1024;
+  // Across every connection: reconnecting gives no more.
   std::size_t requestsPerSecond = 20;
+  bool demo = false;  // serve the demo page at /demo/
+  // A request's header arrives within this; a WebSocket that sends no request for
+  // `idleLimit` (and has no call under way) is closed; a connection whose replies wait unread
+  // beyond `sendQueueBytes` is closed.
+  std::chrono::milliseconds headerLimit{2000};
+  std::chrono::milliseconds idleLimit{5 * 60 * 1000};
+  std::size_t sendQueueBytes = 8 * 1024 * 1024;
   // The status object's parts that come from the settings (model configured).
   std::function<nlohmann::json()> settingsStatus;
   std::function<std::optional<EbExportShape>(const std::string&)> ebExport;
@@ -37,9 +46,13 @@ class BridgeServer {
   BridgeServer(const BridgeServer&) = delete;
   BridgeServer& operator=(const BridgeServer&) = delete;
 
-  // Binds every address; false with the reason when one cannot be (the others are closed).
+  // Binds every address; false with the reason when one cannot be (the others are closed). An
+  // address whose family the machine lacks (no IPv6) is left out with a note in the log; with
+  // port 0, a port free on every address is looked for.
   bool listen(std::string* error);
   unsigned short port() const;
+  // The address of the first listening socket as a URL's host: 127.0.0.1 or [::1].
+  std::string host() const;
   // Serves until stop() (from any thread, a signal's watcher included).
   void run();
   void stop();

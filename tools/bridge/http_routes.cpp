@@ -88,14 +88,18 @@ HttpResponse answerHttp(const HttpRequest& request, const HttpContext& context) 
     return response;
   }
 
-  // The demo page is the bridge's own and holds nothing secret: any loopback Host may load it
-  // (a browser sends no Origin when it opens a page).
-  if (path == "/" || path == "/demo") {
-    HttpResponse response = answer(request, http::status::found, "text/plain", "");
-    response.set(http::field::location, "/demo/");
-    return response;
-  }
-  if (path.substr(0, 6) == "/demo/") {
+  // The demo page holds nothing secret (its token comes in the address's fragment, which no
+  // request carries), but it is served only when asked for: a bridge of a till serves calls.
+  if (path == "/" || path == "/demo" || path.substr(0, 6) == "/demo/") {
+    if (!context.demo) {
+      return refusal(request, http::status::not_found,
+                     "no demo page: signpad serve --demo serves it");
+    }
+    if (path.substr(0, 6) != "/demo/") {
+      HttpResponse response = answer(request, http::status::found, "text/plain", "");
+      response.set(http::field::location, "/demo/");
+      return response;
+    }
     const std::string_view name = path.size() == 6 ? "index.html" : path.substr(6);
     const DemoFile* file = demoFile(name);
     if (file == nullptr) return refusal(request, http::status::not_found, "no such file");
@@ -104,6 +108,8 @@ HttpResponse answerHttp(const HttpRequest& request, const HttpContext& context) 
     response.set("Content-Security-Policy",
                  "default-src 'self'; connect-src 'self' ws://127.0.0.1:* ws://localhost:* "
                  "ws://[::1]:*; img-src 'self' data: blob:; style-src 'self'");
+    // The address with its token is not handed on to any other site.
+    response.set("Referrer-Policy", "no-referrer");
     return response;
   }
 
@@ -111,13 +117,19 @@ HttpResponse answerHttp(const HttpRequest& request, const HttpContext& context) 
     return refusal(request, http::status::not_found,
                    "no such path: /v1 (WebSocket), /v1/status, /metrics, /demo/");
   }
-  const AccessPolicy::Verdict verdict =
-      context.policy->check(host, origin, header(request, http::field::authorization));
+  const AccessPolicy::Verdict verdict = context.policy->check(
+      host, origin, presentedToken(header(request, http::field::authorization), ""));
   if (verdict == AccessPolicy::Verdict::OriginRefused) {
     return refuse(http::status::forbidden, verdict, "origin");
   }
   if (verdict != AccessPolicy::Verdict::Allowed) {
     return refuse(http::status::unauthorized, verdict, "token");
+  }
+  // A scrape of the metrics is not counted: a flood must not hide itself from them.
+  if (path == "/v1/status" && context.withinRate && !context.withinRate()) {
+    if (context.refused) context.refused("rate");
+    return refusal(request, http::status::too_many_requests,
+                   "too many requests a second to the bridge");
   }
   HttpResponse response =
       path == "/metrics" ? answer(request, http::status::ok,

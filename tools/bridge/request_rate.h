@@ -5,7 +5,8 @@
 
 namespace orveka::bridge {
 
-// The requests one connection may send: at most `perSecond` in any second.
+// The requests the bridge takes: at most `perSecond` in any second, from every connection
+// together (one a connection would give a client that reconnects as many as it likes).
 class RequestRate {
  public:
   using Clock = std::chrono::steady_clock;

@@ -172,7 +172,8 @@ bridge::CallOutcome LibraryPadCalls::run(const bridge::PadRequest& request,
     std::array<char, 41> number{};
     outcome.function = "keypad_call";
     outcome.result = keypad_call(port, speed, number.data());
-    if (outcome.result == 0) out.add("number", number.data(), 40, Kind::PadText);
+    // The customer's number (a phone or member number) is the client's, not the log's.
+    if (outcome.result == 0) out.add("number", number.data(), 40, Kind::Secret);
   } else if (method == "pin") {
     std::string text;
     if (!padText(request, "text", 0, &text)) return refuseText("text");

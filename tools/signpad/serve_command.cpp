@@ -28,10 +28,13 @@ const char kServeHelp[] =
     "  ws://127.0.0.1:PORT/v1   JSON-RPC 2.0, subprotocol orveka.v1 (bindings/js is its client)\n"
     "  GET /v1/status           version, busy, the model configured, the pad's port\n"
     "  GET /metrics             Prometheus text: calls, durations, failures, connections\n"
-    "  GET /demo/               the demo page: a signature drawn live, a keypad entry, a card\n"
+    "  GET /demo/               with --demo: the demo page (a signature drawn live, a keypad\n"
+    "                           entry, a card); open the address serve prints, with its token\n"
+    "Only programs and pages of this OS user are served: another user's connection is closed.\n"
     "A page may call it when its origin is in Bridge-Origins (signpad config set Bridge-Origins\n"
-    "\"https://pos.example.com\", or --origin); a program without an Origin sends the bridge\n"
-    "token as 'Authorization: Bearer TOKEN' (--show-token prints it). Keys never pass the bridge.\n"
+    "\"https://pos.example.com\", or --origin); a program sends the bridge token as\n"
+    "'Authorization: Bearer TOKEN' (--show-token prints it), whatever Origin it sends. Keys\n"
+    "never pass the bridge.\n"
     "\n"
     "Starting with the session:\n"
     "  Linux:   systemctl --user enable --now orveka-signpad-bridge.service\n"
@@ -44,7 +47,11 @@ struct ServeArguments {
   std::vector<std::string> origins;
   int padPort = 1;
   bool showToken = false;
+  bool demo = false;
   bool quiet = false;
+  // For the tests of the limits: the idle bound of a WebSocket, the unread replies' bound.
+  int idleLimitMs = 0;
+  std::size_t sendQueueBytes = 0;
   bool installAutostart = false;
   bool removeAutostart = false;
 };
@@ -111,6 +118,9 @@ int runServe(const ServeArguments& args) {
   options.origins = *allowed;
   options.token = *token;
   options.defaultPadPort = args.padPort;
+  options.demo = args.demo;
+  if (args.idleLimitMs > 0) options.idleLimit = std::chrono::milliseconds(args.idleLimitMs);
+  if (args.sendQueueBytes > 0) options.sendQueueBytes = args.sendQueueBytes;
   options.settingsStatus = [] {
     const std::optional<std::string> model = readTextSetting(setting::kModel);
     nlohmann::json status = {{"modelConfigured", model.has_value()}};
@@ -144,13 +154,19 @@ int runServe(const ServeArguments& args) {
       std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
       status = kExitFailed;
     } else {
-      // The first line on stdout is the address, for scripts and tests that start the bridge.
-      std::printf("http://127.0.0.1:%u/\n", static_cast<unsigned>(server.port()));
+      // The first line on stdout is the address, for scripts and tests that start the bridge;
+      // with --demo the second is the demo page's, its token in the fragment, which a browser
+      // never sends (stdout only: the log on stderr never holds the token).
+      const std::string address =
+          "http://" + server.host() + ":" + std::to_string(server.port()) + "/";
+      std::printf("%s\n", address.c_str());
+      if (args.demo) std::printf("%sdemo/#token=%s\n", address.c_str(), token->c_str());
       std::fflush(stdout);
       logLine(std::string("signpad ") + toolVersion() + ": listening on port " +
-              std::to_string(server.port()) + ", demo page at http://127.0.0.1:" +
-              std::to_string(server.port()) + "/demo/, " + std::to_string(options.origins.size()) +
-              " origin(s) allowed, calls on COM" + std::to_string(options.defaultPadPort));
+              std::to_string(server.port()) +
+              (args.demo ? ", the demo page at the address printed on stdout, " : ", ") +
+              std::to_string(options.origins.size()) + " origin(s) allowed, calls on COM" +
+              std::to_string(options.defaultPadPort));
       server.run();
     }
   }
@@ -174,7 +190,8 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
       ->check(CLI::Range(0, 65535));
   command
       ->add_option("--listen", args->listen,
-                   "listen on this loopback address only: 127.0.0.1 or ::1 (default both)")
+                   "listen on this loopback address only: 127.0.0.1 or ::1 (default both; a "
+                   "start fails when one of them is taken)")
       ->type_name("ADDRESS");
   command
       ->add_option("--origin", args->origins,
@@ -186,7 +203,15 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
       ->check(CLI::Range(1, 255));
   command->add_flag("--show-token", args->showToken,
                     "print the bridge token (made on first start) and exit");
+  command->add_flag("--demo", args->demo,
+                    "serve the demo page at /demo/ and print its address with the token");
   command->add_flag("--quiet", args->quiet, "no log on stderr");
+  command->add_option("--idle-limit-ms", args->idleLimitMs)
+      ->group("")
+      ->check(CLI::Range(1, 86400000));
+  command->add_option("--send-queue-bytes", args->sendQueueBytes)
+      ->group("")
+      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30));
   command->add_flag("--install-autostart", args->installAutostart,
                     "Windows: start signpad serve when this user logs on");
   command->add_flag("--remove-autostart", args->removeAutostart,

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <string>
+
+namespace orveka::bridge {
+
+// Whose is the program at the other end of a loopback connection: the bridge's own OS user's,
+// another user's, or nobody can tell (its socket is gone, or the system does not say).
+enum class PeerOwner { SameUser, OtherUser, Unknown };
+
+struct PeerCheck {
+  PeerOwner owner = PeerOwner::Unknown;
+  std::string who;  // for the log: "uid 65534", or why it is not known
+};
+
+// Linux: the uid of the peer's socket in /proc/net/tcp or tcp6. Windows: the owner process of the
+// peer's socket (GetExtendedTcpTable) and that process's user.
+PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket);
+
+}  // namespace orveka::bridge

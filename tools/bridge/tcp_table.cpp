@@ -1,0 +1,94 @@
+#include "tcp_table.h"
+
+#include <bit>
+#include <cstring>
+
+namespace orveka::bridge {
+namespace {
+
+std::optional<std::uint32_t> hexNumber(std::string_view text) {
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+std::optional<std::uint32_t> decimalNumber(std::string_view text) {
+  if (text.empty() || text.size() > 10) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (value > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<std::uint32_t>(value);
+}
+
+// "0100007F:1F90" (IPv4) or 32 hexadecimal digits, a colon and the port (IPv6).
+std::optional<TcpEndpoint> endpointOf(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon != 8 && colon != 32) return std::nullopt;
+  if (text.size() != colon + 5) return std::nullopt;
+  TcpEndpoint endpoint;
+  endpoint.v6 = colon == 32;
+  for (std::size_t word = 0; word * 8 < colon; ++word) {
+    const std::optional<std::uint32_t> value = hexNumber(text.substr(word * 8, 8));
+    if (!value) return std::nullopt;
+    // The word as the kernel holds it: its bytes in memory are the address's in network order.
+    std::uint32_t stored = *value;
+    if constexpr (std::endian::native == std::endian::big) {
+      stored =
+          (stored >> 24) | ((stored >> 8) & 0xFF00u) | ((stored << 8) & 0xFF0000u) | (stored << 24);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      endpoint.address[word * 4 + i] = static_cast<std::uint8_t>(stored >> (8 * i));
+    }
+  }
+  const std::optional<std::uint32_t> port = hexNumber(text.substr(colon + 1));
+  if (!port) return std::nullopt;
+  endpoint.port = static_cast<std::uint16_t>(*port);
+  return endpoint;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> tcpSocketOwner(std::string_view table, const TcpEndpoint& local,
+                                            const TcpEndpoint& remote) {
+  std::size_t at = 0;
+  while (at < table.size()) {
+    const std::size_t end = std::min(table.find('\n', at), table.size());
+    const std::string_view line = table.substr(at, end - at);
+    at = end + 1;
+    // sl, local_address, rem_address, st, tx_queue:rx_queue, tr:tm->when, retrnsmt, uid, ...
+    std::array<std::string_view, 8> fields{};
+    std::size_t count = 0;
+    std::size_t from = 0;
+    while (count < fields.size()) {
+      from = line.find_first_not_of(" \t", from);
+      if (from == std::string_view::npos) break;
+      const std::size_t to = std::min(line.find_first_of(" \t", from), line.size());
+      fields[count++] = line.substr(from, to - from);
+      from = to;
+    }
+    if (count < fields.size() || fields[0].empty() || fields[0].back() != ':') continue;
+    const std::optional<TcpEndpoint> lineLocal = endpointOf(fields[1]);
+    const std::optional<TcpEndpoint> lineRemote = endpointOf(fields[2]);
+    if (!lineLocal || !lineRemote || *lineLocal != local || *lineRemote != remote) continue;
+    if (const std::optional<std::uint32_t> uid = decimalNumber(fields[7])) return uid;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orveka::bridge

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace orveka::bridge {
+
+// One end of a TCP connection: the address's bytes in network order (4 of them for IPv4, 16
+// for IPv6) and the port.
+struct TcpEndpoint {
+  std::array<std::uint8_t, 16> address{};
+  bool v6 = false;
+  std::uint16_t port = 0;
+  bool operator==(const TcpEndpoint&) const = default;
+};
+
+// The owner (uid) of the socket whose local end is `local` and remote end `remote`, from the
+// text of Linux's /proc/net/tcp or /proc/net/tcp6 (its heading line first). The kernel prints
+// each 32-bit word of an address in the machine's byte order, so the text is read in this
+// machine's. nullopt when no line has both ends; a line that does not parse is passed over.
+// Pure: for the peer check of the bridge and its fuzz target.
+std::optional<std::uint32_t> tcpSocketOwner(std::string_view table, const TcpEndpoint& local,
+                                            const TcpEndpoint& remote);
+
+}  // namespace orveka::bridge
