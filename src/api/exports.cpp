@@ -8,6 +8,7 @@
 
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
+#include "api/document_binding.h"
 #include "api/last_error.h"
 #include "api/last_signature.h"
 #include "api/port_list.h"
@@ -104,7 +105,7 @@ int enterWithAmount(const CallTitle& callTitle, const char* amount, Required req
 // named in the error line of a call that returns its sign data.
 template <typename Body>
 int signatureCall(const CallTitle& callTitle, const char* bmpFile, Body&& body) {
-  return runCall(callTitle, [&]() -> int {
+  const int ended = runCall(callTitle, [&]() -> int {
     const int result = body();
     if (!theApp().sign.takePictureWritten() && bmpFile != nullptr &&
         !orveka::removePlainFile(bmpFile)) {
@@ -114,6 +115,9 @@ int signatureCall(const CallTitle& callTitle, const char* bmpFile, Body&& body) 
     }
     return result;
   });
+  // The call ends a document's binding whatever became of it; a signature kept took it along.
+  orveka::takeBoundDocument();
+  return ended;
 }
 
 // The signature's settings as readSignSettings left them; its keys are read when the exchange
@@ -448,6 +452,12 @@ int ORVEKA_CALL orveka_list_ports(char* json, int size) {
 
 const char* ORVEKA_CALL orveka_result_name(int result) {
   return orveka::resultName(result);
+}
+
+// ---- 0.4: the signature as evidence.
+
+int ORVEKA_CALL orveka_bind_document(const char* algorithm, const unsigned char* digest, int size) {
+  return orveka::bindDocument(algorithm, digest, size);
 }
 
 }  // extern "C"
