@@ -51,6 +51,7 @@ int run(int argc, char** argv) {
   addCallCommands(app, commands);
   addEbCommand(app, commands);
   addDecodeCommand(app, commands);
+  addEvidenceCommand(app, commands);
   addSimCommand(app, commands);
   addServeCommand(app, commands);
   addHelpCommand(app, commands);

@@ -23,5 +23,7 @@ void addDemoCommand(CLI::App& app, CommandSet& commands);
 void addSimCommand(CLI::App& app, CommandSet& commands);
 // serve: the browser bridge.
 void addServeCommand(CLI::App& app, CommandSet& commands);
+// evidence seal | open | show: a signature's evidence record.
+void addEvidenceCommand(CLI::App& app, CommandSet& commands);
 
 }  // namespace orveka::signpad

@@ -1,0 +1,200 @@
+// signpad evidence against Debian's openssl: a record written by `signpad sign --evidence`
+// for a document, sealed to two recipients (RSA-OAEP and ECDH), opens with either key by both
+// tools; what openssl cms -encrypt writes, signpad opens; a key of nobody's, a changed byte of
+// the content or its tag, or a file that is no record, is refused.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "sim/pad_simulator.h"
+#include "support/process_run.h"
+#include "support/pty_pair.h"
+#include "support/sign_keys.h"
+
+namespace orveka {
+namespace {
+
+using test::ProcessOptions;
+using test::ProcessResult;
+using test::runProcess;
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[32];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned i = 0; i < size; ++i) {
+    hex += "0123456789abcdef"[digest[i] >> 4];
+    hex += "0123456789abcdef"[digest[i] & 15];
+  }
+  return hex;
+}
+
+class EvidenceCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("ORVEKA_UI", "headless", 1);
+    settings_.setModel("PDX-5000");  // the simulator's model when none is set
+    test::storeTestSignKeys(settings_);
+    settings_.setPort(5, pad_.devicePath());
+    dir_ = settings_.root();
+  }
+  void TearDown() override { ::unsetenv("ORVEKA_UI"); }
+
+  ProcessResult signpad(const std::vector<std::string>& args, const std::string& input = "") {
+    ProcessOptions options;
+    options.workingDirectory = dir_;
+    options.input = input;
+    return runProcess(ORVEKA_SIGNPAD, args, options);
+  }
+  ProcessResult openssl(const std::vector<std::string>& args) {
+    ProcessOptions options;
+    options.workingDirectory = dir_;
+    return runProcess("/usr/bin/openssl", args, options);
+  }
+  // A self-signed certificate and its key: "rsa" (2048 bits) or "ec" (P-256).
+  void makeRecipient(const std::string& name, bool rsa) {
+    std::vector<std::string> args = {"req", "-x509", "-newkey", rsa ? "rsa:2048" : "ec"};
+    if (!rsa) args.insert(args.end(), {"-pkeyopt", "ec_paramgen_curve:P-256"});
+    args.insert(args.end(), {"-nodes", "-keyout", name + ".key", "-out", name + ".pem", "-subj",
+                             "/CN=" + name, "-days", "2"});
+    const ProcessResult made = openssl(args);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+  }
+  // A record of a signature on the simulated pad, bound to form.pdf.
+  std::string signedRecord() {
+    writeFile(dir_ + "/form.pdf", "%PDF-1.7 a form the customer read\n");
+    pad_.customer().signs(*sim::Signature::builtIn("initials"));
+    const ProcessResult signed_ =
+        signpad({"sign", "--port", "5", "--amount", "5000", "--out", "sign.bmp", "--evidence",
+                 "record.json", "--document", "form.pdf"});
+    EXPECT_EQ(signed_.exitCode, 0) << signed_.out << signed_.err;
+    return fileText(dir_ + "/record.json");
+  }
+
+  test::TempSettings settings_;
+  sim::PadSimulator pad_;
+  std::string dir_;
+};
+
+TEST_F(EvidenceCommand, SealedToTwoOpensWithEitherKeyInBothToolsAndNothingChangedOpens) {
+  const std::string record = signedRecord();
+  ASSERT_FALSE(record.empty());
+  const nlohmann::json parsed = nlohmann::json::parse(record);
+  EXPECT_EQ(parsed["document"]["algorithm"], "sha256");
+  EXPECT_EQ(parsed["document"]["digest"], sha256Hex(fileText(dir_ + "/form.pdf")));
+  makeRecipient("bank", true);
+  makeRecipient("branch", false);
+  makeRecipient("stranger", true);
+
+  const ProcessResult sealed = signpad({"evidence", "seal", "record.json", "--to", "bank.pem",
+                                        "--to", "branch.pem", "--out", "record.p7m"});
+  ASSERT_EQ(sealed.exitCode, 0) << sealed.err;
+  const ProcessResult printed =
+      openssl({"cms", "-cmsout", "-print", "-inform", "DER", "-in", "record.p7m"});
+  EXPECT_NE(printed.out.find("id-smime-ct-authEnvelopedData"), std::string::npos);
+  EXPECT_NE(printed.out.find("rsaesOaep"), std::string::npos);
+  EXPECT_NE(printed.out.find("aes-256-gcm"), std::string::npos) << printed.out;
+  for (const char* who : {"bank", "branch"}) {
+    SCOPED_TRACE(who);
+    const std::string key = std::string(who) + ".key";
+    const ProcessResult byOpenssl =
+        openssl({"cms", "-decrypt", "-inform", "DER", "-in", "record.p7m", "-inkey", key, "-recip",
+                 std::string(who) + ".pem"});
+    EXPECT_EQ(byOpenssl.exitCode, 0) << byOpenssl.err;
+    EXPECT_EQ(byOpenssl.out, record);
+    const ProcessResult bySignpad = signpad({"evidence", "open", "record.p7m", "--key", key});
+    EXPECT_EQ(bySignpad.exitCode, 0) << bySignpad.err;
+    EXPECT_EQ(bySignpad.out, record);
+  }
+  const ProcessResult stranger =
+      signpad({"evidence", "open", "record.p7m", "--key", "stranger.key"});
+  EXPECT_EQ(stranger.exitCode, 1);
+  EXPECT_TRUE(stranger.out.empty());
+
+  // What openssl seals, signpad opens: RSA-OAEP to one, ECDH to the other, DER and PEM.
+  struct Foreign {
+    const char* who;
+    std::vector<std::string> extra;
+  };
+  for (const Foreign& f : {Foreign{"bank", {"-keyopt", "rsa_padding_mode:oaep", "-outform", "DER"}},
+                           Foreign{"branch", {"-outform", "PEM"}}}) {
+    SCOPED_TRACE(f.who);
+    std::vector<std::string> args = {"cms",  "-encrypt",    "-binary", "-aes-256-gcm",
+                                     "-in",  "record.json", "-recip",  std::string(f.who) + ".pem",
+                                     "-out", "foreign.p7m"};
+    args.insert(args.end(), f.extra.begin(), f.extra.end());
+    ASSERT_EQ(openssl(args).exitCode, 0);
+    const ProcessResult opened =
+        signpad({"evidence", "open", "foreign.p7m", "--key", std::string(f.who) + ".key"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.err;
+    EXPECT_EQ(opened.out, record);
+  }
+
+  // Any changed byte of the sealed content or of its tag (the message's last 16 bytes, after
+  // the content) keeps it shut.
+  const std::string envelope = fileText(dir_ + "/record.p7m");
+  std::vector<std::size_t> positions;
+  for (std::size_t back = 1; back <= 16; ++back) positions.push_back(envelope.size() - back);
+  for (std::size_t back = 19; back < 19 + record.size(); back += 97) {
+    positions.push_back(envelope.size() - back);
+  }
+  for (const std::size_t at : positions) {
+    SCOPED_TRACE(at);
+    std::string changed = envelope;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    writeFile(dir_ + "/changed.p7m", changed);
+    const ProcessResult opened =
+        signpad({"evidence", "open", "changed.p7m", "--key", "branch.key"});
+    EXPECT_EQ(opened.exitCode, 1);
+    EXPECT_TRUE(opened.out.empty());
+  }
+}
+
+TEST_F(EvidenceCommand, ShowPrintsTheRecordAndSealTakesOnlyARecord) {
+  const std::string record = signedRecord();
+  makeRecipient("bank", false);
+  ASSERT_EQ(
+      signpad({"evidence", "seal", "--to", "bank.pem", "--out", "record.p7m"}, record).exitCode, 0);
+  const nlohmann::json parsed = nlohmann::json::parse(record);
+  std::size_t points = 0;
+  for (const auto& stroke : parsed["strokes"]) points += stroke["points"].size();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"evidence", "show", "record.json"},
+        std::vector<std::string>{"evidence", "show", "record.p7m", "--key", "bank.key"}}) {
+    const ProcessResult shown = signpad(args);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err;
+    EXPECT_NE(shown.out.find("sha256 " + parsed["document"]["digest"].get<std::string>()),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find(std::to_string(points) + " in " +
+                             std::to_string(parsed["strokes"].size()) + " strokes"),
+              std::string::npos)
+        << shown.out;
+    EXPECT_NE(shown.out.find(parsed["captureStart"].get<std::string>()), std::string::npos);
+  }
+  writeFile(dir_ + "/other.json", R"({"record":"something else","version":1})");
+  const ProcessResult notARecord =
+      signpad({"evidence", "seal", "other.json", "--to", "bank.pem", "--out", "x.p7m"});
+  EXPECT_EQ(notARecord.exitCode, 1);
+  EXPECT_NE(notARecord.err.find("not an evidence record"), std::string::npos) << notARecord.err;
+  EXPECT_EQ(signpad({"evidence", "show", "record.p7m"}).exitCode, 1);
+  EXPECT_EQ(signpad({"evidence", "seal", "record.json"}).exitCode, 2);  // no --to
+}
+
+}  // namespace
+}  // namespace orveka
