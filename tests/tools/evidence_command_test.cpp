@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/pad_simulator.h"
+#include "support/pdf_form.h"
 #include "support/process_run.h"
 #include "support/pty_pair.h"
 #include "support/sign_keys.h"
@@ -75,15 +76,22 @@ class EvidenceCommand : public ::testing::Test {
     const ProcessResult made = openssl(args);
     ASSERT_EQ(made.exitCode, 0) << made.err;
   }
-  // A record of a signature on the simulated pad, bound to form.pdf.
-  std::string signedRecord() {
-    writeFile(dir_ + "/form.pdf", "%PDF-1.7 a form the customer read\n");
+  // A record of a signature on the simulated pad, bound to `document` (form.pdf: 3 pages, any
+  // other: 4).
+  std::string signedRecord(const std::string& document = "form.pdf",
+                           const std::string& record = "record.json") {
+    writeFile(dir_ + "/" + document, test::pdfForm(document == "form.pdf" ? 3 : 4, 2000));
     pad_.customer().signs(*sim::Signature::builtIn("initials"));
     const ProcessResult signed_ =
         signpad({"sign", "--port", "5", "--amount", "5000", "--out", "sign.bmp", "--evidence",
-                 "record.json", "--document", "form.pdf"});
+                 record, "--document", document});
     EXPECT_EQ(signed_.exitCode, 0) << signed_.out << signed_.err;
-    return fileText(dir_ + "/record.json");
+    return fileText(dir_ + "/" + record);
+  }
+  ProcessResult tool(const std::string& program, const std::vector<std::string>& args) {
+    ProcessOptions options;
+    options.workingDirectory = dir_;
+    return runProcess(program, args, options);
   }
 
   test::TempSettings settings_;
@@ -194,6 +202,68 @@ TEST_F(EvidenceCommand, ShowPrintsTheRecordAndSealTakesOnlyARecord) {
   EXPECT_NE(notARecord.err.find("not an evidence record"), std::string::npos) << notARecord.err;
   EXPECT_EQ(signpad({"evidence", "show", "record.p7m"}).exitCode, 1);
   EXPECT_EQ(signpad({"evidence", "seal", "record.json"}).exitCode, 2);  // no --to
+}
+
+// The signature into the PDF: qpdf --check and poppler take the update, the record comes out
+// as it went in, verify holds; a changed byte of the document before the update, or of the
+// sealed record, and a record of another document, do not.
+TEST_F(EvidenceCommand, APdfSignedForItsDocumentVerifiesAndNothingElseDoes) {
+  const std::string record = signedRecord();
+  const std::string form = fileText(dir_ + "/form.pdf");
+  const ProcessResult signed_ =
+      signpad({"pdf", "sign", "--in", "form.pdf", "--record", "record.json", "--page", "2",
+               "--rect", "300,100,200,80", "--out", "signed.pdf"});
+  ASSERT_EQ(signed_.exitCode, 0) << signed_.err;
+  const std::string pdf = fileText(dir_ + "/signed.pdf");
+  EXPECT_EQ(pdf.substr(0, form.size()), form);  // an incremental update: the original intact
+  const ProcessResult checked = tool("/usr/bin/qpdf", {"--check", "signed.pdf"});
+  EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+  const ProcessResult detached =
+      tool("/usr/bin/pdfdetach", {"-save", "1", "-o", "detached.json", "signed.pdf"});
+  EXPECT_EQ(detached.exitCode, 0) << detached.err;
+  EXPECT_EQ(fileText(dir_ + "/detached.json"), record);
+  const ProcessResult verified = signpad({"evidence", "verify", "signed.pdf"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  EXPECT_NE(verified.out.find("verified"), std::string::npos);
+
+  // Any byte of the document before the update changed: not verified.
+  for (std::size_t at = 0; at < form.size(); at += 53) {
+    SCOPED_TRACE(at);
+    std::string changed = pdf;
+    changed[at] = static_cast<char>(changed[at] ^ 0x20);
+    writeFile(dir_ + "/changed.pdf", changed);
+    EXPECT_EQ(signpad({"evidence", "verify", "changed.pdf"}).exitCode, 1);
+  }
+
+  // Sealed: any byte of the envelope's content or tag changed keeps it shut, so not verified.
+  makeRecipient("bank", false);
+  ASSERT_EQ(signpad({"pdf", "sign", "--in", "form.pdf", "--record", "record.json", "--rect",
+                     "50,50,256,128", "--seal-to", "bank.pem", "--out", "sealed.pdf"})
+                .exitCode,
+            0);
+  EXPECT_EQ(signpad({"evidence", "verify", "sealed.pdf"}).exitCode, 1);  // no key
+  EXPECT_EQ(signpad({"evidence", "verify", "sealed.pdf", "--key", "bank.key"}).exitCode, 0);
+  ASSERT_EQ(tool("/usr/bin/pdfdetach", {"-save", "1", "-o", "sealed.p7m", "sealed.pdf"}).exitCode,
+            0);
+  const std::string envelope = fileText(dir_ + "/sealed.p7m");
+  const std::string sealedPdf = fileText(dir_ + "/sealed.pdf");
+  const std::size_t from = sealedPdf.find(envelope);
+  ASSERT_NE(from, std::string::npos);
+  for (std::size_t back = 1; back < 16 + record.size(); back += back < 16 ? 1 : 89) {
+    SCOPED_TRACE(back);
+    std::string changed = sealedPdf;
+    const std::size_t at = from + envelope.size() - back;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    writeFile(dir_ + "/changed.pdf", changed);
+    EXPECT_EQ(signpad({"evidence", "verify", "changed.pdf", "--key", "bank.key"}).exitCode, 1);
+  }
+
+  // The record of another document is refused.
+  signedRecord("other.pdf", "other.json");
+  const ProcessResult swapped = signpad({"pdf", "sign", "--in", "form.pdf", "--record",
+                                         "other.json", "--rect", "0,0,100,50", "--out", "x.pdf"});
+  EXPECT_EQ(swapped.exitCode, 1);
+  EXPECT_NE(swapped.err.find("is not bound to form.pdf"), std::string::npos) << swapped.err;
 }
 
 }  // namespace

@@ -38,4 +38,11 @@ std::optional<Sha256> sha256OfFile(const std::string& path, std::string* error) 
   return digest;
 }
 
+Sha256 sha256Of(const std::uint8_t* data, std::size_t size) {
+  Sha256 digest{};
+  unsigned int length = 0;
+  EVP_Digest(data, size, digest.data(), &length, EVP_sha256(), nullptr);
+  return digest;
+}
+
 }  // namespace orveka::evidence

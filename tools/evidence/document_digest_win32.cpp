@@ -42,4 +42,17 @@ std::optional<Sha256> sha256OfFile(const std::string& path, std::string* error) 
   return digest;
 }
 
+Sha256 sha256Of(const std::uint8_t* data, std::size_t size) {
+  Sha256 digest{};
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  if (!BCRYPT_SUCCESS(
+          BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
+    return digest;
+  }
+  BCryptHash(algorithm, nullptr, 0, const_cast<PUCHAR>(data), static_cast<ULONG>(size),
+             digest.data(), static_cast<ULONG>(digest.size()));
+  BCryptCloseAlgorithmProvider(algorithm, 0);
+  return digest;
+}
+
 }  // namespace orveka::evidence

@@ -190,6 +190,7 @@ void addEvidenceCommand(CLI::App& app, CommandSet& commands) {
   show->add_option("--key", state->key, "open a sealed record with this PEM private key first")
       ->type_name("KEY");
   commands.add(show, [state] { return runShow(*state); });
+  addEvidenceVerifyCommand(*evidence, commands);
 }
 
 }  // namespace orveka::signpad

@@ -52,6 +52,7 @@ int run(int argc, char** argv) {
   addEbCommand(app, commands);
   addDecodeCommand(app, commands);
   addEvidenceCommand(app, commands);
+  addPdfCommand(app, commands);
   addSimCommand(app, commands);
   addServeCommand(app, commands);
   addHelpCommand(app, commands);
