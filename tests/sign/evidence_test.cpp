@@ -242,6 +242,8 @@ TEST_F(Evidence, ABindingIsRefusedWhenWrongAndLastsUntilTheNextSignatureCall) {
                  std::to_string(r.size));
     EXPECT_EQ(orveka_bind_document(r.algorithm, r.digest, r.size), ORVEKA_REQUEST_FAILED);
   }
+  // None after another export's call, whatever this thread signed before.
+  ASSERT_EQ(set_signpad("PDX-5020\0"), ORVEKA_OK);
   EXPECT_EQ(orveka_last_signature(ORVEKA_SIGNATURE_EVIDENCE, nullptr, 0), ORVEKA_NO_SIGNATURE);
 
   const sim::Signature signature = *sim::Signature::builtIn("zigzag");
