@@ -266,5 +266,59 @@ TEST_F(EvidenceCommand, APdfSignedForItsDocumentVerifiesAndNothingElseDoes) {
   EXPECT_NE(swapped.err.find("is not bound to form.pdf"), std::string::npos) << swapped.err;
 }
 
+// PAdES B-B over the whole update: poppler's pdfsig finds the signature valid and covering the
+// whole file, verify checks it too, and any changed byte after the original (but the signature's
+// own padded room) or a wrong password fails.
+TEST_F(EvidenceCommand, APdfSignedWithATillKeyIsValidAndAnyChangedByteIsNot) {
+  signedRecord();
+  const std::string form = fileText(dir_ + "/form.pdf");
+  makeRecipient("till", true);
+  ASSERT_EQ(openssl({"pkcs12", "-export", "-inkey", "till.key", "-in", "till.pem", "-out",
+                     "till.p12", "-passout", "pass:till-secret"})
+                .exitCode,
+            0);
+  ::setenv("ORVEKA_P12_PASSWORD", "not-it", 1);
+  const ProcessResult wrong =
+      signpad({"pdf", "sign", "--in", "form.pdf", "--record", "record.json", "--rect",
+               "300,100,200,80", "--sign-with", "till.p12", "--out", "wrong.pdf"});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
+  ::setenv("ORVEKA_P12_PASSWORD", "till-secret", 1);
+  const ProcessResult signed_ =
+      signpad({"pdf", "sign", "--in", "form.pdf", "--record", "record.json", "--page", "3",
+               "--rect", "300,100,200,80", "--sign-with", "till.p12", "--out", "signed.pdf"});
+  ::unsetenv("ORVEKA_P12_PASSWORD");
+  ASSERT_EQ(signed_.exitCode, 0) << signed_.err;
+  EXPECT_EQ(signed_.out.find("till-secret"), std::string::npos);
+
+  const ProcessResult checked = tool("/usr/bin/pdfsig", {"signed.pdf"});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_NE(checked.out.find("Signature Validation: Signature is Valid."), std::string::npos)
+      << checked.out;
+  EXPECT_NE(checked.out.find("Total document signed"), std::string::npos) << checked.out;
+  EXPECT_NE(checked.out.find("ETSI.CAdES.detached"), std::string::npos) << checked.out;
+  EXPECT_EQ(tool("/usr/bin/qpdf", {"--check", "signed.pdf"}).exitCode, 0);
+  const ProcessResult verified = signpad({"evidence", "verify", "signed.pdf"});
+  EXPECT_EQ(verified.exitCode, 0) << verified.err;
+  EXPECT_NE(verified.out.find("PDF signature: valid over the whole file, by /CN=till"),
+            std::string::npos)
+      << verified.out;
+
+  // Every 41st byte of the update, the record's included, but the signature's own room.
+  const std::string pdf = fileText(dir_ + "/signed.pdf");
+  long long range[4] = {};
+  ASSERT_EQ(std::sscanf(pdf.c_str() + pdf.find("/ByteRange [") + 12, "%lld %lld %lld %lld",
+                        &range[0], &range[1], &range[2], &range[3]),
+            4);
+  for (std::size_t at = form.size(); at < pdf.size(); at += 41) {
+    if (static_cast<long long>(at) >= range[1] && static_cast<long long>(at) < range[2]) continue;
+    SCOPED_TRACE(std::to_string(at) + ": " + pdf.substr(at - 30, 60));
+    std::string changed = pdf;
+    changed[at] = static_cast<char>(changed[at] ^ 0x01);
+    writeFile(dir_ + "/changed.pdf", changed);
+    EXPECT_EQ(signpad({"evidence", "verify", "changed.pdf"}).exitCode, 1);
+  }
+}
+
 }  // namespace
 }  // namespace orveka

@@ -55,10 +55,48 @@ void appendObject(std::vector<std::uint8_t>& out, QPDFObjectHandle object) {
   }
 }
 
+// The signature value as written: placeholders the signer fills in once the file is whole.
+std::string signatureValue(std::size_t* byteRangeAt, std::size_t* contentsAt) {
+  std::string text =
+      "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached /ByteRange ";
+  *byteRangeAt = text.size();
+  text += "[0 0000000000 0000000000 0000000000] /Contents ";
+  *contentsAt = text.size();
+  text += "<" + std::string(2 * SignatureRoom::kContentsBytes, '0') + "> >>";
+  return text;
+}
+
+// A signature field for the whole document: its widget on the page (no appearance of its own,
+// the stamp shows the signature) and the form's field list.
+QPDFObjectHandle addSignatureField(QPDF& pdf, const QPDFObjectHandle& page,
+                                   QPDFObjectHandle annotations) {
+  QPDFObjectHandle value = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Sig >>"));
+  QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /FT /Sig /T (Signature of the customer) /Type /Annot /Subtype /Widget /Rect [0 0 0 0] "
+      "/F 132 >>"));
+  field.replaceKey("/V", value);
+  field.replaceKey("/P", page);
+  annotations.appendItem(field);
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle form = root.getKey("/AcroForm");
+  if (!form.isDictionary()) {
+    form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    root.replaceKey("/AcroForm", form);
+  }
+  QPDFObjectHandle fields = form.getKey("/Fields");
+  if (!fields.isArray()) {
+    fields = QPDFObjectHandle::newArray();
+    form.replaceKey("/Fields", fields);
+  }
+  fields.appendItem(field);
+  form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
+  return value;
+}
+
 bool update(QPDF& pdf, const std::vector<std::uint8_t>& original, const SignaturePlace& place,
             const std::vector<std::vector<RecordPoint>>& strokes,
             const std::vector<std::uint8_t>& embedded, bool sealed, std::vector<std::uint8_t>* out,
-            std::string* error) {
+            std::string* error, SignatureRoom* room) {
   const auto previous = lastStartxref(original.data(), original.size());
   if (!previous) {
     *error = "the document has no startxref to update from";
@@ -92,6 +130,8 @@ bool update(QPDF& pdf, const std::vector<std::uint8_t>& original, const Signatur
     page.replaceKey("/Annots", annotations);
   }
   annotations.appendItem(annotation);
+  QPDFObjGen signatureValueId;
+  if (room != nullptr) signatureValueId = addSignatureField(pdf, page, annotations).getObjGen();
 
   // The record, with the length of the document it was given for.
   const std::string name = sealed ? kSealedRecordFileName : kRecordFileName;
@@ -118,6 +158,16 @@ bool update(QPDF& pdf, const std::vector<std::uint8_t>& original, const Signatur
     const auto old = before.find(id);
     if (old != before.end() && old->second == shapeOf(object)) continue;
     offsets[id.getObj()] = original.size() + bytes.size();
+    if (room != nullptr && id == signatureValueId) {
+      const std::string head = std::to_string(id.getObj()) + " 0 obj\n";
+      std::size_t byteRangeAt = 0;
+      std::size_t contentsAt = 0;
+      const std::string value = signatureValue(&byteRangeAt, &contentsAt);
+      room->byteRangeAt = bytes.size() + head.size() + byteRangeAt;
+      room->contentsAt = bytes.size() + head.size() + contentsAt;
+      appendText(bytes, head + value + "\nendobj\n");
+      continue;
+    }
     appendObject(bytes, object);
   }
   const std::size_t xref = original.size() + bytes.size();
@@ -156,7 +206,7 @@ bool update(QPDF& pdf, const std::vector<std::uint8_t>& original, const Signatur
 bool signatureUpdate(const std::vector<std::uint8_t>& pdf, const SignaturePlace& place,
                      const std::vector<std::vector<RecordPoint>>& strokes,
                      const std::vector<std::uint8_t>& embedded, bool sealed,
-                     std::vector<std::uint8_t>* out, std::string* error) {
+                     std::vector<std::uint8_t>* out, std::string* error, SignatureRoom* room) {
   if (!(place.width > 0) || !(place.height > 0)) {
     *error = "the rectangle is empty";
     return false;
@@ -166,7 +216,7 @@ bool signatureUpdate(const std::vector<std::uint8_t>& pdf, const SignaturePlace&
     document.setSuppressWarnings(true);
     document.processMemoryFile("the document", reinterpret_cast<const char*>(pdf.data()),
                                pdf.size());
-    return update(document, pdf, place, strokes, embedded, sealed, out, error);
+    return update(document, pdf, place, strokes, embedded, sealed, out, error, room);
   } catch (const std::exception& e) {
     *error = std::string("qpdf: ") + e.what();
     return false;
@@ -198,6 +248,22 @@ std::optional<EmbeddedSignature> findSignature(const std::vector<std::uint8_t>& 
       return std::nullopt;
     }
     found.signedLength = static_cast<std::size_t>(length.getIntValue());
+    QPDFObjectHandle form = document.getRoot().getKey("/AcroForm");
+    QPDFObjectHandle fields = form.isDictionary() ? form.getKey("/Fields") : form;
+    for (int i = 0; fields.isArray() && i < fields.getArrayNItems(); ++i) {
+      QPDFObjectHandle value = fields.getArrayItem(i).getKey("/V");
+      if (!value.isDictionary() || !value.getKey("/ByteRange").isArray() ||
+          !value.getKey("/Contents").isString()) {
+        continue;
+      }
+      QPDFObjectHandle range = value.getKey("/ByteRange");
+      for (int j = 0; j < range.getArrayNItems(); ++j) {
+        if (range.getArrayItem(j).isInteger()) {
+          found.byteRange.push_back(range.getArrayItem(j).getIntValue());
+        }
+      }
+      found.signature = value.getKey("/Contents").getStringValue();
+    }
     const std::shared_ptr<Buffer> data = spec->getEmbeddedFileStream().getStreamData();
     found.embedded.assign(data->getBuffer(), data->getBuffer() + data->getSize());
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages()) {

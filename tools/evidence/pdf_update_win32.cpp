@@ -10,7 +10,7 @@ constexpr const char* kNotHere =
 
 bool signatureUpdate(const std::vector<std::uint8_t>&, const SignaturePlace&,
                      const std::vector<std::vector<RecordPoint>>&, const std::vector<std::uint8_t>&,
-                     bool, std::vector<std::uint8_t>*, std::string* error) {
+                     bool, std::vector<std::uint8_t>*, std::string* error, SignatureRoom*) {
   *error = kNotHere;
   return false;
 }

@@ -1,19 +1,23 @@
 // signpad pdf sign and signpad evidence verify: the signature placed into the PDF it was given
 // for, as an incremental update, and checked again.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document_digest.h"
 #include "evidence_reader.h"
 #include "exit_status.h"
 #include "pdf_drawing.h"
+#include "pdf_signer.h"
 #include "pdf_update.h"
 #include "record_envelope.h"
+#include "secret_input.h"
 #include "subcommands.h"
 
 namespace orveka::signpad {
@@ -64,8 +68,18 @@ struct PdfState {
   int page = 1;
   std::vector<double> rect;
   std::vector<std::string> sealTo;
+  std::string signWith;
   std::string key;
 };
+
+// The PKCS#12 file's password: from ORVEKA_P12_PASSWORD, else asked on the terminal; never
+// from the command line, where the process list shows it.
+std::string p12Password() {
+  if (const char* given = std::getenv("ORVEKA_P12_PASSWORD")) return given;
+  std::string password;
+  readSecretLine("password of the PKCS#12 file: ", &password);
+  return password;
+}
 
 int runPdfSign(const PdfState& s) {
   std::vector<std::uint8_t> pdf;
@@ -88,18 +102,27 @@ int runPdfSign(const PdfState& s) {
   }
   const evidence::SignaturePlace place{s.page, s.rect[0], s.rect[1], s.rect[2], s.rect[3]};
   std::vector<std::uint8_t> update;
+  evidence::SignatureRoom room;
+  const bool signs = !s.signWith.empty();
   if (!evidence::signatureUpdate(pdf, place, view->strokes, embedded, !s.sealTo.empty(), &update,
-                                 &error)) {
+                                 &error, signs ? &room : nullptr)) {
     return failed("pdf sign", error);
+  }
+  const std::size_t updateStart = pdf.size();
+  pdf.insert(pdf.end(), update.begin(), update.end());
+  if (signs) {
+    std::string password = p12Password();
+    const bool signedPdf = evidence::signPdf(pdf, updateStart, room, s.signWith, password, &error);
+    wipe(password);
+    if (!signedPdf) return failed("pdf sign", error);
   }
   std::ofstream out(s.out, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
-  out.write(reinterpret_cast<const char*>(update.data()),
-            static_cast<std::streamsize>(update.size()));
   out.close();
   if (!out) return failed("pdf sign", "cannot write " + s.out);
-  std::printf("signed %s: page %d, %zu bytes added (%s record)\n", s.out.c_str(), s.page,
-              update.size(), s.sealTo.empty() ? "plain" : "sealed");
+  std::printf("signed %s: page %d, %zu bytes added (%s record%s)\n", s.out.c_str(), s.page,
+              update.size(), s.sealTo.empty() ? "plain" : "sealed",
+              signs ? ", PAdES signature" : "");
   return kExitOk;
 }
 
@@ -128,10 +151,29 @@ int runVerify(const PdfState& s) {
     return failed("evidence verify",
                   "NOT VERIFIED: the signature drawn in the PDF is not the record's");
   }
+  // A file that shows a PDF signature anywhere must have one that holds: a change that only
+  // makes the signature unreachable (a broken cross-reference entry) does not pass as unsigned.
+  const std::string_view text(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  const bool showsSignature = text.find("/ByteRange") != std::string_view::npos ||
+                              text.find("ETSI.CAdES.detached") != std::string_view::npos;
+  if (showsSignature && found->byteRange.empty()) {
+    return failed("evidence verify", "NOT VERIFIED: the PDF signature cannot be found");
+  }
+  std::string signer;
+  if (!found->byteRange.empty() &&
+      !evidence::verifyPdfSignature(pdf, found->byteRange, found->signature, &signer, &error)) {
+    return failed("evidence verify", "NOT VERIFIED: " + error);
+  }
   std::printf(
       "verified: the signature of %s is bound to the document's first %zu bytes "
       "(sha256 %s), and the picture is the record's strokes\n",
       view->captureStart.c_str(), found->signedLength, digest.c_str());
+  if (!signer.empty()) {
+    std::printf(
+        "PDF signature: valid over the whole file, by %s (its certificate not checked "
+        "against a trust store)\n",
+        signer.c_str());
+  }
   return kExitOk;
 }
 
@@ -159,6 +201,10 @@ void addPdfCommand(CLI::App& app, CommandSet& commands) {
       ->type_name("X,Y,W,H");
   sign->add_option("--seal-to", state->sealTo, "embed the record sealed to this certificate")
       ->type_name("CERT");
+  sign->add_option("--sign-with", state->signWith,
+                   "sign the whole file (PAdES B-B) with the key and certificate of this PKCS#12 "
+                   "file; its password from ORVEKA_P12_PASSWORD or asked")
+      ->type_name("TILL.p12");
   sign->add_option("--out", state->out, "the signed PDF")->required()->type_name("FILE");
   commands.add(sign, [state] { return runPdfSign(*state); });
 }
