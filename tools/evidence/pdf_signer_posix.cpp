@@ -54,17 +54,23 @@ bool signPdf(std::vector<std::uint8_t>& file, std::size_t updateStart, const Sig
       return false;
     }
   }
-  // Everything but the /Contents string itself, in the order of the file.
-  std::vector<std::uint8_t> signedBytes(file.begin(), file.begin() + static_cast<long>(contents));
-  signedBytes.insert(signedBytes.end(), file.begin() + static_cast<long>(after), file.end());
-  const std::unique_ptr<BIO, decltype(&BIO_free)> data(
-      BIO_new_mem_buf(signedBytes.data(), static_cast<int>(signedBytes.size())), BIO_free);
-  CMS_ContentInfo* cms =
-      CMS_sign(cert, key, chain, data.get(), CMS_DETACHED | CMS_BINARY | CMS_CADES);
+  // Everything but the /Contents string itself, in the order of the file, streamed into the
+  // signature's digest rather than copied: the file is held once.
+  CMS_ContentInfo* cms = CMS_sign(cert, key, chain, nullptr,
+                                  CMS_DETACHED | CMS_BINARY | CMS_CADES | CMS_PARTIAL | CMS_STREAM);
+  BIO* digest = cms != nullptr ? CMS_dataInit(cms, nullptr) : nullptr;
+  const bool hashed =
+      digest != nullptr &&
+      BIO_write(digest, file.data(), static_cast<int>(contents)) == static_cast<int>(contents) &&
+      BIO_write(digest, file.data() + after, static_cast<int>(file.size() - after)) ==
+          static_cast<int>(file.size() - after) &&
+      CMS_dataFinal(cms, digest) == 1;
+  BIO_free_all(digest);
   EVP_PKEY_free(key);
   X509_free(cert);
   sk_X509_pop_free(chain, X509_free);
-  if (cms == nullptr) {
+  if (!hashed) {
+    CMS_ContentInfo_free(cms);
     *error = "signing: " + openSslReason();
     return false;
   }

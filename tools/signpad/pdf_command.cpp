@@ -25,6 +25,9 @@ namespace {
 
 // A form may be large; a PDF beyond this is no document this command is for.
 constexpr std::uintmax_t kMaxPdfBytes = 512ull * 1024 * 1024;
+// More than an update takes: a record of 10,000 points with its picture, sealed, and the
+// signature's room.
+constexpr std::size_t kUpdateRoom = 2 * 1024 * 1024;
 
 bool readFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::string* error) {
   std::error_code failure;
@@ -38,6 +41,8 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>* bytes, std::st
     return false;
   }
   std::ifstream in(path, std::ios::binary);
+  // Room for an update behind the document, so that appending it copies nothing.
+  bytes->reserve(static_cast<std::size_t>(size) + kUpdateRoom);
   bytes->resize(static_cast<std::size_t>(size));
   in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
   if (!in) {
