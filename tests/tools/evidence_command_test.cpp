@@ -258,6 +258,18 @@ TEST_F(EvidenceCommand, APdfSignedForItsDocumentVerifiesAndNothingElseDoes) {
     EXPECT_EQ(signpad({"evidence", "verify", "changed.pdf", "--key", "bank.key"}).exitCode, 1);
   }
 
+  // Signed on the pad now: the record made for this document's digest.
+  pad_.customer().signs(*sim::Signature::builtIn("zigzag"));
+  const ProcessResult onPad = signpad({"pdf", "sign", "--in", "form.pdf", "--port", "5", "--amount",
+                                       "7000", "--rect", "300,100,200,80", "--out", "onpad.pdf"});
+  ASSERT_EQ(onPad.exitCode, 0) << onPad.err;
+  EXPECT_EQ(signpad({"evidence", "verify", "onpad.pdf"}).exitCode, 0);
+  ASSERT_EQ(tool("/usr/bin/pdfdetach", {"-save", "1", "-o", "onpad.json", "onpad.pdf"}).exitCode,
+            0);
+  const nlohmann::json onPadRecord = nlohmann::json::parse(fileText(dir_ + "/onpad.json"));
+  EXPECT_EQ(onPadRecord["document"]["digest"], sha256Hex(form));
+  EXPECT_NE(onPadRecord["amountLine"].get<std::string>().find("7000"), std::string::npos);
+
   // The record of another document is refused.
   signedRecord("other.pdf", "other.json");
   const ProcessResult swapped = signpad({"pdf", "sign", "--in", "form.pdf", "--record",

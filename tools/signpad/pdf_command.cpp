@@ -1,5 +1,6 @@
 // signpad pdf sign and signpad evidence verify: the signature placed into the PDF it was given
 // for, as an incremental update, and checked again.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "OrvekaSignPad.h"
+#include "call_options.h"
 #include "document_digest.h"
 #include "evidence_reader.h"
 #include "exit_status.h"
@@ -75,7 +78,36 @@ struct PdfState {
   std::vector<std::string> sealTo;
   std::string signWith;
   std::string key;
+  std::string amount;
+  CallOptions call;
 };
+
+// The record of a signature captured now on the pad, bound to `digest` (the document's): empty
+// with `error` set when the call failed.
+std::vector<std::uint8_t> captureRecord(const PdfState& s, const evidence::Sha256& digest,
+                                        std::string* error) {
+  if (orveka_bind_document("sha256", digest.data(), static_cast<int>(digest.size())) != ORVEKA_OK) {
+    *error = "the library binds no document (older than 0.4?)";
+    return {};
+  }
+  char serial[17] = {};
+  std::array<unsigned char, 1536> data{};
+  std::array<unsigned char, 32> trailer{};
+  const std::string bmp = s.out + ".signature.bmp";
+  const int result = runCall("the signature", s.call, [&] {
+    return sign_call(s.call.port, s.call.speed, s.amount.c_str(), serial, data.data(),
+                     trailer.data(), bmp.c_str());
+  });
+  std::filesystem::remove(bmp);
+  const int length = result > 0 ? orveka_last_signature(ORVEKA_SIGNATURE_EVIDENCE, nullptr, 0) : -1;
+  if (length <= 0) {
+    *error = "the signature on the pad failed: sign_call returned " + std::to_string(result);
+    return {};
+  }
+  std::vector<std::uint8_t> record(static_cast<std::size_t>(length));
+  orveka_last_signature(ORVEKA_SIGNATURE_EVIDENCE, record.data(), length);
+  return record;
+}
 
 // The PKCS#12 file's password: from ORVEKA_P12_PASSWORD, else asked on the terminal; never
 // from the command line, where the process list shows it.
@@ -90,11 +122,17 @@ int runPdfSign(const PdfState& s) {
   std::vector<std::uint8_t> pdf;
   std::vector<std::uint8_t> record;
   std::string error;
-  if (!readFile(s.in, &pdf, &error) || !readFile(s.record, &record, &error)) {
-    return failed("pdf sign", error);
+  if (!readFile(s.in, &pdf, &error)) return failed("pdf sign", error);
+  if (s.record.empty() == s.amount.empty()) {
+    return failed("pdf sign", "give --record, or --amount (and --port) to sign on the pad now");
+  }
+  if (!s.record.empty() && !readFile(s.record, &record, &error)) return failed("pdf sign", error);
+  if (s.record.empty()) {
+    record = captureRecord(s, evidence::sha256Of(pdf.data(), pdf.size()), &error);
+    if (record.empty()) return failed("pdf sign", error);
   }
   const auto view = evidence::readEvidenceRecord(std::string(record.begin(), record.end()), &error);
-  if (!view) return failed("pdf sign", s.record + ": not an evidence record: " + error);
+  if (!view) return failed("pdf sign", "not an evidence record: " + error);
   // The record must be the one given for this very document, or the PDF would lie.
   const std::string digest = hexOf(evidence::sha256Of(pdf.data(), pdf.size()));
   if (view->digestAlgorithm != "sha256" || view->digestHex != digest) {
@@ -194,9 +232,12 @@ void addPdfCommand(CLI::App& app, CommandSet& commands) {
       "drawn in a rectangle and the evidence record embedded");
   sign->add_option("--in", state->in, "the PDF signed for")->required()->type_name("FILE");
   sign->add_option("--record", state->record,
-                   "the evidence record of `signpad sign --document FILE --evidence RECORD`")
-      ->required()
+                   "the evidence record of `signpad sign --document FILE --evidence RECORD` "
+                   "(else the signature is taken on the pad now, with --amount)")
       ->type_name("RECORD");
+  sign->add_option("--amount", state->amount, "sign on the pad now, for this amount")
+      ->check(amountText());
+  addCallOptions(sign, &state->call, 0);
   sign->add_option("--page", state->page, "the page, from 1 (default 1)")
       ->check(CLI::PositiveNumber);
   sign->add_option("--rect", state->rect, "where on the page, in points: X,Y,W,H")
