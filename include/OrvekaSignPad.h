@@ -494,6 +494,38 @@ ORVEKA_API int ORVEKA_CALL orveka_last_reason(void);
 /** The reason's name without its prefix: "BUSY", "CANCELLED_BY_CALLER" ..., "UNKNOWN" for
  *  another value (static storage, never NULL). */
 ORVEKA_API const char* ORVEKA_CALL orveka_reason_name(int reason);
+/* ---- The signature as evidence (0.4) ------------------------------------------------------ */
+
+/** A fifth format of orveka_last_signature: the signature's evidence record, one UTF-8 JSON
+ *  object that ties the signature to the document it was given for (docs/evidence.md and
+ *  docs/evidence.schema.json describe it; its "version" member is 1):
+ *  {"record":"orveka-signature-evidence","version":1,"library":"0.4.0",
+ *   "document":{"algorithm":"sha256","digest":"<hex>"} or null (none bound),
+ *   "amountLine":"<the line the pad showed, UTF-8>","padSerial":"<16 bytes>",
+ *   "signData":"<hex>","signTrailer":"<hex>",
+ *   "captureStart":"2027-01-04T09:55:32.125Z","captureEnd":"...",
+ *   "width":128,"height":64,"strokes":[{"points":[{"x":..,"y":..,"time":..},...]},...],
+ *   "png":"<base64 of the ORVEKA_SIGNATURE_PNG bytes>" or null}
+ *  The strokes are those of ORVEKA_SIGNATURE_POINTS_JSON, their times in ms since captureStart.
+ *  No key, PIN or other secret is ever part of it. Unlike the four picture formats it is there
+ *  also when the pad's sign data could not be read into a picture ("png" is then null). */
+enum { ORVEKA_SIGNATURE_EVIDENCE = 5 };
+
+/**
+ * Binds a document to the next signature call on this thread (sign_call, sign_callA or
+ * SignTest): its evidence record states this digest. The library hashes nothing; the caller
+ * gives the digest of the document as it will keep it. That next signature call clears the
+ * binding whatever its outcome (refused, failed, cancelled or signed); calls of other exports
+ * leave it, and a new binding replaces it. Changes no setting, sends no event, opens no pad;
+ * callable while a call runs on another thread.
+ * @param[in] algorithm "sha256" or "sha512".
+ * @param[in] digest    the digest's bytes: 32 for sha256, 64 for sha512.
+ * @param[in] size      the number of bytes in digest.
+ * @return ORVEKA_OK; ORVEKA_REQUEST_FAILED (-3) for a NULL, an unknown algorithm or a size that
+ *         is not the algorithm's: then no document is bound (an earlier binding is gone too).
+ */
+ORVEKA_API int ORVEKA_CALL orveka_bind_document(const char* algorithm, const unsigned char* digest,
+                                                int size);
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,8 @@ namespace Orveka
             Svg = Utf8(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG));
             PointsJson =
                 Utf8(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_POINTS_JSON));
+            EvidenceJson =
+                Utf8(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_EVIDENCE));
         }
 
         /// The pad's serial number (16 characters); null after SignTest, which stores it as
@@ -36,6 +38,9 @@ namespace Orveka
         public string Svg { get; }
         /// The pen strokes as JSON: {"width":128,"height":64,"strokes":[{"points":[...]}]}.
         public string PointsJson { get; }
+        /// The evidence record (docs/evidence.md): the document bound with Sign's digest, the
+        /// pad's answer, the points and the PNG; null with a library older than 0.4.
+        public string EvidenceJson { get; }
         /// Where the BMP file was written when the caller named one, else null.
         public string BmpPath { get; }
         /// The library's error line of a call that succeeded in part (the BMP file could not

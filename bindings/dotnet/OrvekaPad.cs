@@ -121,6 +121,17 @@ namespace Orveka
         /// removed again; the picture is in the Signature either way.
         public Signature Sign(string amount, string bmpPath = null)
         {
+            return Sign(amount, bmpPath, null, null);
+        }
+
+        /// Sign, with the document the signature is given for: its digest ("sha256", 32 bytes,
+        /// or "sha512", 64 bytes, computed by the caller) goes into the Signature's
+        /// EvidenceJson. A wrong algorithm or size is an ArgumentException before the pad is
+        /// asked.
+        public Signature Sign(string amount, string bmpPath, string digestAlgorithm,
+            byte[] documentDigest)
+        {
+            PadArguments.Digest(digestAlgorithm, documentDigest);
             byte[] amountText = PadArguments.Text(amount, "amount", 10);
             string file = bmpPath ?? Path.Combine(Path.GetTempPath(),
                 "orveka-signature-" + Guid.NewGuid().ToString("N") + ".bmp");
@@ -130,8 +141,16 @@ namespace Orveka
             var trailer = new byte[OrvekaSignPad.TrailerSize];
             try
             {
-                int length = PadCall.Run(this, "sign_call", () => OrvekaSignPad.sign_call(Port,
-                    Speed, amountText, serial, signData, trailer, fileText));
+                // Bound on the thread of the call, which the binding is for.
+                int length = PadCall.Run(this, "sign_call", () =>
+                {
+                    if (documentDigest != null &&
+                        OrvekaSignPad.orveka_bind_document(digestAlgorithm, documentDigest,
+                            documentDigest.Length) != OrvekaSignPad.ORVEKA_OK)
+                        return OrvekaSignPad.ORVEKA_REQUEST_FAILED;
+                    return OrvekaSignPad.sign_call(Port, Speed, amountText, serial, signData,
+                        trailer, fileText);
+                });
                 Array.Resize(ref signData, Math.Min(length, OrvekaSignPad.SignDataSize));
                 return new Signature(OrvekaSignPad.FromText(serial), signData, trailer,
                     bmpPath, Warning());
@@ -147,6 +166,16 @@ namespace Orveka
         {
             PadArguments.Text(amount, "amount", 10);
             return PadCall.RunAsync(() => Sign(amount, bmpPath), cancellationToken);
+        }
+
+        public Task<Signature> SignAsync(string amount, string bmpPath, string digestAlgorithm,
+            byte[] documentDigest,
+            CancellationToken cancellationToken = default(CancellationToken))
+        {
+            PadArguments.Text(amount, "amount", 10);
+            PadArguments.Digest(digestAlgorithm, documentDigest);
+            return PadCall.RunAsync(() => Sign(amount, bmpPath, digestAlgorithm, documentDigest),
+                cancellationToken);
         }
 
         // A call that succeeded may still leave a line (sign_call's BMP file not written).

@@ -378,6 +378,19 @@ namespace Orveka
         {
             return Marshal.PtrToStringAnsi(orveka_reason_name(reason));
         }
+        // ---- The signature as evidence (library 0.4) ----
+
+        /// A fifth format of orveka_last_signature: the evidence record, UTF-8 JSON
+        /// (docs/evidence.md): the bound document's digest, the pad's answer, every point with
+        /// its time and the PNG. Never a key or a PIN.
+        public const int ORVEKA_SIGNATURE_EVIDENCE = 5;
+
+        /// Binds a document to this thread's next signature call: "sha256" with 32 bytes or
+        /// "sha512" with 64. Returns 0, or -3 for anything else (then none is bound). That
+        /// call ends the binding whatever its outcome.
+        [DllImport(Library, CallingConvention = Convention, CharSet = CharSet.Ansi,
+            BestFitMapping = false, ThrowOnUnmappableChar = true)]
+        public static extern int orveka_bind_document(string algorithm, byte[] digest, int size);
 
         // ---- Texts ----
 

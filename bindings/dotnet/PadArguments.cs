@@ -77,6 +77,20 @@ namespace Orveka
                     "speed", speed, "the pad's line speeds are 9600, 19200 and 38400");
         }
 
+        /// A document's digest for the evidence record: none (both null), or "sha256" with 32
+        /// bytes, "sha512" with 64.
+        internal static void Digest(string algorithm, byte[] digest)
+        {
+            if (algorithm == null && digest == null) return;
+            int size = algorithm == "sha256" ? 32 : algorithm == "sha512" ? 64 : 0;
+            if (size == 0)
+                throw new ArgumentException("the digest algorithm is \"sha256\" or \"sha512\"",
+                    "digestAlgorithm");
+            if (digest == null || digest.Length != size)
+                throw new ArgumentException("a " + algorithm + " digest has " + size + " bytes",
+                    "documentDigest");
+        }
+
         /// The text an output area holds (as FromText reads it), then the area wiped: for the
         /// outputs that carry a secret (a password, card data).
         internal static string TakeSecret(byte[] area)

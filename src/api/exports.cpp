@@ -8,6 +8,7 @@
 
 #include "OrvekaSignPad.h"
 #include "api/call_scope.h"
+#include "api/document_binding.h"
 #include "api/last_error.h"
 #include "api/last_signature.h"
 #include "api/port_list.h"
@@ -107,7 +108,7 @@ int enterWithAmount(const CallTitle& callTitle, const char* amount, Required req
 // named in the error line of a call that returns its sign data.
 template <typename Body>
 int signatureCall(const CallTitle& callTitle, const char* bmpFile, Body&& body) {
-  return runCall(callTitle, [&]() -> int {
+  const int ended = runCall(callTitle, [&]() -> int {
     const int result = body();
     if (!theApp().sign.takePictureWritten() && bmpFile != nullptr &&
         !orveka::removePlainFile(bmpFile)) {
@@ -117,6 +118,9 @@ int signatureCall(const CallTitle& callTitle, const char* bmpFile, Body&& body) 
     }
     return result;
   });
+  // The call ends a document's binding whatever became of it; a signature kept took it along.
+  orveka::takeBoundDocument();
+  return ended;
 }
 
 // The signature's settings as readSignSettings left them; its keys are read when the exchange
@@ -469,6 +473,12 @@ int ORVEKA_CALL orveka_last_reason(void) {
 
 const char* ORVEKA_CALL orveka_reason_name(int reason) {
   return orveka::reasonName(reason);
+}
+
+// ---- 0.4: the signature as evidence.
+
+int ORVEKA_CALL orveka_bind_document(const char* algorithm, const unsigned char* digest, int size) {
+  return orveka::bindDocument(algorithm, digest, size);
 }
 
 }  // extern "C"

@@ -4,13 +4,17 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "OrvekaSignPad.h"
+#include "api/document_binding.h"
+#include "base/cp949_text.h"
 #include "base/secure_wipe.h"
 #include "sign/bitmap/sign_bitmap_writer.h"
+#include "sign/formats/evidence_record.h"
 #include "sign/formats/png_encoder.h"
 #include "sign/formats/points_json_encoder.h"
 #include "sign/formats/svg_encoder.h"
@@ -32,6 +36,29 @@ struct Store {
 Store& store() {
   static Store kept;
   return kept;
+}
+
+std::string evidenceOf(const CapturedSignature& signature) {
+  const CaptureContext& context = signature.context;
+  std::vector<std::uint8_t> png;
+  if (signature.picture.has_value()) png = pngOfRowImage(*signature.picture);
+  std::string amountLine = cp949ToUtf8(std::span(
+      reinterpret_cast<const std::uint8_t*>(context.amountLine.data()), context.amountLine.size()));
+  EvidenceFacts facts;
+  facts.libraryVersion = ORVEKA_VERSION_STRING;
+  facts.document = context.document.has_value() ? &*context.document : nullptr;
+  facts.amountLine = amountLine;
+  facts.padSerial = context.padSerial;
+  facts.signData = context.signData;
+  facts.signTrailer = context.signTrailer;
+  facts.captureStartMs = context.startMs;
+  facts.captureEndMs = context.endMs;
+  facts.strokes = signature.strokes;
+  facts.png = png;
+  std::string record = evidenceRecord(facts);
+  secureWipe(png.data(), png.size());
+  secureWipe(amountLine);
+  return record;
 }
 
 std::optional<std::vector<std::uint8_t>> encoded(const CapturedSignature& signature, int format) {
@@ -61,6 +88,12 @@ std::optional<std::vector<std::uint8_t>> encoded(const CapturedSignature& signat
       secureWipe(text);
       return bytes;
     }
+    case ORVEKA_SIGNATURE_EVIDENCE: {
+      std::string text = evidenceOf(signature);
+      std::vector<std::uint8_t> bytes = bytesOf(text);
+      secureWipe(text);
+      return bytes;
+    }
     default:
       return std::nullopt;
   }
@@ -68,7 +101,8 @@ std::optional<std::vector<std::uint8_t>> encoded(const CapturedSignature& signat
 
 bool knownFormat(int format) {
   return format == ORVEKA_SIGNATURE_BMP || format == ORVEKA_SIGNATURE_PNG ||
-         format == ORVEKA_SIGNATURE_SVG || format == ORVEKA_SIGNATURE_POINTS_JSON;
+         format == ORVEKA_SIGNATURE_SVG || format == ORVEKA_SIGNATURE_POINTS_JSON ||
+         format == ORVEKA_SIGNATURE_EVIDENCE;
 }
 
 }  // namespace
@@ -77,10 +111,8 @@ void keepLastSignature(CapturedSignature& signature) {
   Store& kept = store();
   const std::lock_guard lock(kept.mutex);
   CapturedSignature& slot = kept.signatures[std::this_thread::get_id()];
-  slot.wipe();
-  slot.picture = signature.picture;
-  slot.strokes.swap(signature.strokes);
-  signature.wipe();
+  slot.takeFrom(signature);
+  slot.context.document = takeBoundDocument();
 }
 
 void clearLastSignature() {

@@ -7,7 +7,7 @@ namespace orveka {
 // The signature as data that orveka_last_signature hands out: the last one captured on each
 // calling thread, kept only in memory until that thread's next call of an export.
 //
-// Keeps `signature` for this thread (the source is wiped).
+// Keeps `signature` for this thread (the source is wiped), with the document bound to it.
 void keepLastSignature(CapturedSignature& signature);
 // Wipes and forgets this thread's signature.
 void clearLastSignature();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/secure_wipe.h"
+#include "base/utc_clock.h"
 
 namespace orveka {
 
@@ -11,6 +12,7 @@ void PenRecording::restart() {
   // All the room at once: a growing list would leave copies of points in freed memory.
   points_.reserve(kMaxPoints);
   began_ = std::chrono::steady_clock::now();
+  startUtcMs_ = utcNowMs();
 }
 
 void PenRecording::add(std::uint8_t x, std::uint8_t y) {

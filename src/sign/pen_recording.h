@@ -31,6 +31,8 @@ class PenRecording {
   void penUp() { strokeOpen_ = false; }
 
   std::size_t size() const { return points_.size(); }
+  // When the times of the points begin, by the wall clock: UTC, ms since 1970.
+  std::int64_t startUtcMs() const { return startUtcMs_; }
   // Hands the points over; the recording is empty afterwards.
   SignStrokes take();
   // Zeroes the points and lets their memory go.
@@ -39,6 +41,7 @@ class PenRecording {
  private:
   SignStrokes points_;
   std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
+  std::int64_t startUtcMs_ = 0;
   bool strokeOpen_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/utc_clock.h"
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
 #include "reader/call_result.h"
@@ -122,6 +123,13 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
   capture_.emplace();
   capture_->picture = picture;
   capture_->strokes = window_.takeStrokes();
+  CaptureContext& context = capture_->context;
+  std::copy_n(amountLine, context.amountLine.size() - 1, context.amountLine.begin());
+  context.padSerial = padSerial_;
+  context.signData.assign(signData_.begin(), signData_.begin() + signDataLength_);
+  std::copy_n(signTrailer_.begin(), kSignTrailerSize, context.signTrailer.begin());
+  context.startMs = window_.strokesStartUtcMs();
+  context.endMs = utcNowMs();
   if (picture.has_value()) secureWipe(picture->data(), picture->size());
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
@@ -159,19 +167,20 @@ SignExchange::Fetch SignExchange::fetchSignData(SignDataCipher& cipher, char* se
   signTrailer_.fill(0);
   // A mode that asks for nothing returns no sign data, not the last exchange's.
   signDataLength_ = 0;
+  padSerial_.fill(0);
   fetchStatus_ = LinkStatus::Ok;
   const char mode = settings_.mode;
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
     const bool built = buildSignData(window_.picture(), cipher, &signDataLength_, signData_.data());
-    std::copy_n(settings_.serial.begin(), kPadSerialSize, serialOut);
+    std::copy_n(settings_.serial.begin(), kPadSerialSize, padSerial_.begin());
+    std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
     return built ? Fetch::Got : Fetch::Failed;
   }
-  std::array<std::uint8_t, kPadSerialSize> padSerial{};
-  const LinkStatus status = requestSignData(link_, padSerial.data(), &signDataLength_,
+  const LinkStatus status = requestSignData(link_, padSerial_.data(), &signDataLength_,
                                             signData_.data(), signTrailer_.data());
   fetchStatus_ = status;
-  std::copy_n(padSerial.begin(), kPadSerialSize, serialOut);
+  std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
   if (status != LinkStatus::Ok) {
     signDataLength_ = 0;
     return Fetch::Failed;
@@ -219,10 +228,7 @@ std::optional<CapturedSignature> SignExchange::takeCapture() {
   std::optional<CapturedSignature> taken;
   if (capture_.has_value()) {
     taken.emplace();
-    taken->picture = capture_->picture;
-    taken->strokes.swap(capture_->strokes);
-    // The picture was copied: the one left here is wiped.
-    capture_->wipe();
+    taken->takeFrom(*capture_);
     capture_.reset();
   }
   return taken;

@@ -39,8 +39,9 @@ class SignExchange {
   // exchange finds it false.
   bool takePictureWritten() { return std::exchange(pictureWritten_, false); }
 
-  // The signature of the last run, handed over once (and then gone from here): its picture and
-  // the pen strokes after its last retry. nullopt when that run failed or was cancelled.
+  // The signature of the last run, handed over once (and then gone from here): its picture,
+  // the pen strokes after its last retry and the exchange around them. nullopt when that run failed
+  // or was cancelled.
   std::optional<CapturedSignature> takeCapture();
 
   SignWindow& window() { return window_; }
@@ -79,7 +80,8 @@ class SignExchange {
   std::array<std::uint8_t, kSignDataSize> signData_{};
   std::uint16_t signDataLength_ = 0;
   std::array<std::uint8_t, kSignTrailerSize + 1> signTrailer_{};
-  LinkStatus fetchStatus_ = LinkStatus::Ok;  // how the last sign data request ended
+  std::array<std::uint8_t, kPadSerialSize> padSerial_{};  // the last sign data's
+  LinkStatus fetchStatus_ = LinkStatus::Ok;               // how the last sign data request ended
   bool pictureWritten_ = false;
   std::optional<CapturedSignature> capture_;
 };

@@ -57,6 +57,8 @@ class SignWindow : public BackgroundDialog {
   const std::optional<SignRowImage>& picture() const { return picture_; }
   // Hands over the pen strokes of the last showing; none stay here.
   SignStrokes takeStrokes() { return recording_.take(); }
+  // When the last showing's strokes begin (their times count from here): UTC, ms since 1970.
+  std::int64_t strokesStartUtcMs() const { return recording_.startUtcMs(); }
   // Wipes the last showing's picture and strokes.
   void forget();
 

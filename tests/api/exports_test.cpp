@@ -93,7 +93,8 @@ TEST(Exports, LibraryExportsExactlyTheHeadersFunctionsEachUnderItsReleasesNode) 
   const std::set<std::string> added03 = {"orveka_set_event_handler", "orveka_set_wait_limit",
                                          "orveka_last_signature", "orveka_list_ports",
                                          "orveka_result_name"};
-  const std::set<std::string> added04 = {"orveka_last_reason", "orveka_reason_name"};
+  const std::set<std::string> added04 = {"orveka_last_reason", "orveka_reason_name",
+                                         "orveka_bind_document"};
   EXPECT_EQ(declared.size(), 33u + added03.size() + added04.size());
   std::set<std::string> versioned;
   for (const std::string& name : declared) {
@@ -377,6 +378,11 @@ TEST(Exports, ANullTextOrAreaIsRefusedBeforeAnythingIsOpenedOrSent) {
   covered.insert("orveka_list_ports");
   // orveka_set_event_handler takes NULL on purpose: it removes the handler.
   covered.insert("orveka_set_event_handler");
+  // orveka_bind_document refuses either NULL with ORVEKA_REQUEST_FAILED and touches no port.
+  const unsigned char digest[32] = {};
+  EXPECT_EQ(orveka_bind_document(nullptr, digest, 32), ORVEKA_REQUEST_FAILED);
+  EXPECT_EQ(orveka_bind_document("sha256", nullptr, 32), ORVEKA_REQUEST_FAILED);
+  covered.insert("orveka_bind_document");
   EXPECT_EQ(covered, headerExportsTakingPointers());
   EXPECT_TRUE(pty.readUntilQuiet(200).empty());
   // Nothing was written either: no mode stored, the model as it was.

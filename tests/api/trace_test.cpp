@@ -22,6 +22,7 @@
 #include "OrvekaSignPad.h"
 #include "sim/pad_simulator.h"
 #include "support/pty_pair.h"
+#include "support/secret_forms.h"
 #include "support/sign_keys.h"
 #include "ui/headless_backend.h"
 
@@ -160,31 +161,6 @@ TEST(SupportTrace, EveryExportIsTracedWithoutTheSecretsItCarried) {
   for (const std::string& secret : secrets) {
     EXPECT_EQ(trace.find(secret), std::string::npos) << secret;
   }
-}
-
-// Every form in which a key value could show: its hex text in either case, bare or spaced as a
-// dump, the 8 bytes it stands for, and each half of all of these.
-std::vector<std::string> keyForms(const std::string& hex) {
-  std::string lower;
-  std::string spaced;
-  std::string spacedLower;
-  std::string raw;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    const std::string pair = hex.substr(i, 2);
-    raw.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
-    if (i != 0) spaced += ' ';
-    spaced += pair;
-  }
-  for (const char c : hex) lower.push_back(static_cast<char>(std::tolower(c)));
-  for (const char c : spaced) spacedLower.push_back(static_cast<char>(std::tolower(c)));
-  std::vector<std::string> forms;
-  for (const std::string& form : {hex, lower, spaced, spacedLower, raw}) {
-    const std::size_t half = (form.size() + 1) / 2;
-    forms.push_back(form);
-    forms.push_back(form.substr(0, form.size() / 2));
-    forms.push_back(form.substr(half));
-  }
-  return forms;
 }
 
 // Texts that hold the field separator and the other bytes with a meaning on the line.

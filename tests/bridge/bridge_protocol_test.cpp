@@ -73,6 +73,11 @@ TEST_F(Handler, RefusesWhatIsNotAGoodRequestAndNothingReachesThePad) {
       {R"({"jsonrpc":"2.0","id":true,"method":"keypad"})", kInvalidRequest},
       {R"({"jsonrpc":"2.0","id":1,"method":"format_disk"})", kMethodNotFound},
       {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":[1]})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"sign","params":{"amount":"1","documentDigest":"ab"}})",
+       kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"sign","params":{"amount":"1","documentDigest":
+          "zz23456789012345678901234567890123456789012345678901234567890123"}})",
+       kInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":"x"})", kInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"prot":3}})", kInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"port":0}})", kInvalidParams},
@@ -151,6 +156,10 @@ TEST_F(Handler, HandsTheLibraryEachMethodsCheckedInputs) {
   EXPECT_EQ(sign.port, 7);  // the bridge's default
   EXPECT_EQ(sign.speed, 38400);
   EXPECT_EQ(sign.texts.at("amount"), "12000");
+  const std::string digest(128, 'c');
+  EXPECT_EQ(take(R"({"amount":"1","documentDigest":")" + digest + "\"}", "sign")
+                .texts.at("documentDigest"),
+            digest);
   const PadRequest rf = take(R"({"amount":"0","port":3,"speed":9600})", "rf");
   EXPECT_EQ(rf.port, 3);
   EXPECT_EQ(rf.speed, 9600);

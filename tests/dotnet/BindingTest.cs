@@ -122,6 +122,16 @@ static class BindingTest
         Check(asPoints != null &&
                   System.Text.Encoding.UTF8.GetString(asPoints).StartsWith("{\"width\":128"),
               "LastSignature(POINTS_JSON) holds the points");
+        // A refused binding leaves none behind for this thread's next signature.
+        Check(OrvekaSignPad.orveka_bind_document("sha256", new byte[32], 32) ==
+                  OrvekaSignPad.ORVEKA_OK &&
+                  OrvekaSignPad.orveka_bind_document("sha256", new byte[31], 31) ==
+                      OrvekaSignPad.ORVEKA_REQUEST_FAILED,
+              "orveka_bind_document takes a whole digest and refuses a short one");
+        byte[] asEvidence = OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_EVIDENCE);
+        Check(asEvidence != null && System.Text.Encoding.UTF8.GetString(asEvidence)
+                                        .StartsWith("{\"record\":\"orveka-signature-evidence\""),
+              "LastSignature(EVIDENCE) is the evidence record");
         OrvekaSignPad.set_signpad(OrvekaSignPad.ModelRecord("PDX-5020"));
         Check(OrvekaSignPad.LastSignature(OrvekaSignPad.ORVEKA_SIGNATURE_PNG) == null &&
                   OrvekaSignPad.orveka_last_signature(OrvekaSignPad.ORVEKA_SIGNATURE_SVG, null,

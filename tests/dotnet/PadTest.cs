@@ -54,6 +54,10 @@ static class PadTest
             Tuple.Create<string, Action>("a sign amount of 11 bytes",
                 () => pad.Sign("12345678901")),
             Tuple.Create<string, Action>("a null sign amount", () => pad.Sign(null)),
+            Tuple.Create<string, Action>("a sha256 digest of 31 bytes",
+                () => pad.Sign("5000", null, "sha256", new byte[31])),
+            Tuple.Create<string, Action>("a digest algorithm \"md5\"",
+                () => pad.Sign("5000", null, "md5", new byte[16])),
             Tuple.Create<string, Action>("a card amount \"12a\"", () => pad.ReadCard("12a")),
             Tuple.Create<string, Action>("an empty card amount", () => pad.ReadCard("")),
             Tuple.Create<string, Action>("a card amount of 11 digits",
@@ -160,6 +164,18 @@ static class PadTest
                   Convert.ToBase64String(File.ReadAllBytes(bmp)) ==
                       Convert.ToBase64String(kept.Bmp),
               "SignAsync writes the BMP file named, the same bytes as Bmp, and the PNG");
+
+        // The document's digest, bound on the worker thread that signs.
+        byte[] digest = new byte[64];
+        for (int i = 0; i < digest.Length; ++i) digest[i] = (byte)(i * 7);
+        string digestHex = BitConverter.ToString(digest).Replace("-", "").ToLowerInvariant();
+        Signature bound = pad.SignAsync("5000", null, "sha512", digest).Result;
+        Check(bound.EvidenceJson != null &&
+                  bound.EvidenceJson.Contains("\"document\":{\"algorithm\":\"sha512\",\"digest\":\"" +
+                      digestHex + "\"}"),
+              "SignAsync with a digest: the evidence record states the document");
+        Check(pad.Sign("5000").EvidenceJson.Contains("\"document\":null"),
+              "the next Sign without one states none");
     }
 
     static void CheckFailures(int idlePort)

@@ -95,8 +95,8 @@ class LoadedDll : public ::testing::Test {
 };
 
 TEST_F(LoadedDll, ExportsExactlyTheDefNamesUndecorated) {
-  // The 33 of 0.2, the 5 that 0.3 added and the 2 of 0.4.
-  EXPECT_EQ(kDefNames.size(), 40u);
+  // The 33 of 0.2, the 5 that 0.3 added and the 3 of 0.4.
+  EXPECT_EQ(kDefNames.size(), 41u);
   EXPECT_EQ(exportedNames(module_), kDefNames);
   for (const std::string& name : kDefNames) {
     EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;

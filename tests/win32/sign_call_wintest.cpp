@@ -207,6 +207,12 @@ TEST_F(SignCallThroughDll, TheSignatureComesAsDataUntilTheNextCall) {
     return bytes;
   };
   EXPECT_EQ(last(ORVEKA_SIGNATURE_PNG, nullptr, 0), ORVEKA_NO_SIGNATURE);
+  const auto bind = reinterpret_cast<decltype(&orveka_bind_document)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module_, "orveka_bind_document")));
+  ASSERT_NE(bind, nullptr);
+  std::array<unsigned char, 32> digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<unsigned char>(i * 9);
+  ASSERT_EQ(bind("sha256", digest.data(), 32), ORVEKA_OK);
   std::array<char, 16> serial{};
   std::array<unsigned char, 1536> signData{};
   std::array<unsigned char, 32> trailer{};
@@ -250,11 +256,28 @@ TEST_F(SignCallThroughDll, TheSignatureComesAsDataUntilTheNextCall) {
     }
   }
 
+  // The evidence record: the document bound, the amount line through Windows' code page 949.
+  const std::vector<std::uint8_t> evidenceBytes = format(ORVEKA_SIGNATURE_EVIDENCE);
+  const std::string evidence(evidenceBytes.begin(), evidenceBytes.end());
+  std::string digestHex;
+  for (const unsigned char b : digest) {
+    digestHex += "0123456789abcdef"[b >> 4];
+    digestHex += "0123456789abcdef"[b & 15];
+  }
+  EXPECT_NE(
+      evidence.find("\"document\":{\"algorithm\":\"sha256\",\"digest\":\"" + digestHex + "\"}"),
+      std::string::npos)
+      << evidence;
+  EXPECT_NE(evidence.find("\"amountLine\":\"\xea\xb8\x88\xec\x95\xa1      5000\xec\x9b\x90\""),
+            std::string::npos)
+      << evidence;
+
   const auto setModel = reinterpret_cast<decltype(&set_signpad)>(
       reinterpret_cast<void (*)()>(GetProcAddress(module_, "set_signpad")));
   ASSERT_EQ(setModel("PDX-IMG"), ORVEKA_OK);
-  for (int which : {ORVEKA_SIGNATURE_BMP, ORVEKA_SIGNATURE_PNG, ORVEKA_SIGNATURE_SVG,
-                    ORVEKA_SIGNATURE_POINTS_JSON}) {
+  for (int which :
+       std::initializer_list<int>{ORVEKA_SIGNATURE_BMP, ORVEKA_SIGNATURE_PNG, ORVEKA_SIGNATURE_SVG,
+                                  ORVEKA_SIGNATURE_POINTS_JSON, ORVEKA_SIGNATURE_EVIDENCE}) {
     EXPECT_EQ(last(which, nullptr, 0), ORVEKA_NO_SIGNATURE);
   }
 }

@@ -102,6 +102,15 @@ std::string amountOf(const Params& p) {
   return amount;
 }
 
+// The document a signature is bound to: its SHA-256 (64) or SHA-512 (128) in hex digits.
+std::string documentDigestOf(const std::string& digest) {
+  const bool hex = digest.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!hex || (digest.size() != 64 && digest.size() != 128)) {
+    throw ParamError{"\"documentDigest\" is a SHA-256 or SHA-512 digest in hex digits"};
+  }
+  return digest;
+}
+
 std::string twoCharacters(const Params& p, const char* name) {
   std::string value = p.text(name, false).value_or("00");
   if (value.size() != 2) throw ParamError{std::string("\"") + name + "\" takes 2 characters"};
@@ -111,7 +120,7 @@ std::string twoCharacters(const Params& p, const char* name) {
 // The methods that call the library, with the parameters each takes besides port and speed.
 const std::map<std::string, std::set<std::string>>& padMethods() {
   static const std::map<std::string, std::set<std::string>> methods = {
-      {"sign", {"amount"}},
+      {"sign", {"amount", "documentDigest"}},
       {"keypad", {}},
       {"pin", {"text"}},
       {"keypadPin", {}},
@@ -244,6 +253,11 @@ RpcStep RpcHandler::step(const json& request) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
       }
       if (name == "sign" || name == "rf") call.texts["amount"] = amountOf(p);
+      if (name == "sign") {
+        if (const auto digest = p.text("documentDigest", false)) {
+          call.texts["documentDigest"] = documentDigestOf(*digest);
+        }
+      }
       if (name == "pin") call.texts["text"] = *p.text("text", true);
       if (name == "qr") {
         const std::optional<std::string> picture = base64Decode(*p.text("picture", true));

@@ -109,6 +109,23 @@ void addSignature(Outputs& out, int result, const char* serial, const std::uint8
     json points = json::parse(picture.points, nullptr, false);
     if (!points.is_discarded()) out.set("points", std::move(points));
   }
+  if (!picture.evidence.empty()) {
+    json evidence = json::parse(picture.evidence, nullptr, false);
+    if (!evidence.is_discarded()) out.set("evidence", std::move(evidence));
+  }
+}
+
+// The document digest a page sent with sign (checked there: 64 or 128 hex digits), bound to the
+// call about to run on this thread.
+bool bindDocumentDigest(const bridge::PadRequest& request) {
+  const auto found = request.texts.find("documentDigest");
+  if (found == request.texts.end()) return true;
+  std::vector<std::uint8_t> digest;
+  for (std::size_t i = 0; i + 1 < found->second.size(); i += 2) {
+    digest.push_back(static_cast<std::uint8_t>(std::stoi(found->second.substr(i, 2), nullptr, 16)));
+  }
+  return orveka_bind_document(digest.size() == 32 ? "sha256" : "sha512", digest.data(),
+                              static_cast<int>(digest.size())) == ORVEKA_OK;
 }
 
 }  // namespace
@@ -162,6 +179,11 @@ bridge::CallOutcome LibraryPadCalls::run(const bridge::PadRequest& request,
     std::array<std::uint8_t, 32> trailer{};
     const std::string bmpFile = scratchFile(scratch_, "sign.bmp");
     outcome.function = "sign_call";
+    if (!bindDocumentDigest(request)) {
+      outcome.result = bridge::kInvalidParams;
+      outcome.errorLine = "the library binds no document (older than 0.4?)";
+      return outcome;
+    }
     outcome.result = sign_call(request.port, request.speed, textOf(request, "amount").c_str(),
                                serial, data.data(), trailer.data(), bmpFile.c_str());
     if (outcome.result >= 0) {

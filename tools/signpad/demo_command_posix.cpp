@@ -109,6 +109,10 @@ int runDemo(const DemoState& s) {
   unsigned char trailer[32] = {};
   CallOptions call;
   call.port = static_cast<int>(kDemoPort);
+  if (std::string error; !bindDocument(s.files, &error)) {
+    std::fprintf(stderr, "signpad demo: %s\n", error.c_str());
+    return kExitFailed;
+  }
   const int result = runCall("the signature", call, [&] {
     return sign_call(static_cast<int>(kDemoPort), 38400, amount.c_str(), serial, data, trailer,
                      out.c_str());

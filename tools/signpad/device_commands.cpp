@@ -9,6 +9,7 @@
 #include "OrvekaSignPad.h"
 #include "call_options.h"
 #include "call_report.h"
+#include "exit_status.h"
 #include "signature_files.h"
 #include "signature_picture.h"
 #include "subcommands.h"
@@ -62,6 +63,11 @@ int runSign(CallState& s) {
   char serial[17] = {};
   std::array<unsigned char, 1536> data{};
   std::array<unsigned char, 32> trailer{};
+  if (std::string error; !bindDocument(s.files, &error)) {
+    CallReport report = CallReport::ofCommand("sign", "");
+    report.fail(kExitFailed, error);
+    return finish(report, s.call.json);
+  }
   const int result = runCall("the signature", s.call, [&] {
     auto* call = s.call.suffixA ? sign_callA : sign_call;
     return call(s.call.port, s.call.speed, s.amount.c_str(), serial, data.data(), trailer.data(),
@@ -81,6 +87,11 @@ int runSign(CallState& s) {
 int runTest(CallState& s) {
   std::array<char, 11> record{};
   s.model.copy(record.data(), 10);
+  if (std::string error; !bindDocument(s.files, &error)) {
+    CallReport report = CallReport::ofCommand("test", "");
+    report.fail(kExitFailed, error);
+    return finish(report, s.call.json);
+  }
   const int result =
       runCall("the test signature", s.call, [&] { return SignTest(s.call.port, record.data()); });
   CallReport report("test", "SignTest", result);

@@ -51,6 +51,8 @@ int run(int argc, char** argv) {
   addCallCommands(app, commands);
   addEbCommand(app, commands);
   addDecodeCommand(app, commands);
+  addEvidenceCommand(app, commands);
+  addPdfCommand(app, commands);
   addSimCommand(app, commands);
   addServeCommand(app, commands);
   addHelpCommand(app, commands);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
+#include "document_digest.h"
 #include "exit_status.h"
 
 namespace orveka::signpad {
@@ -37,6 +38,27 @@ void addSignatureFileOptions(CLI::App* command, SignatureFiles* files) {
       ->add_option("--points", files->points,
                    "also write the pen points as JSON (strokes of x, y and time in ms)")
       ->type_name("FILE");
+  command
+      ->add_option("--evidence", files->evidence,
+                   "also write the evidence record (docs/evidence.md) as JSON")
+      ->type_name("FILE");
+  command
+      ->add_option("--document", files->document,
+                   "the document signed for: its SHA-256 goes into the evidence record")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE");
+}
+
+bool bindDocument(const SignatureFiles& files, std::string* error) {
+  if (files.document.empty()) return true;
+  const auto digest = evidence::sha256OfFile(files.document, error);
+  if (!digest) return false;
+  if (orveka_bind_document("sha256", digest->data(), static_cast<int>(digest->size())) !=
+      ORVEKA_OK) {
+    *error = "the library binds no document (older than 0.4?)";
+    return false;
+  }
+  return true;
 }
 
 void writeSignatureFiles(CallReport& report, const SignatureFiles& files) {
@@ -46,7 +68,8 @@ void writeSignatureFiles(CallReport& report, const SignatureFiles& files) {
     const std::string& path;
   } wanted[] = {{"png", ORVEKA_SIGNATURE_PNG, files.png},
                 {"svg", ORVEKA_SIGNATURE_SVG, files.svg},
-                {"points", ORVEKA_SIGNATURE_POINTS_JSON, files.points}};
+                {"points", ORVEKA_SIGNATURE_POINTS_JSON, files.points},
+                {"evidence", ORVEKA_SIGNATURE_EVIDENCE, files.evidence}};
   for (const auto& file : wanted) {
     if (file.path.empty()) continue;
     const std::string why = writeFormat(file.format, file.path);

@@ -23,5 +23,10 @@ void addDemoCommand(CLI::App& app, CommandSet& commands);
 void addSimCommand(CLI::App& app, CommandSet& commands);
 // serve: the browser bridge.
 void addServeCommand(CLI::App& app, CommandSet& commands);
+// evidence seal | open | show | verify: a signature's evidence record.
+void addEvidenceCommand(CLI::App& app, CommandSet& commands);
+void addEvidenceVerifyCommand(CLI::App& evidence, CommandSet& commands);
+// pdf sign: the signature into the PDF it was given for.
+void addPdfCommand(CLI::App& app, CommandSet& commands);
 
 }  // namespace orveka::signpad

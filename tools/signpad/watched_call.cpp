@@ -74,6 +74,7 @@ SignatureData lastSignature(const std::string& bmpFile) {
   data.png = signatureIn(ORVEKA_SIGNATURE_PNG);
   data.svg = signatureIn(ORVEKA_SIGNATURE_SVG);
   data.points = signatureIn(ORVEKA_SIGNATURE_POINTS_JSON);
+  data.evidence = signatureIn(ORVEKA_SIGNATURE_EVIDENCE);
   if (data.bmp.empty()) {
     std::ifstream in(bmpFile, std::ios::binary);
     if (in) data.bmp.assign(std::istreambuf_iterator<char>(in), {});

@@ -25,7 +25,8 @@ struct SignatureData {
   std::string bmp;
   std::string png;
   std::string svg;
-  std::string points;  // JSON
+  std::string points;    // JSON
+  std::string evidence;  // JSON, the evidence record
 };
 SignatureData lastSignature(const std::string& bmpFile);
 

@@ -97,6 +97,24 @@ export interface Signature extends CallResult {
     height: number;
     strokes: { points: { x: number; y: number; time: number }[] }[];
   };
+  /** The evidence record (docs/evidence.md): the document bound with sign's documentDigest, the
+   *  pad's answer, every point with its time and the PNG; from library 0.4. */
+  evidence?: {
+    record: "orveka-signature-evidence";
+    version: number;
+    library: string;
+    document: { algorithm: "sha256" | "sha512"; digest: string } | null;
+    amountLine: string;
+    padSerial: string;
+    signData: string;
+    signTrailer: string;
+    captureStart: string;
+    captureEnd: string;
+    width: number;
+    height: number;
+    strokes: { points: { x: number; y: number; time: number }[] }[];
+    png: string | null;
+  };
 }
 
 export declare class OrvekaPad {
@@ -119,7 +137,7 @@ export declare class OrvekaPad {
   cancel(): Promise<boolean>;
   setWaitLimit(milliseconds: number): Promise<number>;
 
-  sign(options: CallOptions & { amount: string }): Promise<Signature>;
+  sign(options: CallOptions & { amount: string; documentDigest?: string }): Promise<Signature>;
   keypad(options?: CallOptions): Promise<CallResult & { number: string }>;
   pin(options: CallOptions & { text: string }): Promise<CallResult & { pinField: string }>;
   keypadPin(options?: CallOptions): Promise<CallResult & { password: string }>;

@@ -205,8 +205,9 @@ export class OrvekaPad {
     return (await this.call("setWaitLimit", { milliseconds })).previous;
   }
 
-  /** { amount, port?, onEvent? } -> { result, serial, signData, trailer, bmp, png?, svg?, points? } */
-  sign(options) { return this._padCall("sign", options, ["amount"]); }
+  /** { amount, documentDigest?, port?, onEvent? }
+   *  -> { result, serial, signData, trailer, bmp, png?, svg?, points?, evidence? } */
+  sign(options) { return this._padCall("sign", options, ["amount", "documentDigest"]); }
   keypad(options = {}) { return this._padCall("keypad", options, []); }
   pin(options) { return this._padCall("pin", options, ["text"]); }
   keypadPin(options = {}) { return this._padCall("keypadPin", options, []); }

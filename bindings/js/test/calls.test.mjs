@@ -45,6 +45,19 @@ describe("calls against the simulated pad", () => {
     for (let i = 1; i < events.length; i++) assert.ok(events[i].ms >= events[i - 1].ms);
   });
 
+  test("a signature bound to the page's document: the evidence record states its digest", async () => {
+    const digest = "ab".repeat(32);
+    const signature = await pad.sign({ amount: "12000", documentDigest: digest });
+    assert.equal(signature.evidence.record, "orveka-signature-evidence");
+    assert.deepEqual(signature.evidence.document, { algorithm: "sha256", digest });
+    assert.equal(signature.evidence.png, signature.png);
+    assert.deepEqual(signature.evidence.strokes, signature.points.strokes);
+    // The next signature, with none, states none.
+    assert.equal((await pad.sign({ amount: "1" })).evidence.document, null);
+    await assert.rejects(pad.sign({ amount: "1", documentDigest: "ab".repeat(31) }),
+      (e) => e instanceof BadRequest && /documentDigest/.test(e.line));
+  });
+
   test("the entries, card reads, picture and e-money exports", async () => {
     assert.equal((await pad.keypad()).number, "1234");
     assert.equal((await pad.pin({ text: "PIN please" })).pinField.length, 32);

@@ -16,9 +16,9 @@ set them for the whole program. Ctrl-C during a call cancels it and raises Keybo
 """
 from ._arguments import Amount, FilePath, Text
 from ._calls import (DEFAULT_SPEED, ENCODING, EXPORTS, MODELS, SIGNATURE_FORMATS, SPEEDS,
-                     BeforeTransApp, Point, RfCard, Signature, Strokes, cancel, cash_ic,
-                     eb_amt_bf_check, eb_before_trans_app, eb_charg_contact, eb_issuer_charg,
-                     eb_issuer_info_body, eb_issuer_limit, eb_term_instal, eb_trans_app,
+                     BeforeTransApp, Point, RfCard, Signature, Strokes, bind_document, cancel,
+                     cash_ic, eb_amt_bf_check, eb_before_trans_app, eb_charg_contact,
+                     eb_issuer_charg, eb_issuer_info_body, eb_issuer_limit, eb_term_instal, eb_trans_app,
                      eb_trans_can, eb_trans_can2, keypad_call, keypad_call_a, keypadpin_call,
                      keypadpin_call_a, last_error, last_reason, last_signature, list_ports,
                      pin_call, pin_call_a, reason_name,
@@ -45,7 +45,7 @@ __all__ = [
     "Interrupted", "Cancelled", "DeviceCheckFailed", "NoAnswer", "NotConfigured",
     "OrvekaError", "PortFailed", "RequestFailed", "Busy", "CancelledByCaller",
     "CancelledByOperator", "CustomerAbsent", "LineLost", "NoPad", "NoWindow", "PortInUse",
-    "PortNotFound", "PortPermission", "cancel", "cash_ic", "eb_amt_bf_check",
+    "PortNotFound", "PortPermission", "bind_document", "cancel", "cash_ic", "eb_amt_bf_check",
     "eb_before_trans_app", "eb_charg_contact", "eb_issuer_charg", "eb_issuer_info_body",
     "eb_issuer_limit", "eb_term_instal", "eb_trans_app", "eb_trans_can", "eb_trans_can2",
     "keypad_call", "keypad_call_a", "keypadpin_call", "keypadpin_call_a", "last_error",

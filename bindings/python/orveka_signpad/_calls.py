@@ -47,17 +47,20 @@ class Signature(_SignatureFields):
     """sign_call's outcome: the encrypted sign data, the pad's serial, the 32-byte trailer (it
     unpacks as these three); and the signature as data (libraries from 0.3, else None): .bmp
     (the BMP file's bytes), .png (bytes), .svg (str, one path per stroke) and .points (a list
-    of strokes, each a list of Point)."""
+    of strokes, each a list of Point); from 0.4 .evidence (str, the evidence record's JSON
+    text, docs/evidence.md)."""
     bmp: Optional[bytes]
     png: Optional[bytes]
     svg: Optional[str]
     points: Optional[Strokes]
+    evidence: Optional[str]
 
     def __new__(cls, sign_data: bytes, serial: str, trailer: bytes, bmp: Optional[bytes] = None,
                 png: Optional[bytes] = None, svg: Optional[str] = None,
-                points: Optional[Strokes] = None) -> "Signature":
+                points: Optional[Strokes] = None, evidence: Optional[str] = None) -> "Signature":
         self = super().__new__(cls, sign_data, serial, trailer)
         self.bmp, self.png, self.svg, self.points = bmp, png, svg, points
+        self.evidence = evidence
         return self
 
 
@@ -162,7 +165,7 @@ def _signature_data(name: str, data: Optional[bytes]) -> Any:
     if data is None or name in ("bmp", "png"):
         return data
     text = data.decode("utf-8")
-    if name == "svg":
+    if name in ("svg", "evidence"):
         return text
     return [[Point(p["x"], p["y"], p["time"]) for p in stroke["points"]]
             for stroke in json.loads(text)["strokes"]]
@@ -175,13 +178,16 @@ def last_signature(format: Literal["svg"]) -> Optional[str]: ...
 @overload
 def last_signature(format: Literal["points"]) -> Optional[Strokes]: ...
 @overload
+def last_signature(format: Literal["evidence"]) -> Optional[str]: ...
+@overload
 def last_signature(format: str) -> Any: ...
 
 
 def last_signature(format: str = "png") -> Any:  # pylint: disable=redefined-builtin
     """The last signature captured on this thread, until the thread's next call: "bmp" or
-    "png" bytes, "svg" str, or "points" (a list of strokes, each a list of Point). None when
-    there is none (or the library is older than 0.3)."""
+    "png" bytes, "svg" str, "points" (a list of strokes, each a list of Point) or "evidence"
+    (the evidence record's JSON text, docs/evidence.md). None when there is none (or the
+    library is older than 0.3; for "evidence", 0.4)."""
     if format not in SIGNATURE_FORMATS:
         raise ValueError(f"format must be one of {', '.join(SIGNATURE_FORMATS)}, not {format!r}")
     kept = _running.kept_signature()
@@ -190,8 +196,47 @@ def last_signature(format: str = "png") -> Any:  # pylint: disable=redefined-bui
     return _signature_data(format, _library.last_signature(_lib(), format))
 
 
-def _sign(function: str, port: int, speed: int, amount: bytes, bmp_file: bytes) -> Signature:
+_documents = threading.local()
+
+
+def bind_document(algorithm: str, digest: bytes) -> None:
+    """Binds a document to this thread's next signature call (sign_call, sign_call_a or
+    sign_test, orveka_bind_document): its evidence record states `digest`, the document's
+    "sha256" (32 bytes) or "sha512" (64 bytes) digest as the caller computed it. That call
+    ends the binding whatever its outcome; a new one replaces it. ValueError for a wrong
+    algorithm or size (and then none is bound); NotImplementedError for a library older
+    than 0.4."""
+    _documents.bound = None
+    if algorithm not in _library.DIGEST_SIZES:
+        raise ValueError(f"algorithm must be one of {', '.join(_library.DIGEST_SIZES)}, "
+                         f"not {algorithm!r}")
+    digest = bytes(digest)
+    if len(digest) != _library.DIGEST_SIZES[algorithm]:
+        raise ValueError(f"a {algorithm} digest has {_library.DIGEST_SIZES[algorithm]} bytes, "
+                         f"not {len(digest)}")
+    if not hasattr(_lib(), "orveka_bind_document"):
+        raise NotImplementedError("the library is older than 0.4: it binds no document")
+    _documents.bound = (algorithm, digest)
+
+
+def _bound_document() -> Optional[Tuple[str, bytes]]:
+    """This thread's binding, handed over once to the signature call it is for."""
+    bound: Optional[Tuple[str, bytes]] = getattr(_documents, "bound", None)
+    _documents.bound = None
+    return bound
+
+
+def _bind_here(document: Optional[Tuple[str, bytes]]) -> None:
+    """The binding, made in the library on the thread that runs the call (a worker thread when
+    the call was made on the main thread)."""
+    if document is not None and _library.bind_document(_lib(), *document) != 0:
+        raise ValueError(f"the library refused the {document[0]} digest")
+
+
+def _sign(function: str, port: int, speed: int, amount: bytes, bmp_file: bytes,
+          document: Optional[Tuple[str, bytes]]) -> Signature:
     serial, data, trailer = _out(16), _out(1536), _out(32)
+    _bind_here(document)
     length = _call(function, port, speed, _bytes_in(amount), serial, data, trailer,
                    _bytes_in(bmp_file))
     # Read at once, on the thread of the call: the library keeps it for that thread only.
@@ -199,13 +244,13 @@ def _sign(function: str, port: int, speed: int, amount: bytes, bmp_file: bytes) 
                for name in SIGNATURE_FORMATS}
     return Signature(data.raw[:length], serial.raw.decode(ENCODING, "replace").rstrip("\0"),
                      trailer.raw, formats["bmp"], formats["png"], formats["svg"],
-                     formats["points"])
+                     formats["points"], formats["evidence"])
 
 
 def _kept(signature: Signature) -> Signature:
     """The signature, kept for last_signature() on the thread that asked for it."""
     _running.keep_signature({"bmp": signature.bmp, "png": signature.png, "svg": signature.svg,
-                             "points": signature.points})
+                             "points": signature.points, "evidence": signature.evidence})
     return signature
 
 
@@ -214,29 +259,35 @@ def sign_call(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFAUL
               wait_limit: Optional[float] = None) -> Signature:
     """Captures a signature and writes it as a 128x64 BMP file. `amount` is an int or a text of
     at most 10 bytes, shown on the pad. Returns a Signature."""
+    document = _bound_document()  # this call's, whatever becomes of it
     p, s = _where(port, speed)
     a, f = _arguments.sign_amount(amount), _arguments.file_path("bmp_file", bmp_file)
     return _kept(_run("sign_call", on_event, timeout, wait_limit,
-                      lambda: _sign("sign_call", p, s, a, f)))
+                      lambda: _sign("sign_call", p, s, a, f, document)))
 
 
 def sign_call_a(port: int, amount: Amount, bmp_file: FilePath, speed: int = DEFAULT_SPEED, *,
                 on_event: Optional[EventHandler] = None, timeout: Optional[float] = None,
                 wait_limit: Optional[float] = None) -> Signature:
     """sign_callA: as sign_call."""
+    document = _bound_document()  # this call's, whatever becomes of it
     p, s = _where(port, speed)
     a, f = _arguments.sign_amount(amount), _arguments.file_path("bmp_file", bmp_file)
     return _kept(_run("sign_callA", on_event, timeout, wait_limit,
-                      lambda: _sign("sign_callA", p, s, a, f)))
+                      lambda: _sign("sign_callA", p, s, a, f, document)))
 
 
 def sign_test(port: int, model: Text, *, on_event: Optional[EventHandler] = None,
               timeout: Optional[float] = None, wait_limit: Optional[float] = None) -> int:
     """SignTest: stores the model (one of MODELS), captures a test signature into outfile.bmp
     (in the current folder) and stores the pad's serial. Returns the sign data length."""
+    document = _bound_document()  # this call's, whatever becomes of it
     p, record = _arguments.port(port), _arguments.model(model)
-    return _run("SignTest", on_event, timeout, wait_limit,
-                lambda: _call("SignTest", p, _bytes_in(record, 10)))
+
+    def body() -> int:
+        _bind_here(document)
+        return _call("SignTest", p, _bytes_in(record, 10))
+    return _run("SignTest", on_event, timeout, wait_limit, body)
 
 
 # ---- Settings ----------------------------------------------------------------------------------
@@ -665,4 +716,5 @@ EXPORTS: Dict[str, Callable[..., object]] = {
     "orveka_set_event_handler": set_event_handler, "orveka_set_wait_limit": set_wait_limit,
     "orveka_list_ports": list_ports, "orveka_result_name": result_name,
     "orveka_last_reason": last_reason, "orveka_reason_name": reason_name,
+    "orveka_bind_document": bind_document,
 }

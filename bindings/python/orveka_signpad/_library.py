@@ -162,7 +162,7 @@ def last_reason(library: ctypes.CDLL) -> Optional[str]:
 
 
 # The formats of orveka_last_signature, by the names the package gives them.
-SIGNATURE_FORMATS: Dict[str, int] = {"bmp": 1, "png": 2, "svg": 3, "points": 4}
+SIGNATURE_FORMATS: Dict[str, int] = {"bmp": 1, "png": 2, "svg": 3, "points": 4, "evidence": 5}
 
 
 def last_signature(library: ctypes.CDLL, name: str) -> Optional[bytes]:
@@ -181,6 +181,22 @@ def last_signature(library: ctypes.CDLL, name: str) -> Optional[bytes]:
     if function(code, buffer, size) != size:
         return None
     return buffer.raw
+
+
+# The digest sizes orveka_bind_document takes, by algorithm.
+DIGEST_SIZES: Dict[str, int] = {"sha256": 32, "sha512": 64}
+
+
+def bind_document(library: ctypes.CDLL, algorithm: str, digest: bytes) -> Optional[int]:
+    """orveka_bind_document (0.4 and up) on this thread: its result, or None when the library
+    has no such export."""
+    if not hasattr(library, "orveka_bind_document"):
+        return None
+    function = library.orveka_bind_document
+    function.restype = c_int
+    function.argtypes = [c_char_p, c_char_p, c_int]
+    result: int = function(algorithm.encode("ascii"), digest, len(digest))
+    return result
 
 
 def list_ports(library: ctypes.CDLL) -> Optional[str]:

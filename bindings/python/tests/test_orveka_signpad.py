@@ -1,5 +1,8 @@
 """orveka_signpad against the real library and the simulated pad."""
+import base64
+import hashlib
 import io
+import json
 import re
 import threading
 import time
@@ -157,6 +160,25 @@ def test_the_signature_comes_as_bmp_png_svg_and_points(simulated_pad, tmp_path):
     # The thread's next call clears it.
     pad.set_signpad("PDX-5020")
     assert pad.last_signature("png") is None and pad.last_signature("points") is None
+
+
+def test_a_bound_document_is_in_the_next_signatures_evidence_only(simulated_pad, tmp_path):
+    simulated_pad()
+    digest = hashlib.sha256(b"the contract as the customer saw it").digest()
+    for algorithm, wrong in (("sha256", digest[:31]), ("sha512", digest), ("md5", digest[:16])):
+        with pytest.raises(ValueError):
+            pad.bind_document(algorithm, wrong)
+    pad.bind_document("sha256", digest)
+    signature = pad.sign_call(PORT, "5000", str(tmp_path / "sign.bmp"))
+    record = json.loads(signature.evidence)
+    assert record["document"] == {"algorithm": "sha256", "digest": digest.hex()}
+    assert record["png"] == base64.b64encode(signature.png).decode("ascii")
+    assert [[(p["x"], p["y"], p["time"]) for p in s["points"]] for s in record["strokes"]] == \
+        [[tuple(p) for p in stroke] for stroke in signature.points]
+    assert pad.last_signature("evidence") == signature.evidence
+    # That call ended the binding.
+    again = pad.sign_call(PORT, "5000", str(tmp_path / "sign.bmp"))
+    assert json.loads(again.evidence)["document"] is None
 
 
 def test_keypad_entries_come_back_as_text(simulated_pad):

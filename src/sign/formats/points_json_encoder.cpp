@@ -2,11 +2,8 @@
 
 namespace orveka {
 
-std::string pointsJsonOfStrokes(const SignStrokes& strokes) {
-  std::string out = "{\"width\":128,\"height\":64,\"strokes\":[";
-  // Room for the longest text up front: growing would leave copies of points in freed memory.
-  // A point takes at most 36 bytes ({"x":255,"y":255,"time":4294967295},), a stroke's frame 14.
-  out.reserve(out.size() + strokes.size() * (36 + 14) + 8);
+void appendStrokeList(std::span<const PenSample> strokes, std::string& out) {
+  out += '[';
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     const PenSample& point = strokes[i];
     if (point.startsStroke || i == 0) {
@@ -24,7 +21,14 @@ std::string pointsJsonOfStrokes(const SignStrokes& strokes) {
     out += '}';
   }
   if (!strokes.empty()) out += "]}";
-  out += "]}";
+  out += ']';
+}
+
+std::string pointsJsonOfStrokes(const SignStrokes& strokes) {
+  std::string out = "{\"width\":128,\"height\":64,\"strokes\":";
+  out.reserve(out.size() + strokes.size() * kStrokeListPointRoom + 8);
+  appendStrokeList(strokes, out);
+  out += '}';
   return out;
 }
 
