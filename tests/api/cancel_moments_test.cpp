@@ -282,8 +282,10 @@ TEST_P(CancelSweep, EveryMillisecondOfTheFirst300EndsTheCallOrLeavesItsNormalEnd
                                   share * static_cast<double>(returnMs.size() - 1))];
   };
   std::printf(
-      "%-14s cancelled %3zu, refused %3d; cancel -> return ms: median %.1f, p95 %.1f, max %.1f\n",
-      kind.name, returnMs.size(), refused, at(0.5), at(0.95), at(1.0));
+      "%-14s %3d-%3d ms: cancelled %3zu, refused %3d; cancel -> return ms: median %.1f, "
+      "p95 %.1f, max %.1f\n",
+      kind.name, first, first + kMomentsAPart - 1, returnMs.size(), refused, at(0.5), at(0.95),
+      at(1.0));
 }
 
 std::string kindName(const ::testing::TestParamInfo<std::size_t>& info) {
