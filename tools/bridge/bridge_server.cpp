@@ -15,7 +15,7 @@
 #include <set>
 
 #include "bridge_metrics.h"
-#include "call_worker.h"
+#include "call_desk.h"
 #include "http_routes.h"
 #include "request_rate.h"
 
@@ -65,7 +65,8 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
       : options(std::move(o)),
         pad(p),
         policy(options.origins, options.token, options.port),
-        cancelTimer(io),
+        desk(std::make_shared<CallDesk>(io, pad, metrics,
+                                        [this](const std::string& line) { log(line); })),
         signals(io) {}
 
   void log(const std::string& line) const {
@@ -75,16 +76,12 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   json status() const {
     json s = options.settingsStatus ? options.settingsStatus() : json::object();
     s["version"] = pad.version();
-    s["busy"] = busy;
+    s["busy"] = desk->busy();
     s["port"] = options.defaultPadPort;
     s["listenPort"] = boundPort;
-    if (busy) s["function"] = busyMethod;
+    if (desk->busy()) s["function"] = desk->method();
     return s;
   }
-
-  void startCall(const std::shared_ptr<WsSession>& session, RpcStep step);
-  void sessionGone(const WsSession* session);
-  void cancelOrphan();
 
   asio::io_context io{1};
   BridgeOptions options;
@@ -99,19 +96,13 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   // operation then ends, and with it the last reference to its connection.
   std::map<const void*, std::function<void()>> closers;
   unsigned long long nextConnection = 1;
-  // The call under way: only the network thread reads and writes these.
-  bool busy = false;
-  std::string busyMethod;
-  std::string callOrigin;
-  const WsSession* owner = nullptr;
-  bool orphaned = false;
-  asio::steady_timer cancelTimer;
+  // The pad's calls: only the network thread uses it.
+  std::shared_ptr<CallDesk> desk;
   asio::signal_set signals;
-  CallWorker worker;
 };
 
 // One WebSocket connection at /v1.
-class WsSession : public std::enable_shared_from_this<WsSession> {
+class WsSession : public std::enable_shared_from_this<WsSession>, public CallPeer {
  public:
   WsSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state, std::string origin)
       : ws_(std::move(socket)),
@@ -125,18 +116,16 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
     // A page cancels its own origin's calls; a local program (it has the token) any call.
-    context.mayCancel = [s, this] {
-      return !s->busy || origin_.empty() || s->callOrigin == origin_;
-    };
+    context.mayCancel = [s, this] { return s->desk->mayCancel(origin_); };
     handler_.emplace(state_->pad, std::move(context));
   }
 
-  ~WsSession() { state_->closers.erase(this); }
+  ~WsSession() override { state_->closers.erase(this); }
   WsSession(const WsSession&) = delete;
   WsSession& operator=(const WsSession&) = delete;
 
-  const std::string& origin() const { return origin_; }
-  unsigned long long id() const { return id_; }
+  const std::string& origin() const override { return origin_; }
+  unsigned long long connection() const override { return id_; }
 
   void start(HttpRequest request, std::optional<websocket::close_reason> refuse) {
     refuse_ = std::move(refuse);
@@ -156,7 +145,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         request_, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
   }
 
-  void send(std::string text) {
+  void send(std::string text) override {
     if (!open_) return;
     outbox_.push_back(std::move(text));
     if (outbox_.size() == 1) writeNext();
@@ -220,16 +209,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }
     RpcStep step = handler_->take(text);
     if (step.reply) send(*step.reply);
-    if (!step.call) return;
-    if (state_->busy) {
-      state_->metrics.refused("busy");
-      if (!step.notification) {
-        send(RpcHandler::errorReply(step.id, kBusy,
-                                    "busy: another call is running (" + state_->busyMethod + ")"));
-      }
-      return;
-    }
-    state_->startCall(shared_from_this(), std::move(step));
+    if (step.call || step.query) state_->desk->take(shared_from_this(), std::move(step));
   }
 
   void writeNext() {
@@ -252,7 +232,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     state_->sessions.erase(this);
     state_->metrics.connectionClosed();
     state_->log("connection " + std::to_string(id_) + " closed");
-    state_->sessionGone(this);
+    state_->desk->peerGone(this);
   }
 
   websocket::stream<beast::tcp_stream> ws_;
@@ -267,65 +247,6 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   HttpRequest request_;  // the upgrade, kept until the handshake is answered
   std::optional<RpcHandler> handler_;
 };
-
-void BridgeServer::State::startCall(const std::shared_ptr<WsSession>& session, RpcStep step) {
-  busy = true;
-  busyMethod = step.call->method;
-  callOrigin = session->origin();
-  owner = session.get();
-  orphaned = false;
-  const std::weak_ptr<WsSession> weak = session;
-  const unsigned long long connection = session->id();
-  auto self = shared_from_this();
-  worker.post([self, weak, connection, step = std::move(step)] {
-    const auto began = std::chrono::steady_clock::now();
-    // Events are sent from the library's threads: each is handed to the network thread, in
-    // order, and written to the connection that made the call.
-    const EventSink onEvent = [self, weak](const json& event) {
-      asio::post(self->io, [weak, text = RpcHandler::eventNotice(event)]() mutable {
-        if (auto s = weak.lock()) s->send(std::move(text));
-      });
-    };
-    CallOutcome outcome = self->pad.run(*step.call, onEvent);
-    const auto ended = std::chrono::steady_clock::now();
-    asio::post(
-        self->io, [self, weak, connection, step, outcome = std::move(outcome), began, ended] {
-          self->busy = false;
-          self->owner = nullptr;
-          self->orphaned = false;
-          self->cancelTimer.cancel();
-          const double seconds = std::chrono::duration<double>(ended - began).count();
-          self->metrics.callEnded(outcome.function, outcome.result, seconds, ended);
-          std::string line = "connection " + std::to_string(connection) + ": " + outcome.function +
-                             " -> " + std::to_string(outcome.result) + " in " +
-                             std::to_string(static_cast<long long>(seconds * 1000)) + " ms";
-          if (!outcome.maskedOutputs.empty()) line += " (" + outcome.maskedOutputs + ")";
-          if (!outcome.errorLine.empty()) line += ": " + outcome.errorLine;
-          self->log(line);
-          if (auto s = weak.lock(); s && !step.notification) {
-            s->send(RpcHandler::callReply(step.id, outcome));
-          }
-        });
-  });
-}
-
-void BridgeServer::State::sessionGone(const WsSession* session) {
-  if (!busy || owner != session) return;
-  log("the connection of the call under way closed: cancelling it");
-  orphaned = true;
-  cancelOrphan();
-}
-
-// Cancelled again every 20 ms until the call ends: a call between two waits cannot be
-// cancelled at that moment, and the next wait should not wait for a customer who left.
-void BridgeServer::State::cancelOrphan() {
-  if (!busy || !orphaned) return;
-  pad.cancel();
-  cancelTimer.expires_after(std::chrono::milliseconds(20));
-  cancelTimer.async_wait([self = shared_from_this()](beast::error_code error) {
-    if (!error) self->cancelOrphan();
-  });
-}
 
 namespace {
 
@@ -473,8 +394,7 @@ BridgeServer::BridgeServer(BridgeOptions options, PadCalls& pad)
     : state_(std::make_shared<State>(std::move(options), pad)) {}
 
 BridgeServer::~BridgeServer() {
-  State* s = state_.get();
-  s->worker.stop([s] { s->pad.cancel(); }, 3);
+  state_->desk->stop(3);
 }
 
 bool BridgeServer::listen(std::string* error) {
@@ -536,7 +456,7 @@ void BridgeServer::run() {
   }
   const auto closers = s.closers;
   for (const auto& [session, close] : closers) close();
-  s.cancelTimer.cancel();
+  s.desk->closeTimers();
   s.signals.cancel();
   s.io.restart();
   s.io.run_for(std::chrono::seconds(2));
