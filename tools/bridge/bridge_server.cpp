@@ -67,11 +67,31 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
         policy(options.origins, options.token, options.port),
         desk(std::make_shared<CallDesk>(io, pad, metrics,
                                         [this](const std::string& line) { log(line); })),
-        signals(io) {}
+        signals(io),
+        hangups(io) {}
 
   void log(const std::string& line) const {
     if (options.log) options.log(line);
   }
+
+  // Settings read again: new connections and requests see them; a call under way is kept.
+  void reread() {
+    if (!options.reread) return;
+    std::vector<std::string> origins;
+    int padPort = options.defaultPadPort;
+    std::string error;
+    if (!options.reread(&origins, &padPort, &error)) {
+      log("settings not read again: " + error + "; the ones in use stay");
+      return;
+    }
+    if (origins == options.origins && padPort == options.defaultPadPort) return;
+    options.origins = std::move(origins);
+    options.defaultPadPort = padPort;
+    policy = AccessPolicy(options.origins, options.token, boundPort);
+    log("settings read again: " + std::to_string(options.origins.size()) +
+        " origin(s) allowed, calls on COM" + std::to_string(padPort));
+  }
+  void awaitHangup();
 
   json status() const {
     json s = options.settingsStatus ? options.settingsStatus() : json::object();
@@ -99,7 +119,18 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   // The pad's calls: only the network thread uses it.
   std::shared_ptr<CallDesk> desk;
   asio::signal_set signals;
+  asio::signal_set hangups;  // SIGHUP: the settings read again
 };
+
+void BridgeServer::State::awaitHangup() {
+#if defined(SIGHUP)
+  hangups.async_wait([self = shared_from_this()](beast::error_code error, int) {
+    if (error) return;
+    self->reread();
+    self->awaitHangup();
+  });
+#endif
+}
 
 // One WebSocket connection at /v1.
 class WsSession : public std::enable_shared_from_this<WsSession>, public CallPeer {
@@ -112,6 +143,7 @@ class WsSession : public std::enable_shared_from_this<WsSession>, public CallPee
         id_(state_->nextConnection++) {
     RpcContext context;
     context.defaultPort = state_->options.defaultPadPort;
+    context.padPort = [s = state_.get()] { return s->options.defaultPadPort; };
     context.ebExport = state_->options.ebExport;
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
@@ -447,6 +479,10 @@ void BridgeServer::run() {
   s.signals.async_wait([this](beast::error_code error, int) {
     if (!error) stop();
   });
+#if defined(SIGHUP)
+  s.hangups.add(SIGHUP);
+  s.awaitHangup();
+#endif
   s.io.run();
   // Stopped: every socket closed, and the operations that then end run out, so that nothing
   // holds the connections or this state any longer.
@@ -458,8 +494,13 @@ void BridgeServer::run() {
   for (const auto& [session, close] : closers) close();
   s.desk->closeTimers();
   s.signals.cancel();
+  s.hangups.cancel();
   s.io.restart();
   s.io.run_for(std::chrono::seconds(2));
+}
+
+void BridgeServer::reload() {
+  asio::post(state_->io, [state = state_] { state->reread(); });
 }
 
 void BridgeServer::stop() {

@@ -297,7 +297,8 @@ RpcStep RpcHandler::step(const json& request) {
       call.callId = p.callId(false).value_or("");
       call.notAfter = p.number("notAfter", 1, kUnixMsMax).value_or(0);
       call.resumeMs = p.integer("resumeMs", 0, kResumeMax).value_or(call.resumeMs);
-      call.port = p.integer("port", 1, 255).value_or(context_.defaultPort);
+      call.port = p.integer("port", 1, 255)
+                      .value_or(context_.padPort ? context_.padPort() : context_.defaultPort);
       call.speed = p.integer("speed", 1, 1'000'000).value_or(38400);
       if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};

@@ -43,6 +43,8 @@ struct EbExportShape {
 // What the handler needs from its surroundings besides the library.
 struct RpcContext {
   int defaultPort = 1;
+  // The pad's port as the settings now say (they may be read again); defaultPort when not given.
+  std::function<int()> padPort;
   std::function<nlohmann::json()> status;  // the bridge's status object
   std::function<std::optional<EbExportShape>(const std::string&)> ebExport;
   // Whether this connection may cancel the call under way (none of another origin's).

@@ -1,11 +1,13 @@
 // signpad serve: the loopback bridge that lets a web page (and any local program) call the pad.
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "autostart.h"
@@ -14,6 +16,7 @@
 #include "bridge_settings.h"
 #include "eb_exports.h"
 #include "exit_status.h"
+#include "pad_port_text.h"
 #include "settings/setting_names.h"
 #include "subcommands.h"
 #include "tool_version.h"
@@ -32,6 +35,9 @@ const char kServeHelp[] =
     "A page may call it when its origin is in Bridge-Origins (signpad config set Bridge-Origins\n"
     "\"https://pos.example.com\", or --origin); a program without an Origin sends the bridge\n"
     "token as 'Authorization: Bearer TOKEN' (--show-token prints it). Keys never pass the bridge.\n"
+    "Calls that name no port go to Bridge-PadPort (signpad config set bridge-pad-port 3).\n"
+    "SIGHUP (systemctl --user reload) reads Bridge-Origins and Bridge-PadPort again, a call\n"
+    "under way kept; on Windows a change of them is seen within a few seconds.\n"
     "\n"
     "Starting with the session:\n"
     "  Linux:   systemctl --user enable --now orveka-signpad-bridge.service\n"
@@ -42,7 +48,7 @@ struct ServeArguments {
   int port = -1;  // -1: the setting Bridge-Port, else 47810; 0: any free port
   std::vector<std::string> listen;
   std::vector<std::string> origins;
-  int padPort = 1;
+  int padPort = 0;  // 0: the setting Bridge-PadPort, else 1
   bool showToken = false;
   bool quiet = false;
   bool installAutostart = false;
@@ -64,6 +70,63 @@ void logLine(const std::string& line) {
   std::fprintf(stderr, "%s signpad serve: %s\n", stamp, line.c_str());
   std::fflush(stderr);
 }
+
+// The origins allowed (the setting and --origin) and the pad's port (--pad-port, else the
+// setting Bridge-PadPort, else 1), as the settings now say.
+bool readBridgeSettings(const ServeArguments& args, std::vector<std::string>* origins, int* padPort,
+                        std::string* error) {
+  std::string text = readTextSetting(kBridgeOrigins).value_or("");
+  for (const std::string& origin : args.origins) text += " " + origin;
+  const std::optional<std::vector<std::string>> allowed = bridge::parseOrigins(text, error);
+  if (!allowed) return false;
+  int port = args.padPort;
+  if (port == 0) {
+    const std::optional<std::string> stored = readTextSetting(kBridgePadPort);
+    const std::optional<int> parsed = stored ? bridge::parsePadPort(*stored) : 1;
+    if (!parsed) {
+      *error = std::string(kBridgePadPort) + " is \"" + *stored + "\", not 1 to 255 or COMn";
+      return false;
+    }
+    port = *parsed;
+  }
+  *origins = *allowed;
+  *padPort = port;
+  return true;
+}
+
+// Windows has no SIGHUP: the settings (registry values) are looked at again every few seconds,
+// until serving ends.
+class SettingsWatch {
+ public:
+  explicit SettingsWatch(bridge::BridgeServer& server) {
+#if defined(_WIN32)
+    thread_ = std::thread([this, &server] {
+      std::unique_lock lock(mutex_);
+      while (!wake_.wait_for(lock, std::chrono::seconds(3), [this] { return ended_; })) {
+        server.reload();
+      }
+    });
+#else
+    (void)server;
+#endif
+  }
+  ~SettingsWatch() {
+    {
+      const std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  SettingsWatch(const SettingsWatch&) = delete;
+  SettingsWatch& operator=(const SettingsWatch&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool ended_ = false;
+  std::thread thread_;
+};
 
 int runServe(const ServeArguments& args) {
   if (args.installAutostart || args.removeAutostart) {
@@ -101,16 +164,14 @@ int runServe(const ServeArguments& args) {
     options.port = static_cast<unsigned short>(port);
   }
   if (!args.listen.empty()) options.addresses = args.listen;
-  std::string origins = readTextSetting(kBridgeOrigins).value_or("");
-  for (const std::string& origin : args.origins) origins += " " + origin;
-  const std::optional<std::vector<std::string>> allowed = bridge::parseOrigins(origins, &error);
-  if (!allowed) {
+  if (!readBridgeSettings(args, &options.origins, &options.defaultPadPort, &error)) {
     std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
     return kExitUsage;
   }
-  options.origins = *allowed;
+  options.reread = [args](std::vector<std::string>* origins, int* padPort, std::string* why) {
+    return readBridgeSettings(args, origins, padPort, why);
+  };
   options.token = *token;
-  options.defaultPadPort = args.padPort;
   options.settingsStatus = [] {
     const std::optional<std::string> model = readTextSetting(setting::kModel);
     nlohmann::json status = {{"modelConfigured", model.has_value()}};
@@ -151,6 +212,7 @@ int runServe(const ServeArguments& args) {
               std::to_string(server.port()) + ", demo page at http://127.0.0.1:" +
               std::to_string(server.port()) + "/demo/, " + std::to_string(options.origins.size()) +
               " origin(s) allowed, calls on COM" + std::to_string(options.defaultPadPort));
+      const SettingsWatch watch(server);
       server.run();
     }
   }
@@ -181,7 +243,9 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
                    "also allow pages of this origin, scheme://host[:port] (with Bridge-Origins)")
       ->type_name("ORIGIN");
   command
-      ->add_option("--pad-port", args->padPort, "the COM port of calls that name none (default 1)")
+      ->add_option("--pad-port", args->padPort,
+                   "the COM port of calls that name none (default: the setting Bridge-PadPort, "
+                   "else 1)")
       ->type_name("N")
       ->check(CLI::Range(1, 255));
   command->add_flag("--show-token", args->showToken,

@@ -39,8 +39,10 @@ function firstLine(child, what) {
 export class Bridge {
   // sim: extra arguments of signpad sim; serve: extra arguments of signpad serve.
   // trace: keep the simulator's frame log (bridge.frames(), the frames the PC sent).
-  static async start({ sim = [], serve = [], trace = false } = {}) {
+  // padPortSetting: the pad's port as the setting Bridge-PadPort instead of --pad-port.
+  static async start({ sim = [], serve = [], trace = false, padPortSetting } = {}) {
     const bridge = new Bridge();
+    bridge.padPortFromSetting = padPortSetting !== undefined;
     bridge.folder = mkdtempSync(join(tmpdir(), "orveka-bridge-test-"));
     bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless" };
     const signpad = (args, input) =>
@@ -50,6 +52,8 @@ export class Bridge {
     signpad(["config", "set", "master-key"], "FEDCBA9876543210\n");
     signpad(["config", "set", "pin-key"], "00112233445566AA\n");
     bridge.token = signpad(["serve", "--show-token"]).toString().trim();
+    bridge.signpad = signpad;
+    if (padPortSetting !== undefined) signpad(["config", "set", "bridge-pad-port", padPortSetting]);
     bridge.sim = spawn(SIGNPAD, ["sim", "--write-setting", "COM3", ...(trace ? [] : ["--quiet"]), ...sim], {
       env: bridge.env,
       stdio: ["ignore", "pipe", "inherit"],
@@ -64,7 +68,9 @@ export class Bridge {
   async startServe(args) {
     this.serveArgs = args;
     this.log = "";
-    this.serve = spawn(SIGNPAD, ["serve", "--pad-port", "3", ...args], {
+    // The pad's port from the command line unless the test sets Bridge-PadPort.
+    const padPort = this.padPortFromSetting ? [] : ["--pad-port", "3"];
+    this.serve = spawn(SIGNPAD, ["serve", ...padPort, ...args], {
       env: this.env,
       stdio: ["ignore", "pipe", "pipe"],
     });
