@@ -46,6 +46,9 @@ step "the demo page of signpad serve in headless chromium, against the simulated
 timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/signpad \
   out/bridge-demo.png
 
+step "the JavaScript client's connection errors in headless chromium, each from its real cause"
+timeout 120 /usr/bin/python3 tests/web/client_errors_browser.py out/plain/tools/signpad
+
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \
   "$root/(src|tools)/" >out/clang-tidy.log 2>&1 || { grep -E 'error:' out/clang-tidy.log; exit 1; }

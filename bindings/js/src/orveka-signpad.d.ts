@@ -30,8 +30,9 @@ export declare class Expired extends OrvekaError {}
 export declare class CallIdMismatch extends OrvekaError {}
 export declare class UnknownCall extends OrvekaError {}
 
-/** "granted", "denied", "prompt" or "unsupported". */
-export declare function localNetworkPermission(): Promise<"granted" | "denied" | "prompt" | "unsupported">;
+export type LocalNetworkPermission = "granted" | "denied" | "prompt" | "unsupported";
+/** The browser's local network access permission for this page. */
+export declare function localNetworkPermission(): Promise<LocalNetworkPermission>;
 
 export declare function errorOf(error: { code: number; message: string }): OrvekaError;
 
@@ -95,7 +96,7 @@ export interface ProbeResult {
   up: boolean;
   allowed: boolean;
   version?: string;
-  permission: "granted" | "denied" | "prompt" | "unsupported";
+  permission: LocalNetworkPermission;
   error?: string;
 }
 

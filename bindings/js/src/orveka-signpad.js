@@ -91,6 +91,13 @@ function randomCallId() {
 // used more than one); "unsupported" where there is none.
 const PERMISSION_NAMES = ["loopback-network", "local-network-access", "local-network"];
 
+// A page on the loopback itself reaches the bridge without the permission (though the browser
+// may still call its state "prompt").
+function pageOnLoopback() {
+  const host = globalThis.location?.hostname;
+  return host === "127.0.0.1" || host === "localhost" || host === "[::1]" || host === "::1";
+}
+
 /** "granted", "denied", "prompt" or "unsupported" (no such permission in this browser). */
 export async function localNetworkPermission() {
   const permissions = globalThis.navigator?.permissions;
@@ -158,7 +165,7 @@ export class OrvekaPad {
       else answer.error = (await response.text()).trim();
     } catch (error) {
       answer.error =
-        permission === "denied" || permission === "prompt"
+        permission === "denied" || (permission === "prompt" && !pageOnLoopback())
           ? "the browser blocks the loopback for this page (local network access: " + permission + ")"
           : String(error?.message ?? error);
     }
@@ -264,7 +271,7 @@ export class OrvekaPad {
     // Never opened: a browser tells no more than 1006; its permission state says whether it
     // blocked the loopback itself.
     const permission = await localNetworkPermission();
-    if (permission === "denied" || permission === "prompt") {
+    if (permission === "denied" || (permission === "prompt" && !pageOnLoopback())) {
       return new LocalNetworkBlocked(
         "the browser blocks this page from the loopback (local network access: " + permission +
           "); allow it in the site's settings", close.code);
