@@ -17,6 +17,7 @@
 #include "eb_exports.h"
 #include "exit_status.h"
 #include "pad_port_text.h"
+#include "serve_bridge.h"
 #include "settings/setting_names.h"
 #include "subcommands.h"
 #include "tool_version.h"
@@ -43,17 +44,6 @@ const char kServeHelp[] =
     "  Linux:   systemctl --user enable --now orveka-signpad-bridge.service\n"
     "  Windows: signpad.exe serve --install-autostart (a per-user Run entry;\n"
     "           --remove-autostart takes it away)\n";
-
-struct ServeArguments {
-  int port = -1;  // -1: the setting Bridge-Port, else 47810; 0: any free port
-  std::vector<std::string> listen;
-  std::vector<std::string> origins;
-  int padPort = 0;  // 0: the setting Bridge-PadPort, else 1
-  bool showToken = false;
-  bool quiet = false;
-  bool installAutostart = false;
-  bool removeAutostart = false;
-};
 
 void logLine(const std::string& line) {
   static std::mutex mutex;
@@ -128,14 +118,10 @@ class SettingsWatch {
   std::thread thread_;
 };
 
-int runServe(const ServeArguments& args) {
-  if (args.installAutostart || args.removeAutostart) {
-    std::string message;
-    const bool done =
-        args.installAutostart ? installAutostart(&message) : removeAutostart(&message);
-    std::fprintf(done ? stdout : stderr, "%s\n", message.c_str());
-    return done ? kExitOk : kExitFailed;
-  }
+}  // namespace
+
+int serveBridge(const ServeArguments& args,
+                const std::function<void(unsigned short port)>& listening) {
   std::string error;
   const std::optional<std::string> token = bridgeToken(&error);
   if (!token) {
@@ -205,9 +191,7 @@ int runServe(const ServeArguments& args) {
       std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
       status = kExitFailed;
     } else {
-      // The first line on stdout is the address, for scripts and tests that start the bridge.
-      std::printf("http://127.0.0.1:%u/\n", static_cast<unsigned>(server.port()));
-      std::fflush(stdout);
+      listening(server.port());
       logLine(std::string("signpad ") + toolVersion() + ": listening on port " +
               std::to_string(server.port()) + ", demo page at http://127.0.0.1:" +
               std::to_string(server.port()) + "/demo/, " + std::to_string(options.origins.size()) +
@@ -219,6 +203,23 @@ int runServe(const ServeArguments& args) {
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return status;
+}
+
+namespace {
+
+int runServe(const ServeArguments& args) {
+  if (args.installAutostart || args.removeAutostart) {
+    std::string message;
+    const bool done =
+        args.installAutostart ? installAutostart(&message) : removeAutostart(&message);
+    std::fprintf(done ? stdout : stderr, "%s\n", message.c_str());
+    return done ? kExitOk : kExitFailed;
+  }
+  return serveBridge(args, [](unsigned short port) {
+    // The first line on stdout is the address, for scripts and tests that start the bridge.
+    std::printf("http://127.0.0.1:%u/\n", static_cast<unsigned>(port));
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace
