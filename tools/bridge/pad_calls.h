@@ -23,9 +23,14 @@ struct PadRequest {
   // What makes two requests the same call: the method and every input the pad would see (not
   // the connection's wait limit, nor the deadline and grace, which a retry may renew).
   std::string fingerprint() const {
-    std::string text = method + '\n' + std::to_string(port) + '\n' + std::to_string(speed);
+    std::string text = method;
+    for (const std::string& number : {std::to_string(port), std::to_string(speed)}) {
+      text.append(1, '\n').append(number);
+    }
     for (const auto& [name, value] : texts) {
-      text += '\n' + name + '=' + std::to_string(value.size()) + ':' + value;
+      // Each value with its length: no two sets of inputs make the same text.
+      text.append(1, '\n').append(name).append(1, '=').append(std::to_string(value.size()));
+      text.append(1, ':').append(value);
     }
     return text;
   }

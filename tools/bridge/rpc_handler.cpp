@@ -85,7 +85,7 @@ class Params {
   }
 
   std::optional<std::string> callId(bool required) const {
-    const std::optional<std::string> id = text("callId", required);
+    std::optional<std::string> id = text("callId", required);
     if (id && !CallLedger::validId(*id)) {
       throw ParamError{"\"callId\" is 1 to 64 characters of A-Z, a-z, 0-9, _ and -"};
     }

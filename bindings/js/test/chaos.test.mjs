@@ -45,7 +45,10 @@ async function relay(port) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-test(CALLS + " calls with their connection dropped at a random moment", { timeout: 600000 }, async () => {
+const ROUNDS = Number(process.env.ORVEKA_REATTACH_ROUNDS ?? 15);
+
+// A signature or an entry takes the simulated customer a second or two.
+test(CALLS + " calls with their connection dropped at a random moment", { timeout: 60000 + CALLS * 5000 }, async () => {
   const bridge = await Bridge.start({ trace: true });
   const net_ = await relay(bridge.port);
   const pad = await OrvekaPad.connect({ url: net_.url, WebSocket, token: bridge.token });
@@ -103,9 +106,8 @@ test(CALLS + " calls with their connection dropped at a random moment", { timeou
   await bridge.stop();
 });
 
-test("re-attach latency: the new socket's open to the first buffered event", { timeout: 120000 }, async () => {
+test("re-attach latency: the new socket's open to the first buffered event", { timeout: 60000 + ROUNDS * 5000 }, async () => {
   const bridge = await Bridge.start();
-  const ROUNDS = Number(process.env.ORVEKA_REATTACH_ROUNDS ?? 15);
   const latencies = [];
   for (let round = 0; round < ROUNDS; round++) {
     const callId = "latency-" + round;
