@@ -188,6 +188,7 @@ export class OrvekaPad {
     this._closed = false;
     this._socket = null;
     this._opening = null;
+    this._connecting = null; // the socket being opened, for close()
     this._everOpened = false;
     this._state = undefined; // "connecting" until the first open, reported then
   }
@@ -212,9 +213,15 @@ export class OrvekaPad {
             headers: { Authorization: "Bearer " + this._token },
           })
         : new this._WebSocket(this.url, SUBPROTOCOL);
+      this._connecting = socket;
       let opened = false;
       let handshake = null; // the HTTP status of a refused handshake, where the socket says it
       socket.onopen = () => {
+        if (this._connecting === socket) this._connecting = null;
+        if (this._closed) {
+          socket.close(1000); // closed while it was opening
+          return;
+        }
         opened = true;
         this._socket = socket;
         resolve();
@@ -232,6 +239,7 @@ export class OrvekaPad {
         if (status) handshake = Number(status[1]);
       };
       socket.onclose = async (close) => {
+        if (this._connecting === socket) this._connecting = null;
         this._opening = null;
         if (this._socket === socket) this._socket = null;
         const error = await this._closeError(close, opened, handshake);
@@ -462,6 +470,8 @@ export class OrvekaPad {
     this._setState("closed");
     for (const call of [...this._calls.values()]) this._settle(call, new ConnectionLost("the pad's connection was closed", 0));
     if (this._socket) this._socket.close(1000);
+    // A socket still opening (a reconnect) is closed too, not left open when it opens.
+    if (this._connecting) this._connecting.close(1000);
   }
 }
 

@@ -172,6 +172,19 @@ describe("each error from its real cause", () => {
       assert.deepEqual(states, ["connecting", "open", "reconnecting", "open", "closed"]);
     });
 
+    test("close() while it reconnects leaves no connection open", async () => {
+      const connections = async () =>
+        Number(/^orveka_bridge_connections (\d+)$/m.exec(
+          await (await fetch(bridge.http + "/metrics", { headers: { Authorization: "Bearer " + bridge.token } })).text())[1]);
+      const pad = await OrvekaPad.connect({ url: bridge.url, WebSocket, token: bridge.token });
+      pad._socket.terminate(); // the network drops it: the client opens a new one at once
+      await new Promise((r) => setTimeout(r, 0));
+      pad.close();
+      await new Promise((r) => setTimeout(r, 500));
+      assert.equal(await connections(), 0);
+      assert.equal(pad.state, "closed");
+    });
+
     test("probe: up, its version, the permission; and down", async () => {
       const up = await OrvekaPad.probe({ url: bridge.url, token: bridge.token });
       assert.equal(up.up, true);
