@@ -269,6 +269,9 @@ export class OrvekaPad {
     if (close.code === CLOSE_TRY_AGAIN_LATER) {
       return new TooManyConnections(close.reason || "too many connections", close.code);
     }
+    if (handshake === 503) {
+      return new TooManyConnections("the bridge takes no more connections (HTTP 503)", handshake);
+    }
     if (handshake === 401 || handshake === 403) {
       return new NotAllowed("the bridge refused this client (HTTP " + handshake + "): check the token", handshake);
     }
