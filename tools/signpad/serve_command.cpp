@@ -1,13 +1,11 @@
 // signpad serve: the loopback bridge that lets a web page (and any local program) call the pad.
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "autostart.h"
@@ -19,6 +17,7 @@
 #include "pad_port_text.h"
 #include "serve_bridge.h"
 #include "settings/setting_names.h"
+#include "settings_watch.h"
 #include "subcommands.h"
 #include "tool_version.h"
 
@@ -83,40 +82,6 @@ bool readBridgeSettings(const ServeArguments& args, std::vector<std::string>* or
   *padPort = port;
   return true;
 }
-
-// Windows has no SIGHUP: the settings (registry values) are looked at again every few seconds,
-// until serving ends.
-class SettingsWatch {
- public:
-  explicit SettingsWatch(bridge::BridgeServer& server) {
-#if defined(_WIN32)
-    thread_ = std::thread([this, &server] {
-      std::unique_lock lock(mutex_);
-      while (!wake_.wait_for(lock, std::chrono::seconds(3), [this] { return ended_; })) {
-        server.reload();
-      }
-    });
-#else
-    (void)server;
-#endif
-  }
-  ~SettingsWatch() {
-    {
-      const std::lock_guard lock(mutex_);
-      ended_ = true;
-    }
-    wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  SettingsWatch(const SettingsWatch&) = delete;
-  SettingsWatch& operator=(const SettingsWatch&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool ended_ = false;
-  std::thread thread_;
-};
 
 }  // namespace
 
