@@ -52,6 +52,8 @@ timeout 300 /usr/bin/python3 tests/web/demo_page_browser.py out/plain/tools/sign
 step "fleet monitoring: the alert rules (promtool), and Prometheus scraping signpad serve"
 timeout 120 bash scripts/fleet-rules-test.sh
 timeout 120 /usr/bin/python3 tests/fleet/prometheus_bridge_test.py out/plain/tools/signpad
+step "the JavaScript client's connection errors in headless chromium, each from its real cause"
+timeout 120 /usr/bin/python3 tests/web/client_errors_browser.py out/plain/tools/signpad
 
 step "clang-tidy (the checks in .clang-tidy) on the library and the tools"
 run-clang-tidy -p out/plain -quiet -j "$jobs" -extra-arg=-Wno-unknown-warning-option \

@@ -67,6 +67,28 @@ function setState(state) {
   $("state").className = state;
 }
 
+// The running signature's callId, kept for this tab: a reload re-attaches to the call and draws
+// its strokes again (the bridge keeps the call for a few seconds without a connection).
+const KEPT_CALL = "orveka-demo-signature";
+
+// A signature's promise to its end: the result shown, or its error.
+async function showSignature(signing) {
+  $("sign-result").textContent = "waiting for the signature ...";
+  try {
+    const signature = await signing;
+    if (signature.png) $("png").src = "data:image/png;base64," + signature.png;
+    else if (signature.bmp) $("png").src = "data:image/bmp;base64," + signature.bmp;
+    if (signature.svg) $("svg").src = "data:image/svg+xml;base64," + btoa(signature.svg);
+    $("sign-result").textContent = "signed: " + signature.result + " bytes of sign data from pad " +
+      signature.serial;
+  } catch (error) {
+    $("sign-result").textContent = "";
+    showError(error);
+  } finally {
+    sessionStorage.removeItem(KEPT_CALL);
+  }
+}
+
 let pad = null;
 async function connect() {
   try {
@@ -76,7 +98,10 @@ async function connect() {
   } catch (error) {
     setState("closed");
     showError(error);
+    return;
   }
+  const kept = sessionStorage.getItem(KEPT_CALL);
+  if (kept) await showSignature(pad.attach(kept, { onEvent }));
 }
 
 $("sign-form").addEventListener("submit", async (submit) => {
@@ -84,18 +109,9 @@ $("sign-form").addEventListener("submit", async (submit) => {
   if (!pad) return;
   clearCanvas();
   last = null;
-  $("sign-result").textContent = "waiting for the signature ...";
-  try {
-    const signature = await pad.sign({ amount: $("amount").value, onEvent });
-    if (signature.png) $("png").src = "data:image/png;base64," + signature.png;
-    else if (signature.bmp) $("png").src = "data:image/bmp;base64," + signature.bmp;
-    if (signature.svg) $("svg").src = "data:image/svg+xml;base64," + btoa(signature.svg);
-    $("sign-result").textContent = "signed: " + signature.result + " bytes of sign data from pad " +
-      signature.serial;
-  } catch (error) {
-    $("sign-result").textContent = "";
-    showError(error);
-  }
+  const callId = crypto.randomUUID();
+  sessionStorage.setItem(KEPT_CALL, callId);
+  await showSignature(pad.sign({ amount: $("amount").value, onEvent, callId }));
 });
 
 $("cancel").addEventListener("click", async () => {

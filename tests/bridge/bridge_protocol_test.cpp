@@ -10,6 +10,7 @@
 #include "access_policy.h"
 #include "base64.h"
 #include "bridge_metrics.h"
+#include "call_ledger.h"
 #include "request_rate.h"
 #include "rpc_handler.h"
 
@@ -114,6 +115,23 @@ TEST_F(Handler, RefusesWhatIsNotAGoodRequestAndNothingReachesThePad) {
        kInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"setWaitLimit","params":{}})", kInvalidParams},
       {R"({"jsonrpc":"2.0","id":1,"method":"version","params":{"x":1}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"callId":""}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"callId":"a b"}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"callId":7}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"callId":"xé"}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"callId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}})",
+       kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"notAfter":"1"}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"notAfter":0}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"notAfter":1000}})", kExpired},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"resumeMs":30001}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"resumeMs":-1}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"attach","params":{}})", kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"attach","params":{"callId":"a","afterSeq":-1}})",
+       kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"callStatus","params":{"callId":"a","x":1}})",
+       kInvalidParams},
+      {R"({"jsonrpc":"2.0","id":1,"method":"cancel","params":{"callId":"a!"}})", kInvalidParams},
   };
   for (const auto& row : table) {
     SCOPED_TRACE(row.request);
@@ -184,6 +202,89 @@ TEST_F(Handler, HandsTheLibraryEachMethodsCheckedInputs) {
                                          .reply);
   EXPECT_EQ(previous["result"]["previous"], 0);
   EXPECT_EQ(take("{}", "keypad").waitLimit, 1500);
+}
+
+TEST_F(Handler, CallIdsDeadlinesAndQueriesAreTakenApart) {
+  RpcHandler handler(pad_, context_);
+  context_.unixMs = [] { return 1'000'000LL; };
+  RpcHandler timed(pad_, context_);
+  RpcStep step = timed.take(
+      R"({"jsonrpc":"2.0","id":1,"method":"sign","params":{"amount":"5","callId":"pay-1_A",
+          "notAfter":1000000,"resumeMs":30000}})");
+  ASSERT_TRUE(step.call);
+  EXPECT_EQ(step.call->callId, "pay-1_A");
+  EXPECT_EQ(step.call->notAfter, 1'000'000);
+  EXPECT_EQ(step.call->resumeMs, 30000);
+  // A deadline one millisecond gone is refused before the pad.
+  step = timed.take(R"({"jsonrpc":"2.0","id":1,"method":"keypad","params":{"notAfter":999999}})");
+  EXPECT_FALSE(step.call);
+  EXPECT_EQ(json::parse(*step.reply)["error"]["code"], kExpired);
+  EXPECT_EQ(handler.take(R"({"jsonrpc":"2.0","id":1,"method":"keypad"})").call->resumeMs, 5000);
+  step = handler.take(
+      R"({"jsonrpc":"2.0","id":2,"method":"attach","params":{"callId":"c","afterSeq":41}})");
+  ASSERT_TRUE(step.query);
+  EXPECT_EQ(step.query->kind, CallQuery::Kind::Attach);
+  EXPECT_EQ(step.query->afterSeq, 41u);
+  step = handler.take(R"({"jsonrpc":"2.0","id":2,"method":"cancel","params":{"callId":"c"}})");
+  ASSERT_TRUE(step.query);
+  EXPECT_EQ(step.query->kind, CallQuery::Kind::Cancel);
+  EXPECT_EQ(pad_.cancels, 0);
+  // Only what the pad sees makes two requests one call.
+  PadRequest a;
+  a.method = "sign";
+  a.texts["amount"] = "12";
+  PadRequest b = a;
+  b.notAfter = 5;
+  b.resumeMs = 1;
+  b.waitLimit = 9;
+  EXPECT_EQ(a.fingerprint(), b.fingerprint());
+  b.texts["amount"] = "1";
+  b.texts["x"] = "2";
+  EXPECT_NE(a.fingerprint(), b.fingerprint());
+}
+
+TEST_F(Handler, AKeptOutcomeIsRepliedAsTheSameBytes) {
+  const CallOutcome outcome{"sign_call", 296, "", json{{"serial", "S\u00e9"}}, ""};
+  const std::string member = RpcHandler::outcomeMember(outcome);
+  const json first = json::parse(RpcHandler::outcomeReply(1, member, false));
+  const json again = json::parse(RpcHandler::outcomeReply("r", member, true));
+  EXPECT_EQ(first["result"], again["result"]);
+  EXPECT_FALSE(first.contains("replayed"));
+  EXPECT_EQ(again["replayed"], true);
+  EXPECT_EQ(json::parse(RpcHandler::callReply(1, outcome)), first);
+  const json status = json::parse(RpcHandler::callStatusReply(3, "done", member));
+  EXPECT_EQ(status["result"]["state"], "done");
+  EXPECT_EQ(status["result"]["outcome"]["result"], first["result"]);
+}
+
+TEST(BridgeLedger, KeepsTheLast64OutcomesFor15Minutes) {
+  CallLedger ledger;
+  const auto t0 = CallLedger::Clock::time_point{} + std::chrono::hours(1);
+  const std::chrono::milliseconds eventsKept{30'000};
+  for (int i = 0; i < 70; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    ledger.open(id, "f", "");
+    ledger.event(id, 1, "e");
+    ledger.close(id, "\"result\":{}", t0 + std::chrono::seconds(i));
+  }
+  EXPECT_EQ(ledger.size(), 64u);
+  EXPECT_EQ(ledger.find("c5"), nullptr);  // the oldest went first
+  ASSERT_NE(ledger.find("c6"), nullptr);
+  ledger.prune(t0 + std::chrono::seconds(40), eventsKept);
+  EXPECT_TRUE(ledger.find("c6")->events.empty());
+  EXPECT_FALSE(ledger.find("c69")->events.empty());
+  ledger.prune(t0 + std::chrono::minutes(15) + std::chrono::seconds(10), eventsKept);
+  EXPECT_EQ(ledger.find("c10"), nullptr);
+  EXPECT_NE(ledger.find("c11"), nullptr);
+  ASSERT_TRUE(ledger.nextExpiry(eventsKept));
+  EXPECT_EQ(*ledger.nextExpiry(eventsKept),
+            t0 + std::chrono::seconds(11) + std::chrono::minutes(15));
+  // A running call is never pushed out, and one for every id.
+  ledger.open("running", "f", "");
+  for (int i = 0; i < 70; ++i) ledger.open("n" + std::to_string(i), "f", "");
+  EXPECT_NE(ledger.find("running"), nullptr);
+  EXPECT_FALSE(CallLedger::validId(std::string(65, 'a')));
+  EXPECT_TRUE(CallLedger::validId(std::string(64, 'a')));
 }
 
 TEST_F(Handler, ALibraryFailureIsAnErrorWithItsResultAndErrorLine) {

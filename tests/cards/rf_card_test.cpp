@@ -110,6 +110,10 @@ TEST_F(RfCard, TheOperatorsWayOfEndingTheWindow) {
     EXPECT_EQ(call.get(), c.result);
     EXPECT_TRUE(extra.untouched());
     EXPECT_TRUE(data.untouched());
+    // A cancelled call sends its closing check without waiting for the pad's reply.
+    if (c.closingCheck) {
+      EXPECT_TRUE(pad->waitForFrame(kDeviceCheck, 2).has_value());
+    }
     EXPECT_EQ(lastCode(), c.closingCheck ? kDeviceCheck : 0xC1);
     EXPECT_FALSE(theApp().rfCard.link.isOpen());
   }

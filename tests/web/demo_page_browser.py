@@ -133,6 +133,26 @@ def main():
         amount.clear()
         amount.send_keys("5000")
 
+        # A reload mid-signature: the page re-attaches by the callId it kept and draws the rest.
+        driver.execute_script("document.getElementById('png').removeAttribute('src')")
+        driver.find_element(By.ID, "sign").click()
+        wait.until(lambda d: d.execute_script(
+            "return sessionStorage.getItem('orveka-demo-signature') !== null"))
+        time.sleep(0.5)
+        driver.refresh()
+        wait.until(lambda d: d.execute_script(
+            "return document.getElementById('png').naturalWidth > 0"))
+        inked = driver.execute_script("""
+            const c = document.getElementById('live');
+            const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let dark = 0;
+            for (let i = 0; i < pixels.length; i += 4) if (pixels[i] < 128) dark++;
+            return dark;""")
+        checks.expect("a tab reloaded mid-signature re-attaches and draws the strokes (%d dark "
+                      "pixels)" % inked, inked > 100)
+        checks.expect("the reloaded tab shows the signature's result", "signed:" in
+                      driver.find_element(By.ID, "sign-result").text)
+
         # A second tab: refused as busy while the first one signs.
         driver.switch_to.new_window("tab")
         second_tab = driver.current_window_handle
@@ -173,10 +193,9 @@ def main():
         sim.terminate()
         sim.communicate(timeout=10)
         shutil.rmtree(folder, ignore_errors=True)
-    if "closed: cancelling it" not in log:
-        checks.expect("the bridge cancelled the closed tab's call", False, log)
-    else:
-        checks.expect("the bridge cancelled the closed tab's call", True)
+    # A closed tab's call waits its resumeMs for a re-attach, then is cancelled (or has ended).
+    checks.expect("the bridge kept the closed tab's call for a re-attach",
+                  "kept 5000 ms for a re-attach" in log, log)
     print("screenshot: " + screenshot)
     return 1 if checks.failures else 0
 

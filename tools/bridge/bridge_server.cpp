@@ -15,7 +15,7 @@
 #include <set>
 
 #include "bridge_metrics.h"
-#include "call_worker.h"
+#include "call_desk.h"
 #include "http_routes.h"
 #include "log_text.h"
 #include "peer_owner.h"
@@ -68,27 +68,44 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
         pad(p),
         policy(options.origins, options.token, options.port),
         rate(options.requestsPerSecond),
-        cancelTimer(io),
-        signals(io) {}
+        desk(std::make_shared<CallDesk>(io, pad, metrics,
+                                        [this](const std::string& line) { log(line); })),
+        signals(io),
+        hangups(io) {}
 
   // Lines carry outside text (an Origin, a library's error line): shown escaped, never raw.
   void log(const std::string& line) const {
     if (options.log) options.log(escapedForLog(line));
   }
 
+  // Settings read again: new connections and requests see them; a call under way is kept.
+  void reread() {
+    if (!options.reread) return;
+    std::vector<std::string> origins;
+    int padPort = options.defaultPadPort;
+    std::string error;
+    if (!options.reread(&origins, &padPort, &error)) {
+      log("settings not read again: " + error + "; the ones in use stay");
+      return;
+    }
+    if (origins == options.origins && padPort == options.defaultPadPort) return;
+    options.origins = std::move(origins);
+    options.defaultPadPort = padPort;
+    policy = AccessPolicy(options.origins, options.token, boundPort);
+    log("settings read again: " + std::to_string(options.origins.size()) +
+        " origin(s) allowed, calls on COM" + std::to_string(padPort));
+  }
+  void awaitHangup();
+
   json status() const {
     json s = options.settingsStatus ? options.settingsStatus() : json::object();
     s["version"] = pad.version();
-    s["busy"] = busy;
+    s["busy"] = desk->busy();
     s["port"] = options.defaultPadPort;
     s["listenPort"] = boundPort;
-    if (busy) s["function"] = busyMethod;
+    if (desk->busy()) s["function"] = desk->method();
     return s;
   }
-
-  void startCall(const std::shared_ptr<WsSession>& session, RpcStep step);
-  void sessionGone(const WsSession* session);
-  void cancelOrphan();
 
   asio::io_context io{1};
   BridgeOptions options;
@@ -110,19 +127,24 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   // operation then ends, and with it the last reference to its connection.
   std::map<const void*, std::function<void()>> closers;
   unsigned long long nextConnection = 1;
-  // The call under way: only the network thread reads and writes these.
-  bool busy = false;
-  std::string busyMethod;
-  std::string callOrigin;
-  const WsSession* owner = nullptr;
-  bool orphaned = false;
-  asio::steady_timer cancelTimer;
+  // The pad's calls: only the network thread uses it.
+  std::shared_ptr<CallDesk> desk;
   asio::signal_set signals;
-  CallWorker worker;
+  asio::signal_set hangups;  // SIGHUP: the settings read again
 };
 
+void BridgeServer::State::awaitHangup() {
+#if defined(SIGHUP)
+  hangups.async_wait([self = shared_from_this()](beast::error_code error, int) {
+    if (error) return;
+    self->reread();
+    self->awaitHangup();
+  });
+#endif
+}
+
 // One WebSocket connection at /v1.
-class WsSession : public std::enable_shared_from_this<WsSession> {
+class WsSession : public std::enable_shared_from_this<WsSession>, public CallPeer {
  public:
   WsSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state, std::string origin,
             bool program)
@@ -134,23 +156,24 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         id_(state_->nextConnection++) {
     RpcContext context;
     context.defaultPort = state_->options.defaultPadPort;
+    context.padPort = [s = state_.get()] { return s->options.defaultPadPort; };
     context.ebExport = state_->options.ebExport;
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
     // A page cancels its own origin's calls; whoever has the token, any call.
-    context.mayCancel = [s, this] { return !s->busy || program_ || s->callOrigin == origin_; };
+    context.mayCancel = [s, this] { return program_ || s->desk->mayCancel(origin_); };
     handler_.emplace(state_->pad, std::move(context));
   }
 
-  ~WsSession() {
+  ~WsSession() override {
     releaseSlot();
     state_->closers.erase(this);
   }
   WsSession(const WsSession&) = delete;
   WsSession& operator=(const WsSession&) = delete;
 
-  const std::string& origin() const { return origin_; }
-  unsigned long long id() const { return id_; }
+  const std::string& origin() const override { return origin_; }
+  unsigned long long connection() const override { return id_; }
 
   // `refuse`: the close that ends the connection after the handshake; none: it is served, and
   // holds one of the bridge's WebSocket places until it ends.
@@ -176,7 +199,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
         request_, [self = shared_from_this()](beast::error_code error) { self->accepted(error); });
   }
 
-  void send(std::string text) {
+  void send(std::string text) override {
     if (!open_) return;
     // A client that does not read its replies would make the bridge hold them without end.
     if (outboxBytes_ + text.size() > state_->options.sendQueueBytes) {
@@ -222,7 +245,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     idle_.expires_after(state_->options.idleLimit);
     idle_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (error || !self->open_) return;
-      if (self->state_->busy && self->state_->owner == self.get()) {
+      if (self->state_->desk->attached(self.get())) {
         self->awaitIdle();
         return;
       }
@@ -276,16 +299,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     }
     RpcStep step = handler_->take(text);
     if (step.reply) send(*step.reply);
-    if (!step.call) return;
-    if (state_->busy) {
-      state_->metrics.refused("busy");
-      if (!step.notification) {
-        send(RpcHandler::errorReply(step.id, kBusy,
-                                    "busy: another call is running (" + state_->busyMethod + ")"));
-      }
-      return;
-    }
-    state_->startCall(shared_from_this(), std::move(step));
+    if (step.call || step.query) state_->desk->take(shared_from_this(), std::move(step));
   }
 
   void writeNext() {
@@ -321,7 +335,7 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
     state_->sessions.erase(this);
     state_->metrics.connectionClosed();
     state_->log("connection " + std::to_string(id_) + " closed");
-    state_->sessionGone(this);
+    state_->desk->peerGone(this);
   }
 
   websocket::stream<beast::tcp_stream> ws_;
@@ -340,65 +354,6 @@ class WsSession : public std::enable_shared_from_this<WsSession> {
   HttpRequest request_;  // the upgrade, kept until the handshake is answered
   std::optional<RpcHandler> handler_;
 };
-
-void BridgeServer::State::startCall(const std::shared_ptr<WsSession>& session, RpcStep step) {
-  busy = true;
-  busyMethod = step.call->method;
-  callOrigin = session->origin();
-  owner = session.get();
-  orphaned = false;
-  const std::weak_ptr<WsSession> weak = session;
-  const unsigned long long connection = session->id();
-  auto self = shared_from_this();
-  worker.post([self, weak, connection, step = std::move(step)] {
-    const auto began = std::chrono::steady_clock::now();
-    // Events are sent from the library's threads: each is handed to the network thread, in
-    // order, and written to the connection that made the call.
-    const EventSink onEvent = [self, weak](const json& event) {
-      asio::post(self->io, [weak, text = RpcHandler::eventNotice(event)]() mutable {
-        if (auto s = weak.lock()) s->send(std::move(text));
-      });
-    };
-    CallOutcome outcome = self->pad.run(*step.call, onEvent);
-    const auto ended = std::chrono::steady_clock::now();
-    asio::post(
-        self->io, [self, weak, connection, step, outcome = std::move(outcome), began, ended] {
-          self->busy = false;
-          self->owner = nullptr;
-          self->orphaned = false;
-          self->cancelTimer.cancel();
-          const double seconds = std::chrono::duration<double>(ended - began).count();
-          self->metrics.callEnded(outcome.function, outcome.result, seconds, ended);
-          std::string line = "connection " + std::to_string(connection) + ": " + outcome.function +
-                             " -> " + std::to_string(outcome.result) + " in " +
-                             std::to_string(static_cast<long long>(seconds * 1000)) + " ms";
-          if (!outcome.maskedOutputs.empty()) line += " (" + outcome.maskedOutputs + ")";
-          if (!outcome.errorLine.empty()) line += ": " + outcome.errorLine;
-          self->log(line);
-          if (auto s = weak.lock(); s && !step.notification) {
-            s->send(RpcHandler::callReply(step.id, outcome));
-          }
-        });
-  });
-}
-
-void BridgeServer::State::sessionGone(const WsSession* session) {
-  if (!busy || owner != session) return;
-  log("the connection of the call under way closed: cancelling it");
-  orphaned = true;
-  cancelOrphan();
-}
-
-// Cancelled again every 20 ms until the call ends: a call between two waits cannot be
-// cancelled at that moment, and the next wait should not wait for a customer who left.
-void BridgeServer::State::cancelOrphan() {
-  if (!busy || !orphaned) return;
-  pad.cancel();
-  cancelTimer.expires_after(std::chrono::milliseconds(20));
-  cancelTimer.async_wait([self = shared_from_this()](beast::error_code error) {
-    if (!error) self->cancelOrphan();
-  });
-}
 
 namespace {
 
@@ -594,8 +549,7 @@ BridgeServer::BridgeServer(BridgeOptions options, PadCalls& pad)
     : state_(std::make_shared<State>(std::move(options), pad)) {}
 
 BridgeServer::~BridgeServer() {
-  State* s = state_.get();
-  s->worker.stop([s] { s->pad.cancel(); }, 3);
+  state_->desk->stop(3);
 }
 
 namespace {
@@ -688,6 +642,10 @@ void BridgeServer::run() {
   s.signals.async_wait([this](beast::error_code error, int) {
     if (!error) stop();
   });
+#if defined(SIGHUP)
+  s.hangups.add(SIGHUP);
+  s.awaitHangup();
+#endif
   s.io.run();
   // Stopped: every socket closed, and the operations that then end run out, so that nothing
   // holds the connections or this state any longer.
@@ -697,10 +655,15 @@ void BridgeServer::run() {
   }
   const auto closers = s.closers;
   for (const auto& [session, close] : closers) close();
-  s.cancelTimer.cancel();
+  s.desk->closeTimers();
   s.signals.cancel();
+  s.hangups.cancel();
   s.io.restart();
   s.io.run_for(std::chrono::seconds(2));
+}
+
+void BridgeServer::reload() {
+  asio::post(state_->io, [state = state_] { state->reread(); });
 }
 
 void BridgeServer::stop() {

@@ -35,6 +35,9 @@ struct BridgeOptions {
   std::function<nlohmann::json()> settingsStatus;
   std::function<std::optional<EbExportShape>(const std::string&)> ebExport;
   std::function<void(const std::string&)> log;  // one line, without its newline
+  // The settings read again (SIGHUP, or reload()): the origins and the pad's port; false with
+  // the reason when they cannot be, and the ones in use stay.
+  std::function<bool(std::vector<std::string>* origins, int* padPort, std::string* error)> reread;
 };
 
 // signpad serve: HTTP and WebSocket on the loopback, JSON-RPC at /v1, one library call at a
@@ -56,6 +59,8 @@ class BridgeServer {
   // Serves until stop() (from any thread, a signal's watcher included).
   void run();
   void stop();
+  // Reads the settings again (options.reread) on the network thread, a call under way kept.
+  void reload();
 
   class State;
 

@@ -40,12 +40,12 @@ void CallWorker::stop(const std::function<void()>& whileWaiting, int seconds) {
   stopping_ = true;
   job_.reset();
   wake_.notify_all();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (running_ && std::chrono::steady_clock::now() < until) {
+  if (running_) {
+    // Once: the library keeps a cancel for the call under way.
     lock.unlock();
     whileWaiting();
     lock.lock();
-    wake_.wait_for(lock, std::chrono::milliseconds(20), [this] { return !running_; });
+    wake_.wait_for(lock, std::chrono::seconds(seconds), [this] { return !running_; });
   }
   const bool ended = !running_;
   lock.unlock();

@@ -19,8 +19,9 @@ class CallWorker {
 
   // Runs `job` on the worker; the caller has made sure no other job is there.
   void post(std::function<void()> job);
-  // Ends the thread once its job is done; `whileWaiting` is called every 20 ms until then (a
-  // cancel), for at most `seconds`, after which the thread is left to end with the process.
+  // Ends the thread once its job is done; `whileWaiting` (a cancel) is called once when a job
+  // runs, which then has at most `seconds`, after which the thread is left to end with the
+  // process.
   void stop(const std::function<void()>& whileWaiting, int seconds);
 
  private:

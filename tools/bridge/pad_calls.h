@@ -15,6 +15,25 @@ struct PadRequest {
   int speed = 38400;
   std::map<std::string, std::string> texts;
   int waitLimit = 0;  // milliseconds; 0: the library's own, unbounded wait
+  // The page's own name for the call ("" none): the bridge runs one exchange per name, ever.
+  std::string callId;
+  long long notAfter = 0;  // Unix time in ms after which it must not start; 0: none
+  int resumeMs = 5000;     // how long a named call outlives its connection, for a re-attach
+
+  // What makes two requests the same call: the method and every input the pad would see (not
+  // the connection's wait limit, nor the deadline and grace, which a retry may renew).
+  std::string fingerprint() const {
+    std::string text = method;
+    for (const std::string& number : {std::to_string(port), std::to_string(speed)}) {
+      text.append(1, '\n').append(number);
+    }
+    for (const auto& [name, value] : texts) {
+      // Each value with its length: no two sets of inputs make the same text.
+      text.append(1, '\n').append(name).append(1, '=').append(std::to_string(value.size()));
+      text.append(1, ':').append(value);
+    }
+    return text;
+  }
 };
 
 // An event of the call under way, as the notification's params: kind, function, ms, x, y,

@@ -1,9 +1,11 @@
 #include "rpc_handler.h"
 
+#include <chrono>
 #include <set>
 #include <utility>
 
 #include "base64.h"
+#include "call_ledger.h"
 
 namespace orveka::bridge {
 namespace {
@@ -13,6 +15,14 @@ using nlohmann::json;
 constexpr std::size_t kTextMax = 2048;          // no library text is longer than a frame
 constexpr int kWaitLimitMax = 86'400'000;       // a day, in milliseconds
 constexpr std::size_t kPictureMax = 64 * 1024;  // far more than a 128x64 picture needs
+constexpr int kResumeMax = 30'000;              // a call outlives its connection at most 30 s
+constexpr long long kUnixMsMax = 253'402'300'799'999;  // the end of year 9999
+
+long long systemUnixMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 // A refused parameter: the reason becomes the error's message.
 struct ParamError {
@@ -50,6 +60,12 @@ class Params {
   }
 
   std::optional<int> integer(const char* name, long long low, long long high) const {
+    const std::optional<long long> value = number(name, low, high);
+    if (!value) return std::nullopt;
+    return static_cast<int>(*value);
+  }
+
+  std::optional<long long> number(const char* name, long long low, long long high) const {
     const auto it = params_.find(name);
     if (it == params_.end()) return std::nullopt;
     if (!it->is_number_integer()) {
@@ -65,7 +81,15 @@ class Params {
       throw ParamError{std::string("\"") + name + "\" must be " + std::to_string(low) + " to " +
                        std::to_string(high)};
     }
-    return static_cast<int>(it->get<long long>());
+    return it->get<long long>();
+  }
+
+  std::optional<std::string> callId(bool required) const {
+    std::optional<std::string> id = text("callId", required);
+    if (id && !CallLedger::validId(*id)) {
+      throw ParamError{"\"callId\" is 1 to 64 characters of A-Z, a-z, 0-9, _ and -"};
+    }
+    return id;
   }
 
   std::vector<std::string> texts(const char* name, std::size_t fewest, std::size_t most) const {
@@ -149,16 +173,36 @@ std::string RpcHandler::errorReply(const json& id, int code, const std::string& 
 }
 
 std::string RpcHandler::callReply(const json& id, const CallOutcome& outcome) {
+  return outcomeReply(id, outcomeMember(outcome), false);
+}
+
+std::string RpcHandler::outcomeMember(const CallOutcome& outcome) {
+  const auto dump = [](const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+  };
   if (outcome.failed()) {
     std::string message = outcome.errorLine;
     if (message.empty()) message = outcome.function + " returned " + std::to_string(outcome.result);
-    return errorReply(id, outcome.result, message);
+    return "\"error\":" + dump(json{{"code", outcome.result}, {"message", message}});
   }
   json result = outcome.outputs;
   result["function"] = outcome.function;
   result["result"] = outcome.result;
   if (!outcome.errorLine.empty()) result["warning"] = outcome.errorLine;
-  return resultReply(id, result);
+  return "\"result\":" + dump(result);
+}
+
+std::string RpcHandler::outcomeReply(const json& id, const std::string& member, bool replayed) {
+  return "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) +
+         (replayed ? ",\"replayed\":true," : ",") + member + "}";
+}
+
+std::string RpcHandler::callStatusReply(const json& id, const char* state,
+                                        const std::string& member) {
+  std::string result = std::string("{\"state\":\"") + state + "\"";
+  if (!member.empty()) result += ",\"outcome\":{" + member + "}";
+  return "{\"jsonrpc\":\"2.0\",\"id\":" + id.dump(-1, ' ', false, json::error_handler_t::replace) +
+         ",\"result\":" + result + "}}";
 }
 
 std::string RpcHandler::eventNotice(const json& event) {
@@ -231,11 +275,23 @@ RpcStep RpcHandler::step(const json& request) {
     } else if (name == "status") {
       noParams(params);
       step.reply = resultReply(step.id, context_.status ? context_.status() : json::object());
+    } else if (name == "cancel" && params.contains("callId")) {
+      // Only the call of that name: an aborted page never ends another's call.
+      const Params p(params, {"callId"});
+      step.query = CallQuery{CallQuery::Kind::Cancel, *p.callId(true), 0};
     } else if (name == "cancel") {
       noParams(params);
       step.reply = context_.mayCancel && !context_.mayCancel()
                        ? errorReply(step.id, kNotAllowed, "the call under way is another origin's")
                        : resultReply(step.id, {{"cancelled", pad_.cancel() == 1}});
+    } else if (name == "callStatus") {
+      const Params p(params, {"callId"});
+      step.query = CallQuery{CallQuery::Kind::Status, *p.callId(true), 0};
+    } else if (name == "attach") {
+      const Params p(params, {"callId", "afterSeq"});
+      const std::optional<long long> after = p.number("afterSeq", 0, kUnixMsMax);
+      step.query = CallQuery{CallQuery::Kind::Attach, *p.callId(true),
+                             static_cast<unsigned long long>(after.value_or(0))};
     } else if (name == "setWaitLimit") {
       const Params p(params, {"milliseconds"});
       const std::optional<int> limit = p.integer("milliseconds", 0, kWaitLimitMax);
@@ -243,11 +299,15 @@ RpcStep RpcHandler::step(const json& request) {
       step.reply = resultReply(step.id, {{"previous", std::exchange(waitLimit_, *limit)}});
     } else if (const auto found = padMethods().find(name); found != padMethods().end()) {
       std::set<std::string> known = found->second;
-      known.insert({"port", "speed"});
+      known.insert({"port", "speed", "callId", "notAfter", "resumeMs"});
       const Params p(params, known);
       PadRequest call;
       call.method = name;
-      call.port = p.integer("port", 1, 255).value_or(context_.defaultPort);
+      call.callId = p.callId(false).value_or("");
+      call.notAfter = p.number("notAfter", 1, kUnixMsMax).value_or(0);
+      call.resumeMs = p.integer("resumeMs", 0, kResumeMax).value_or(call.resumeMs);
+      call.port = p.integer("port", 1, 255)
+                      .value_or(context_.padPort ? context_.padPort() : context_.defaultPort);
       call.speed = p.integer("speed", 1, 1'000'000).value_or(38400);
       if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
@@ -292,7 +352,14 @@ RpcStep RpcHandler::step(const json& request) {
         call.texts["export"] = which;
       }
       call.waitLimit = waitLimit_;
-      step.call = std::move(call);
+      const long long now = context_.unixMs ? context_.unixMs() : systemUnixMs();
+      if (call.notAfter != 0 && now > call.notAfter) {
+        step.reply = errorReply(step.id, kExpired,
+                                "expired: notAfter passed " + std::to_string(now - call.notAfter) +
+                                    " ms before the request came; the pad was not called");
+      } else {
+        step.call = std::move(call);
+      }
     } else {
       step.reply = errorReply(step.id, kMethodNotFound, "no method \"" + name + "\"");
     }
@@ -305,6 +372,12 @@ RpcStep RpcHandler::step(const json& request) {
 
 std::string RpcHandler::handle(std::string_view text) {
   RpcStep step = take(text);
+  if (step.query) {
+    if (step.notification) return {};
+    return step.query->kind == CallQuery::Kind::Status
+               ? callStatusReply(step.id, "unknown", "")
+               : errorReply(step.id, kUnknownCall, "no call \"" + step.query->callId + "\"");
+  }
   if (step.call) {
     const CallOutcome outcome = pad_.run(*step.call, [](const json&) {});
     if (!step.notification) return callReply(step.id, outcome);

@@ -8,6 +8,8 @@ namespace orveka::signpad {
 // The settings of signpad serve, beside the library's own.
 inline constexpr const char* kBridgePort = "Bridge-Port";
 inline constexpr const char* kBridgeOrigins = "Bridge-Origins";
+// The COM port of calls that name none: "3" or "COM3".
+inline constexpr const char* kBridgePadPort = "Bridge-PadPort";
 // Never shown by config show: only by signpad serve --show-token.
 inline constexpr const char* kBridgeToken = "Bridge-Token";
 

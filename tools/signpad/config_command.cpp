@@ -16,6 +16,7 @@
 #include "call_report.h"
 #include "exit_status.h"
 #include "library_port_list.h"
+#include "pad_port_text.h"
 #include "port_setting.h"
 #include "secret_input.h"
 #include "serial_ports.h"
@@ -41,6 +42,8 @@ std::string namesHelp() {
          "  bridge-port     signpad serve's TCP port, 1 to 65535 (Bridge-Port; default 47810)\n"
          "  bridge-origins  the web origins signpad serve lets in, scheme://host[:port] each,\n"
          "                  separated by spaces or commas (Bridge-Origins)\n"
+         "  bridge-pad-port the COM port of signpad serve's calls that name none, 1 to 255 or\n"
+         "                  COMn (Bridge-PadPort; default 1; kill -HUP re-reads it)\n"
          "Key values are read from standard input (typed without echo on a terminal), never "
          "from\n"
          "the command line, and never printed: show says whether each is set and well formed.\n";
@@ -60,6 +63,7 @@ constexpr Name kNames[] = {
     {"pin-key", setting::kPinKey, true},
     {"bridge-port", kBridgePort, false},
     {"bridge-origins", kBridgeOrigins, false},
+    {"bridge-pad-port", kBridgePadPort, false},
 };
 
 // The stored value's name for a name on the command line; empty when unknown.
@@ -166,6 +170,8 @@ int set(const CLI::App& command, SetState& s) {
                                        value.find_first_not_of("0123456789") != std::string::npos ||
                                        std::stoi(value) < 1 || std::stoi(value) > 65535)) {
     status = usageError(command, "a bridge port is 1 to 65535");
+  } else if (stored == kBridgePadPort && !bridge::parsePadPort(value)) {
+    status = usageError(command, "the pad's port is 1 to 255 or COM1 to COM255");
   } else if (std::string error; stored == kBridgeOrigins && !bridge::parseOrigins(value, &error)) {
     status = usageError(command, error);
   } else if (key && !KeyValue::wellFormed(reinterpret_cast<const std::uint8_t*>(value.data()),

@@ -1,15 +1,21 @@
 // signpad demo: a signature captured from a simulated pad, with nothing configured beforehand.
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "OrvekaSignPad.h"
 #include "call_options.h"
 #include "call_report.h"
 #include "exit_status.h"
+#include "serve_bridge.h"
 #include "settings/settings_backend.h"
 #include "signature_files.h"
 #include "signature_picture.h"
@@ -70,7 +76,80 @@ struct DemoState {
   std::string out = "signature.bmp";
   std::string signature = "initials";
   SignatureFiles files;
+  bool browser = false;
+  int port = 0;  // the bridge's: 0 any free one
+  bool noOpen = false;
 };
+
+// The desktop's browser on the page, where there is a desktop and xdg-open: it is not waited for.
+void openInBrowser(const std::string& page) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  std::string program = "xdg-open";
+  std::string address = page;
+  char* argv[] = {program.data(), address.data(), nullptr};
+  pid_t child = 0;
+  if (posix_spawnp(&child, "xdg-open", &quiet, nullptr, argv, environ) == 0) {
+    std::thread([child] {
+      int status = 0;
+      ::waitpid(child, &status, 0);
+    }).detach();
+    std::printf("opened in the desktop's browser\n");
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+}
+
+// The simulated pad, the bridge and the demonstration keys in a temporary settings folder, until
+// Ctrl-C: the demo page's address printed.
+int runBrowserDemo(const DemoState& s) {
+  const auto signature = sim::Signature::builtIn(s.signature);
+  DemoSettings settings;
+  if (!settings.ok()) {
+    std::fprintf(stderr, "signpad: no temporary folder for the demo settings\n");
+    return kExitFailed;
+  }
+  ::setenv("ORVEKA_UI", "headless", 1);
+  settings.set("Sign-Key", kDemoSignKey);
+  settings.set("Sign-MasterKey", kDemoMasterKey);
+  if (set_signpad(s.model.c_str()) != 0) {
+    std::fprintf(stderr, "signpad: cannot store the model\n");
+    return kExitFailed;
+  }
+  sim::SimOptions options;
+  options.model = s.model;
+  options.signKey = kDemoSignKey;
+  options.signMasterKey = kDemoMasterKey;
+  sim::PadSimulator pad(options);
+  if (!pad.ok()) {
+    std::fprintf(stderr, "signpad: cannot start the simulated pad: %s\n", pad.error().c_str());
+    return kExitFailed;
+  }
+  settings.set("COM" + std::to_string(kDemoPort), pad.devicePath());
+  // A customer for every call of the page: signs each signature, keys 1234 at each entry.
+  const std::string entry = "1234";
+  pad.addCustomerAction({sim::CustomerAction::Kind::Sign, {}, *signature, 1000, true});
+  pad.addCustomerAction(
+      {sim::CustomerAction::Kind::Enter, {entry.begin(), entry.end()}, std::nullopt, 1000, true});
+  std::printf("simulated %s pad on %s (COM%u), demonstration keys\n", s.model.c_str(),
+              pad.devicePath().c_str(), kDemoPort);
+  ServeArguments args;
+  args.port = s.port;
+  args.padPort = static_cast<int>(kDemoPort);
+  args.demo = true;
+  const bool noOpen = s.noOpen;
+  const int status = serveBridge(args, [noOpen](const std::string&, const std::string& page) {
+    std::printf("demo page: %s\nCtrl-C ends the demo (the pad, the bridge, the settings)\n",
+                page.c_str());
+    std::fflush(stdout);
+    if (!noOpen) openInBrowser(page);
+    std::fflush(stdout);
+  });
+  pad.stop();
+  return status;
+}
 
 int runDemo(const DemoState& s) {
   const std::string& model = s.model;
@@ -135,7 +214,9 @@ void addDemoCommand(CLI::App& app, CommandSet& commands) {
       "demo", "capture a signature from a simulated pad, with nothing configured");
   command->footer(
       "Starts a simulated pad on a pseudo-terminal, points a temporary settings folder at it "
-      "and captures a signature with sign_call. Everything temporary is removed afterwards.");
+      "and captures a signature with sign_call. Everything temporary is removed afterwards.\n"
+      "With --browser: the same pad behind signpad serve, the demo page's address printed (and\n"
+      "opened on a desktop), until Ctrl-C.");
   auto state = std::make_shared<DemoState>();
   command->add_option("--model", state->model, "PDX-5000 (default), PDX-5020 or PDX-IMG")
       ->check(padModelName());
@@ -147,7 +228,16 @@ void addDemoCommand(CLI::App& app, CommandSet& commands) {
       ->check(CLI::IsMember(sim::Signature::builtInNames()))
       ->type_name("NAME");
   addSignatureFileOptions(command, &state->files);
-  commands.add(command, [state] { return runDemo(*state); });
+  command->add_flag("--browser", state->browser,
+                    "the browser demo: the simulated pad behind signpad serve, the demo page's "
+                    "address printed (and opened on a desktop), until Ctrl-C");
+  command
+      ->add_option("--port", state->port, "--browser: the bridge's TCP port (default: a free one)")
+      ->check(CLI::Range(0, 65535))
+      ->type_name("N");
+  command->add_flag("--no-open", state->noOpen, "--browser: print the address, open no browser");
+  commands.add(command,
+               [state] { return state->browser ? runBrowserDemo(*state) : runDemo(*state); });
 }
 
 }  // namespace orveka::signpad

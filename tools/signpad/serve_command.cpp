@@ -14,7 +14,10 @@
 #include "bridge_settings.h"
 #include "eb_exports.h"
 #include "exit_status.h"
+#include "pad_port_text.h"
+#include "serve_bridge.h"
 #include "settings/setting_names.h"
+#include "settings_watch.h"
 #include "subcommands.h"
 #include "tool_version.h"
 
@@ -35,26 +38,14 @@ const char kServeHelp[] =
     "\"https://pos.example.com\", or --origin); a program sends the bridge token as\n"
     "'Authorization: Bearer TOKEN' (--show-token prints it), whatever Origin it sends. Keys\n"
     "never pass the bridge.\n"
+    "Calls that name no port go to Bridge-PadPort (signpad config set bridge-pad-port 3).\n"
+    "SIGHUP (systemctl --user reload) reads Bridge-Origins and Bridge-PadPort again, a call\n"
+    "under way kept; on Windows a change of them is seen within a few seconds.\n"
     "\n"
     "Starting with the session:\n"
     "  Linux:   systemctl --user enable --now orveka-signpad-bridge.service\n"
     "  Windows: signpad.exe serve --install-autostart (a per-user Run entry;\n"
     "           --remove-autostart takes it away)\n";
-
-struct ServeArguments {
-  int port = -1;  // -1: the setting Bridge-Port, else 47810; 0: any free port
-  std::vector<std::string> listen;
-  std::vector<std::string> origins;
-  int padPort = 1;
-  bool showToken = false;
-  bool demo = false;
-  bool quiet = false;
-  // For the tests of the limits: the idle bound of a WebSocket, the unread replies' bound.
-  int idleLimitMs = 0;
-  std::size_t sendQueueBytes = 0;
-  bool installAutostart = false;
-  bool removeAutostart = false;
-};
 
 void logLine(const std::string& line) {
   static std::mutex mutex;
@@ -72,14 +63,34 @@ void logLine(const std::string& line) {
   std::fflush(stderr);
 }
 
-int runServe(const ServeArguments& args) {
-  if (args.installAutostart || args.removeAutostart) {
-    std::string message;
-    const bool done =
-        args.installAutostart ? installAutostart(&message) : removeAutostart(&message);
-    std::fprintf(done ? stdout : stderr, "%s\n", message.c_str());
-    return done ? kExitOk : kExitFailed;
+// The origins allowed (the setting and --origin) and the pad's port (--pad-port, else the
+// setting Bridge-PadPort, else 1), as the settings now say.
+bool readBridgeSettings(const ServeArguments& args, std::vector<std::string>* origins, int* padPort,
+                        std::string* error) {
+  std::string text = readTextSetting(kBridgeOrigins).value_or("");
+  for (const std::string& origin : args.origins) text += " " + origin;
+  const std::optional<std::vector<std::string>> allowed = bridge::parseOrigins(text, error);
+  if (!allowed) return false;
+  int port = args.padPort;
+  if (port == 0) {
+    const std::optional<std::string> stored = readTextSetting(kBridgePadPort);
+    const std::optional<int> parsed = stored ? bridge::parsePadPort(*stored) : 1;
+    if (!parsed) {
+      *error = std::string(kBridgePadPort) + " is \"" + *stored + "\", not 1 to 255 or COMn";
+      return false;
+    }
+    port = *parsed;
   }
+  *origins = *allowed;
+  *padPort = port;
+  return true;
+}
+
+}  // namespace
+
+int serveBridge(
+    const ServeArguments& args,
+    const std::function<void(const std::string& address, const std::string& demoPage)>& listening) {
   std::string error;
   const std::optional<std::string> token = bridgeToken(&error);
   if (!token) {
@@ -108,19 +119,14 @@ int runServe(const ServeArguments& args) {
     options.port = static_cast<unsigned short>(port);
   }
   if (!args.listen.empty()) options.addresses = args.listen;
-  std::string origins = readTextSetting(kBridgeOrigins).value_or("");
-  for (const std::string& origin : args.origins) origins += " " + origin;
-  const std::optional<std::vector<std::string>> allowed = bridge::parseOrigins(origins, &error);
-  if (!allowed) {
+  if (!readBridgeSettings(args, &options.origins, &options.defaultPadPort, &error)) {
     std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
     return kExitUsage;
   }
-  options.origins = *allowed;
+  options.reread = [args](std::vector<std::string>* origins, int* padPort, std::string* why) {
+    return readBridgeSettings(args, origins, padPort, why);
+  };
   options.token = *token;
-  options.defaultPadPort = args.padPort;
-  options.demo = args.demo;
-  if (args.idleLimitMs > 0) options.idleLimit = std::chrono::milliseconds(args.idleLimitMs);
-  if (args.sendQueueBytes > 0) options.sendQueueBytes = args.sendQueueBytes;
   options.settingsStatus = [] {
     const std::optional<std::string> model = readTextSetting(setting::kModel);
     nlohmann::json status = {{"modelConfigured", model.has_value()}};
@@ -140,6 +146,9 @@ int runServe(const ServeArguments& args) {
     return shape;
   };
   if (!args.quiet) options.log = logLine;
+  options.demo = args.demo;
+  if (args.idleLimitMs > 0) options.idleLimit = std::chrono::milliseconds(args.idleLimitMs);
+  if (args.sendQueueBytes > 0) options.sendQueueBytes = args.sendQueueBytes;
 
   const std::filesystem::path scratch = makeScratchFolder(&error);
   if (scratch.empty()) {
@@ -154,25 +163,42 @@ int runServe(const ServeArguments& args) {
       std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
       status = kExitFailed;
     } else {
-      // The first line on stdout is the address, for scripts and tests that start the bridge;
-      // with --demo the second is the demo page's, its token in the fragment, which a browser
-      // never sends (stdout only: the log on stderr never holds the token).
+      // The demo page's address carries the token in its fragment, which a browser never sends;
+      // it goes to the caller of serveBridge (stdout), never to the log.
       const std::string address =
           "http://" + server.host() + ":" + std::to_string(server.port()) + "/";
-      std::printf("%s\n", address.c_str());
-      if (args.demo) std::printf("%sdemo/#token=%s\n", address.c_str(), token->c_str());
-      std::fflush(stdout);
+      listening(address, args.demo ? address + "demo/#token=" + *token : std::string());
       logLine(std::string("signpad ") + toolVersion() + ": listening on port " +
               std::to_string(server.port()) +
               (args.demo ? ", the demo page at the address printed on stdout, " : ", ") +
               std::to_string(options.origins.size()) + " origin(s) allowed, calls on COM" +
               std::to_string(options.defaultPadPort));
+      const SettingsWatch watch(server);
       server.run();
     }
   }
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return status;
+}
+
+namespace {
+
+int runServe(const ServeArguments& args) {
+  if (args.installAutostart || args.removeAutostart) {
+    std::string message;
+    const bool done =
+        args.installAutostart ? installAutostart(&message) : removeAutostart(&message);
+    std::fprintf(done ? stdout : stderr, "%s\n", message.c_str());
+    return done ? kExitOk : kExitFailed;
+  }
+  return serveBridge(args, [](const std::string& address, const std::string& demoPage) {
+    // The first line on stdout is the address, for scripts and tests that start the bridge;
+    // with --demo the second is the demo page's.
+    std::printf("%s\n", address.c_str());
+    if (!demoPage.empty()) std::printf("%s\n", demoPage.c_str());
+    std::fflush(stdout);
+  });
 }
 
 }  // namespace
@@ -198,7 +224,9 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
                    "also allow pages of this origin, scheme://host[:port] (with Bridge-Origins)")
       ->type_name("ORIGIN");
   command
-      ->add_option("--pad-port", args->padPort, "the COM port of calls that name none (default 1)")
+      ->add_option("--pad-port", args->padPort,
+                   "the COM port of calls that name none (default: the setting Bridge-PadPort, "
+                   "else 1)")
       ->type_name("N")
       ->check(CLI::Range(1, 255));
   command->add_flag("--show-token", args->showToken,

@@ -20,6 +20,19 @@ export declare class NotAllowed extends OrvekaError {}
 export declare class TooManyRequests extends OrvekaError {}
 export declare class BadRequest extends OrvekaError {}
 export declare class ConnectionLost extends OrvekaError {}
+/** Nothing answers at the bridge's address (signpad serve not running). */
+export declare class BridgeUnreachable extends ConnectionLost {}
+/** The browser's local network access permission is denied or not given yet. */
+export declare class LocalNetworkBlocked extends OrvekaError {}
+export declare class TooManyConnections extends OrvekaError {}
+/** notAfter passed before the call could start: the pad never saw it. */
+export declare class Expired extends OrvekaError {}
+export declare class CallIdMismatch extends OrvekaError {}
+export declare class UnknownCall extends OrvekaError {}
+
+export type LocalNetworkPermission = "granted" | "denied" | "prompt" | "unsupported";
+/** The browser's local network access permission for this page. */
+export declare function localNetworkPermission(): Promise<LocalNetworkPermission>;
 
 export declare function errorOf(error: { code: number; message: string }): OrvekaError;
 
@@ -39,6 +52,9 @@ export interface PadEvent {
   function: string;
   /** Milliseconds since the call began. */
   ms: number;
+  /** The call's id, and the event's number in it (1, 2, ...). */
+  callId?: string;
+  seq: number;
   /** pen only, else -1: the pad's 128x64 space. */
   x: number;
   y: number;
@@ -65,14 +81,36 @@ export interface ConnectOptions {
   /** For programs without an Origin: the bridge token (signpad serve --show-token). */
   token?: string;
   reconnect?: boolean;
+  /** How long connect() keeps trying (ms, default 10000). */
+  connectTimeout?: number;
   onEvent?: (event: PadEvent) => void;
-  onState?: (state: "open" | "reconnecting" | "closed") => void;
+  onState?: (state: ConnectionState) => void;
 }
+
+export type ConnectionState = "connecting" | "open" | "reconnecting" | "closed";
 
 export interface CallOptions {
   port?: number;
   speed?: 9600 | 19200 | 38400;
   onEvent?: (event: PadEvent) => void;
+  /** The call's id (default crypto.randomUUID()): a retry with it never runs the call twice. */
+  callId?: string;
+  /** Unix time in ms after which the call must not start. */
+  notAfter?: number;
+  /** How long the bridge keeps the call for a re-attach after a lost connection (default 5000). */
+  resumeMs?: number;
+  /** Aborting cancels the call (where the library may); the promise settles with its outcome. */
+  signal?: AbortSignal;
+  /** ms: then the call is cancelled as by an abort. */
+  timeout?: number;
+}
+
+export interface ProbeResult {
+  up: boolean;
+  allowed: boolean;
+  version?: string;
+  permission: LocalNetworkPermission;
+  error?: string;
 }
 
 export interface CallResult {
@@ -80,6 +118,8 @@ export interface CallResult {
   result: number;
   /** Set when a part of a successful call failed. */
   warning?: string;
+  /** true (not enumerable) when the bridge replayed a kept outcome. */
+  readonly replayed?: boolean;
 }
 
 export interface Signature extends CallResult {
@@ -119,9 +159,10 @@ export interface Signature extends CallResult {
 
 export declare class OrvekaPad {
   static connect(options?: ConnectOptions): Promise<OrvekaPad>;
+  static probe(options?: { url?: string; token?: string; fetch?: typeof fetch }): Promise<ProbeResult>;
   constructor(options?: ConnectOptions);
   readonly url: string;
-  readonly state: "open" | "reconnecting" | "closed";
+  readonly state: ConnectionState;
   bridgeVersion?: string;
 
   call(method: string, params?: object, onEvent?: (event: PadEvent) => void): Promise<any>;
@@ -135,6 +176,8 @@ export declare class OrvekaPad {
     listenPort: number;
   }>;
   cancel(): Promise<boolean>;
+  callStatus(callId: string): Promise<{ state: "running" | "done" | "unknown"; outcome?: { result?: any; error?: { code: number; message: string } } }>;
+  attach(callId: string, options?: { afterSeq?: number; onEvent?: (event: PadEvent) => void; signal?: AbortSignal; timeout?: number }): Promise<any>;
   setWaitLimit(milliseconds: number): Promise<number>;
 
   sign(options: CallOptions & { amount: string; documentDigest?: string }): Promise<Signature>;

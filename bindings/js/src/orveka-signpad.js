@@ -28,8 +28,21 @@ export class NotAllowed extends OrvekaError {}
 export class TooManyRequests extends OrvekaError {}
 /** The bridge could not take the request (malformed, unknown method, bad parameters). */
 export class BadRequest extends OrvekaError {}
-/** The connection to the bridge ended before the answer came. */
+/** The connection to the bridge ended before the answer came (and could not be resumed). */
 export class ConnectionLost extends OrvekaError {}
+/** Nothing answers at the bridge's address: signpad serve is not running (or another port). */
+export class BridgeUnreachable extends ConnectionLost {}
+/** The browser blocks this page from the loopback: its local network access permission is
+ *  denied or not given yet (ask the user to allow it in the site's settings). */
+export class LocalNetworkBlocked extends OrvekaError {}
+/** The bridge already serves as many connections as it takes. */
+export class TooManyConnections extends OrvekaError {}
+/** The call's notAfter passed before it could start: the pad never saw it. */
+export class Expired extends OrvekaError {}
+/** The callId names a call of another method or other parameters. */
+export class CallIdMismatch extends OrvekaError {}
+/** The bridge does not know the callId (never ran there, or its outcome expired). */
+export class UnknownCall extends OrvekaError {}
 
 const ERROR_CLASSES = new Map([
   [-1, PortFailed],
@@ -41,6 +54,9 @@ const ERROR_CLASSES = new Map([
   [-32001, Busy],
   [-32002, TooManyRequests],
   [-32003, NotAllowed],
+  [-32004, Expired],
+  [-32005, CallIdMismatch],
+  [-32006, UnknownCall],
 ]);
 
 /** The error object for a JSON-RPC error. */
@@ -53,20 +69,107 @@ export function errorOf(error) {
 const CLOSE_NOT_ALLOWED = 4003;
 const CLOSE_TRY_AGAIN_LATER = 1013;
 const CLOSE_TOO_BIG = 1009;
+const CODE_UNKNOWN_CALL = -32006;
+
+// After a call's timeout its cancel is sent; if no outcome comes within this, the promise ends
+// with ConnectionLost (the outcome may still be asked for with callStatus).
+const OUTCOME_AFTER_CANCEL_MS = 5000;
+
+// The methods that call the pad: each runs as a call with an id of its own.
+const PAD_METHODS = new Set(["sign", "keypad", "pin", "keypadPin", "password", "rf", "qr", "cashic", "eb"]);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+function randomCallId() {
+  if (globalThis.crypto?.randomUUID) return globalThis.crypto.randomUUID();
+  const bytes = new Uint8Array(16);
+  globalThis.crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+// The names under which browsers expose the local network access permission (Chromium has
+// used more than one); "unsupported" where there is none.
+const PERMISSION_NAMES = ["loopback-network", "local-network-access", "local-network"];
+
+// A page on the loopback itself reaches the bridge without the permission (though the browser
+// may still call its state "prompt").
+function pageOnLoopback() {
+  const host = globalThis.location?.hostname;
+  return host === "127.0.0.1" || host === "localhost" || host === "[::1]" || host === "::1";
+}
+
+/** "granted", "denied", "prompt" or "unsupported" (no such permission in this browser). */
+export async function localNetworkPermission() {
+  const permissions = globalThis.navigator?.permissions;
+  if (!permissions?.query) return "unsupported";
+  for (const name of PERMISSION_NAMES) {
+    try {
+      return (await permissions.query({ name })).state;
+    } catch {
+      // not a permission of this browser: the next name
+    }
+  }
+  return "unsupported";
+}
+
+function statusUrlOf(url) {
+  const address = new URL(url);
+  address.protocol = address.protocol === "wss:" ? "https:" : "http:";
+  address.pathname = "/v1/status";
+  address.search = "";
+  return address.toString();
+}
+
 export class OrvekaPad {
   /**
-   * Connects to the bridge and checks that it takes this client (a version request).
+   * Connects to the bridge and checks that it takes this client (a version request), trying
+   * again with a growing pause (250 ms to 2 s) for up to `connectTimeout` ms (default 10000).
    * Options: url, WebSocket (a constructor; default the global one), token (programs without
    * an Origin), reconnect (default true), onEvent (every call's events), onState(state).
    */
   static async connect(options = {}) {
     const pad = new OrvekaPad(options);
-    await pad._open();
-    pad.bridgeVersion = (await pad.version()).version;
-    return pad;
+    const until = Date.now() + (options.connectTimeout ?? 10000);
+    for (let delay = 250; ; delay = Math.min(delay * 2, 2000)) {
+      try {
+        await pad._open();
+        pad.bridgeVersion = (await pad.version()).version;
+        return pad;
+      } catch (error) {
+        const final = error instanceof NotAllowed || error instanceof LocalNetworkBlocked;
+        if (final || pad._closed || Date.now() + delay > until) {
+          pad._closed = true;
+          pad._setState("closed");
+          throw error;
+        }
+        await sleep(delay);
+      }
+    }
+  }
+
+  /**
+   * What a settings page shows: whether the bridge answers, its version, and the browser's
+   * local network access permission. Never throws.
+   * -> { up, allowed, version?, permission, error? }
+   */
+  static async probe(options = {}) {
+    const permission = await localNetworkPermission();
+    const fetch = options.fetch ?? globalThis.fetch;
+    const headers = options.token ? { Authorization: "Bearer " + options.token } : {};
+    const answer = { up: false, allowed: false, permission };
+    try {
+      const response = await fetch(statusUrlOf(options.url ?? DEFAULT_URL), { headers });
+      answer.up = true;
+      answer.allowed = response.ok;
+      if (response.ok) answer.version = (await response.json()).version;
+      else answer.error = (await response.text()).trim();
+    } catch (error) {
+      answer.error =
+        permission === "denied" || (permission === "prompt" && !pageOnLoopback())
+          ? "the browser blocks the loopback for this page (local network access: " + permission + ")"
+          : String(error?.message ?? error);
+    }
+    return answer;
   }
 
   constructor(options = {}) {
@@ -80,60 +183,79 @@ export class OrvekaPad {
     this._onEvent = options.onEvent;
     this._onState = options.onState;
     this._nextId = 1;
-    this._pending = new Map();
-    this._callEvents = null;
+    this._pending = new Map(); // request id -> { resolve, reject } of the calls that need no pad
+    this._calls = new Map(); // callId -> a pad call not yet settled
     this._closed = false;
     this._socket = null;
     this._opening = null;
+    this._connecting = null; // the socket being opened, for close()
+    this._everOpened = false;
+    this._state = undefined; // "connecting" until the first open, reported then
   }
 
-  /** "open", "reconnecting" or "closed". */
+  /** "connecting", "open", "reconnecting" or "closed". */
   get state() {
-    if (this._closed) return "closed";
-    return this._socket && this._socket.readyState === 1 ? "open" : "reconnecting";
+    return this._state ?? "connecting";
   }
 
   _setState(state) {
+    if (this._state === state) return;
+    this._state = state;
     if (this._onState) this._onState(state);
   }
 
   _open() {
     if (this._opening) return this._opening;
+    if (!this._everOpened) this._setState("connecting");
     this._opening = new Promise((resolve, reject) => {
       const socket = this._token
         ? new this._WebSocket(this.url, SUBPROTOCOL, {
             headers: { Authorization: "Bearer " + this._token },
           })
         : new this._WebSocket(this.url, SUBPROTOCOL);
+      this._connecting = socket;
       let opened = false;
+      let handshake = null; // the HTTP status of a refused handshake, where the socket says it
       socket.onopen = () => {
+        if (this._connecting === socket) this._connecting = null;
+        if (this._closed) {
+          socket.close(1000); // closed while it was opening
+          return;
+        }
         opened = true;
         this._socket = socket;
-        this._setState("open");
         resolve();
+        // A connection refused after its handshake closes at once: open once it took a request.
       };
-      socket.onmessage = (message) => this._received(message.data);
-      socket.onerror = () => {};
-      socket.onclose = (close) => {
+      socket.onmessage = (message) => {
+        if (this._socket === socket && this._state !== "open") {
+          this._everOpened = true;
+          this._setState("open");
+        }
+        this._received(message.data);
+      };
+      socket.onerror = (error) => {
+        const status = /server response: (\d{3})/.exec(String(error?.message ?? ""));
+        if (status) handshake = Number(status[1]);
+      };
+      socket.onclose = async (close) => {
+        if (this._connecting === socket) this._connecting = null;
         this._opening = null;
         if (this._socket === socket) this._socket = null;
-        const refused = close.code === CLOSE_NOT_ALLOWED;
-        const why =
-          close.reason ||
-          (refused
-            ? "not allowed"
-            : close.code === CLOSE_TOO_BIG
-              ? "the bridge takes messages of up to 256 KiB; it closed the connection (1009)"
-              : "the connection to the bridge closed (" + close.code + ")");
-        const Lost = refused ? NotAllowed : close.code === CLOSE_TRY_AGAIN_LATER ? Busy : ConnectionLost;
-        for (const waiting of this._pending.values()) waiting.reject(new Lost(why, close.code));
+        const error = await this._closeError(close, opened, handshake);
+        for (const waiting of this._pending.values()) waiting.reject(error);
         this._pending.clear();
-        this._callEvents = null;
-        if (!opened) reject(new Lost(why, close.code));
-        if (!this._closed && this._reconnect && !refused && opened) {
+        const final = error instanceof NotAllowed || error instanceof LocalNetworkBlocked;
+        const resume = !this._closed && this._reconnect && !final && this._everOpened;
+        for (const call of this._calls.values()) {
+          call.requestId = null;
+          if (!resume) this._settle(call, error);
+        }
+        if (!opened) reject(error);
+        if (resume && opened) {
           this._setState("reconnecting");
           this._reconnectLoop();
-        } else if (!this._closed && (refused || !opened)) {
+        } else if (!this._closed && final && this._everOpened) {
           this._setState("closed");
         }
       };
@@ -141,17 +263,52 @@ export class OrvekaPad {
     return this._opening;
   }
 
+  // What a closed connection means, as the error its waiting requests get.
+  async _closeError(close, opened, handshake) {
+    if (close.code === CLOSE_NOT_ALLOWED) return new NotAllowed(close.reason || "not allowed", close.code);
+    if (close.code === CLOSE_TRY_AGAIN_LATER) {
+      return new TooManyConnections(close.reason || "too many connections", close.code);
+    }
+    if (handshake === 503) {
+      return new TooManyConnections("the bridge takes no more connections (HTTP 503)", handshake);
+    }
+    if (handshake === 401 || handshake === 403) {
+      return new NotAllowed("the bridge refused this client (HTTP " + handshake + "): check the token", handshake);
+    }
+    if (close.code === CLOSE_TOO_BIG) {
+      return new ConnectionLost("the bridge takes messages of up to 256 KiB; it closed the connection (1009)", close.code);
+    }
+    if (opened) return new ConnectionLost(close.reason || "the connection to the bridge closed (" + close.code + ")", close.code);
+    // Never opened: a browser tells no more than 1006; its permission state says whether it
+    // blocked the loopback itself.
+    const permission = await localNetworkPermission();
+    if (permission === "denied" || (permission === "prompt" && !pageOnLoopback())) {
+      return new LocalNetworkBlocked(
+        "the browser blocks this page from the loopback (local network access: " + permission +
+          "); allow it in the site's settings", close.code);
+    }
+    return new BridgeUnreachable("nothing answers at " + this.url + ": is signpad serve running? (" + close.code + ")", close.code);
+  }
+
   async _reconnectLoop() {
-    for (let delay = 250; !this._closed; delay = Math.min(delay * 2, 5000)) {
-      await sleep(delay);
-      if (this._closed) return;
+    for (let delay = 100; !this._closed; delay = Math.min(delay * 2, 2000)) {
       try {
         await this._open();
+        // The calls attach first (their events are waited for), then a request proves the
+        // connection taken (one refused after its handshake closes at once).
+        this._resumeCalls();
+        await this.call("version");
         return;
       } catch (error) {
-        if (error instanceof NotAllowed) return;
+        if (error instanceof NotAllowed || error instanceof LocalNetworkBlocked) return;
       }
+      await sleep(delay);
     }
+  }
+
+  // After a reconnect: each call not yet settled attaches again, with the events it has seen.
+  _resumeCalls() {
+    for (const call of this._calls.values()) this._sendCall(call, true);
   }
 
   _received(data) {
@@ -162,38 +319,122 @@ export class OrvekaPad {
       return;
     }
     if (message.method === "event") {
-      const event = message.params;
-      if (this._callEvents) this._callEvents(event);
+      const event = message.params ?? {};
+      const call = event.callId === undefined ? undefined : this._calls.get(event.callId);
+      if (call) {
+        if (event.seq <= call.lastSeq) return; // already seen before a reconnect
+        call.lastSeq = event.seq;
+        if (call.onEvent) call.onEvent(event);
+      }
       if (this._onEvent) this._onEvent(event);
       return;
     }
     const waiting = this._pending.get(message.id);
     if (!waiting) return;
     this._pending.delete(message.id);
-    if (waiting.events) this._callEvents = null;
-    if (message.error) waiting.reject(errorOf(message.error));
-    else waiting.resolve(message.result);
+    if (message.error) waiting.reject(errorOf(message.error), message);
+    else waiting.resolve(message.result, message);
+  }
+
+  _send(method, params, waiting) {
+    const id = this._nextId++;
+    this._pending.set(id, waiting);
+    this._socket.send(JSON.stringify({ jsonrpc: "2.0", id, method, params }));
+    return id;
   }
 
   /** Any method by name, with its parameters; `onEvent` gets the call's events. */
   async call(method, params = {}, onEvent = undefined) {
+    if (PAD_METHODS.has(method)) return this._runCall(method, params, { onEvent });
     if (this._closed) throw new ConnectionLost("the pad's connection was closed", 0);
     if (!this._socket) await this._open();
-    const id = this._nextId++;
-    const text = JSON.stringify({ jsonrpc: "2.0", id, method, params });
+    return new Promise((resolve, reject) => this._send(method, params, { resolve, reject }));
+  }
+
+  // A pad call: its own id and event routing; it survives a lost connection by attaching again.
+  _runCall(method, params, { onEvent, signal, timeout, attachOnly = false, afterSeq = 0 }) {
+    const callId = params.callId ?? randomCallId();
+    if (this._calls.has(callId)) return Promise.reject(new CallIdMismatch("callId \"" + callId + "\" is running in this client", -32005));
     return new Promise((resolve, reject) => {
-      this._pending.set(id, { resolve, reject, events: Boolean(onEvent) });
-      if (onEvent) this._callEvents = onEvent;
-      this._socket.send(text);
+      const call = {
+        callId, method, params: { ...params, callId }, onEvent, lastSeq: afterSeq,
+        resolve, reject, requestId: null, timers: [], attachOnly,
+      };
+      call.cleanup = () => {
+        for (const timer of call.timers) clearTimeout(timer);
+        if (signal && call.onAbort) signal.removeEventListener("abort", call.onAbort);
+      };
+      if (signal?.aborted) {
+        reject(new Cancelled("aborted before it was sent", -5));
+        return;
+      }
+      this._calls.set(callId, call);
+      if (signal) {
+        call.onAbort = () => this._cancelCall(call);
+        signal.addEventListener("abort", call.onAbort, { once: true });
+      }
+      if (timeout !== undefined) {
+        call.timers.push(setTimeout(() => {
+          this._cancelCall(call);
+          call.timers.push(setTimeout(() => this._settle(call, new ConnectionLost(
+            "no outcome within " + OUTCOME_AFTER_CANCEL_MS + " ms of the timeout's cancel; ask callStatus(\"" +
+              callId + "\")", 0)), OUTCOME_AFTER_CANCEL_MS));
+        }, timeout));
+      }
+      if (this._closed) return this._settle(call, new ConnectionLost("the pad's connection was closed", 0));
+      if (this._socket) this._sendCall(call, attachOnly);
+      else this._open().then(() => this._sendCall(call, attachOnly)).catch(() => {});
     });
+  }
+
+  _sendCall(call, attach) {
+    if (!this._socket || call.requestId !== null || !this._calls.has(call.callId)) return;
+    const waiting = {
+      resolve: (result, message) => {
+        if (message.replayed) Object.defineProperty(result, "replayed", { value: true });
+        this._settle(call, null, result);
+      },
+      reject: (error) => {
+        if (error.code === CODE_UNKNOWN_CALL && attach && call.lastSeq === 0 && !call.attachOnly) {
+          // The request itself never reached the bridge: send it now (the id keeps it one call).
+          call.requestId = null;
+          this._sendCall(call, false);
+          return;
+        }
+        const retryable = error instanceof ConnectionLost || error instanceof TooManyConnections;
+        if (retryable && this._calls.has(call.callId) && this._reconnect && !this._closed && this._everOpened) {
+          return; // the connection went: the reconnect attaches again
+        }
+        this._settle(call, error);
+      },
+    };
+    call.requestId = attach
+      ? this._send("attach", { callId: call.callId, afterSeq: call.lastSeq }, waiting)
+      : this._send(call.method, call.params, waiting);
+    if (call.cancelWanted) this._cancelCall(call);
+  }
+
+  _settle(call, error, result) {
+    if (!this._calls.has(call.callId) || this._calls.get(call.callId) !== call) return;
+    this._calls.delete(call.callId);
+    call.cleanup();
+    if (error) call.reject(error);
+    else call.resolve(result);
+  }
+
+  _cancelCall(call) {
+    call.cancelWanted = !this._socket;
+    if (this._socket && this._calls.has(call.callId)) {
+      this._send("cancel", { callId: call.callId }, { resolve: () => {}, reject: () => {} });
+    }
   }
 
   _padCall(method, options, names) {
     const params = {};
-    for (const name of [...names, "port", "speed"]) {
+    for (const name of [...names, "port", "speed", "callId", "notAfter", "resumeMs"]) {
       if (options[name] !== undefined) params[name] = options[name];
     }
-    return this.call(method, params, options.onEvent);
+    return this._runCall(method, params, options);
   }
 
   version() { return this.call("version"); }
@@ -204,9 +445,18 @@ export class OrvekaPad {
   async setWaitLimit(milliseconds) {
     return (await this.call("setWaitLimit", { milliseconds })).previous;
   }
+  /** { state: "running" | "done" | "unknown", outcome? } of a call by its id. */
+  callStatus(callId) { return this.call("callStatus", { callId }); }
+  /**
+   * Attaches to a call by its id (kept by a page that reloaded): its events after `afterSeq`
+   * and its outcome, as the call's own promise would have given them.
+   */
+  attach(callId, options = {}) {
+    return this._runCall("attach", { callId }, { ...options, attachOnly: true, afterSeq: options.afterSeq ?? 0 });
+  }
 
-  /** { amount, documentDigest?, port?, onEvent? }
-   *  -> { result, serial, signData, trailer, bmp, png?, svg?, points?, evidence? } */
+  /** { amount, documentDigest?, port?, onEvent?, callId?, notAfter?, resumeMs?, signal?,
+   *    timeout? } -> { result, serial, signData, trailer, bmp, png?, svg?, points?, evidence? } */
   sign(options) { return this._padCall("sign", options, ["amount", "documentDigest"]); }
   keypad(options = {}) { return this._padCall("keypad", options, []); }
   pin(options) { return this._padCall("pin", options, ["text"]); }
@@ -222,7 +472,10 @@ export class OrvekaPad {
   close() {
     this._closed = true;
     this._setState("closed");
+    for (const call of [...this._calls.values()]) this._settle(call, new ConnectionLost("the pad's connection was closed", 0));
     if (this._socket) this._socket.close(1000);
+    // A socket still opening (a reconnect) is closed too, not left open when it opens.
+    if (this._connecting) this._connecting.close(1000);
   }
 }
 

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import net from "node:net";
 import { after, before, describe, test } from "node:test";
 
-import { ConnectionLost, NotAllowed, OrvekaPad, TooManyRequests } from "../src/orveka-signpad.js";
+import { ConnectionLost, NotAllowed, OrvekaPad, TooManyConnections, TooManyRequests } from "../src/orveka-signpad.js";
 import { Bridge, SIGNPAD, WebSocket, closed, nextMessage, opened, rawSocket } from "./bridge_fixture.mjs";
 
 const ALLOWED = "https://pos.example.com";
@@ -375,8 +375,9 @@ describe("limits that cannot be starved", () => {
     const began = Date.now();
     const ninth = rawSocket(bridge);
     assert.equal((await closed(ninth)).code, 1013);  // every place held
-    const statusAsker = await OrvekaPad.connect({ url: bridge.url, WebSocket, token: bridge.token, reconnect: false }).catch((e) => e);
-    assert.ok(statusAsker instanceof Error);
+    // The client's first connect tries again for connectTimeout: 0 asks once.
+    const statusAsker = await OrvekaPad.connect({ url: bridge.url, WebSocket, token: bridge.token, reconnect: false, connectTimeout: 0 }).catch((e) => e);
+    assert.ok(statusAsker instanceof TooManyConnections, String(statusAsker));
     const closes = await Promise.all(ends);
     timers.forEach(clearInterval);
     assert.ok(closes.every((end) => end.code === 4008 && /idle/.test(end.reason)), JSON.stringify(closes));

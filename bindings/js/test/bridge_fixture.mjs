@@ -38,8 +38,11 @@ function firstLine(child, what) {
 
 export class Bridge {
   // sim: extra arguments of signpad sim; serve: extra arguments of signpad serve.
-  static async start({ sim = [], serve = [] } = {}) {
+  // trace: keep the simulator's frame log (bridge.frames(), the frames the PC sent).
+  // padPortSetting: the pad's port as the setting Bridge-PadPort instead of --pad-port.
+  static async start({ sim = [], serve = [], trace = false, padPortSetting } = {}) {
     const bridge = new Bridge();
+    bridge.padPortFromSetting = padPortSetting !== undefined;
     bridge.folder = mkdtempSync(join(tmpdir(), "orveka-bridge-test-"));
     bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless" };
     const signpad = (args, input) =>
@@ -49,11 +52,15 @@ export class Bridge {
     signpad(["config", "set", "master-key"], "FEDCBA9876543210\n");
     signpad(["config", "set", "pin-key"], "00112233445566AA\n");
     bridge.token = signpad(["serve", "--show-token"]).toString().trim();
-    bridge.sim = spawn(SIGNPAD, ["sim", "--write-setting", "COM3", "--quiet", ...sim], {
+    bridge.signpad = signpad;
+    if (padPortSetting !== undefined) signpad(["config", "set", "bridge-pad-port", padPortSetting]);
+    bridge.sim = spawn(SIGNPAD, ["sim", "--write-setting", "COM3", ...(trace ? [] : ["--quiet"]), ...sim], {
       env: bridge.env,
       stdio: ["ignore", "pipe", "inherit"],
     });
     await firstLine(bridge.sim, "signpad sim");
+    bridge.trace = "";
+    bridge.sim.stdout.on("data", (chunk) => (bridge.trace += chunk));
     await bridge.startServe(["--port", "0", ...serve]);
     return bridge;
   }
@@ -61,7 +68,9 @@ export class Bridge {
   async startServe(args) {
     this.serveArgs = args;
     this.log = "";
-    this.serve = spawn(SIGNPAD, ["serve", "--pad-port", "3", ...args], {
+    // The pad's port from the command line unless the test sets Bridge-PadPort.
+    const padPort = this.padPortFromSetting ? [] : ["--pad-port", "3"];
+    this.serve = spawn(SIGNPAD, ["serve", ...padPort, ...args], {
       env: this.env,
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -70,6 +79,12 @@ export class Bridge {
     this.port = Number(new URL(address).port);
     this.url = "ws://127.0.0.1:" + this.port + "/v1";
     this.http = "http://127.0.0.1:" + this.port;
+  }
+
+  // The requests the pad saw, by the simulator's frame log: its "PC>PAD" lines of the kinds
+  // that start an exchange with the customer (not the device checks).
+  requestsSeen() {
+    return this.trace.split("\n").filter((line) => /PC>PAD [0-9A-F]{2} /.test(line) && !/device check/.test(line)).length;
   }
 
   async stopServe() {

@@ -129,7 +129,8 @@ describe("calls the customer does not answer", () => {
   test("a connection closed during its call cancels it, and the next call runs", async () => {
     const leaving = await connect();
     const open = waitFor("windowOpened");
-    leaving.sign({ amount: "100", onEvent: open.onEvent }).catch(() => {});
+    // No grace for a re-attach: the bridge cancels at once, as for a call without an id.
+    leaving.sign({ amount: "100", resumeMs: 0, onEvent: open.onEvent }).catch(() => {});
     await open.promise;
     leaving.close();
     const next = await connect();
