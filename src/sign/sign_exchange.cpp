@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "cards/amount_text.h"
 #include "link/call_cancel.h"
@@ -124,8 +123,7 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
   std::optional<SignRowImage> picture = savePicture(cipher, fileName);
   capture_.emplace();
   capture_->picture = picture;
-  capture_->strokes = std::move(drawn_.strokes);
-  drawn_.strokes = SignStrokes();
+  capture_->strokes.swap(drawn_.strokes);
   if (picture.has_value()) secureWipe(picture->data(), picture->size());
   std::copy_n(signData_.begin(), signDataLength_, signDataOut);
   std::copy_n(signTrailer_.begin(), kSignTrailerSize, trailerOut);
@@ -218,7 +216,7 @@ std::optional<SignRowImage> SignExchange::savePadPicture(SignDataCipher& cipher,
 void SignExchange::keepDrawn(CapturedSignature& shown) {
   drawn_.wipe();
   drawn_.picture = shown.picture;
-  drawn_.strokes = std::move(shown.strokes);
+  drawn_.strokes.swap(shown.strokes);
   // The picture was copied: the showing's is wiped.
   shown.wipe();
 }
