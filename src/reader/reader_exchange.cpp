@@ -57,7 +57,7 @@ void ReaderExchange::readerMain() {
       break;
     }
     // A failed port or a cancel on the PC ends the call: the window closes as cancelled and
-    // the controller learns why from readerEndedBy_.
+    // the exchange learns why from readerEndedBy_.
     if (endsTheCall(status)) {
       readerEndedBy_.store(status);
       window_->postMessage(ui::kWmClose);

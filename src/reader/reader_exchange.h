@@ -17,8 +17,8 @@ namespace orveka {
 // The exchange owns the link and the window; the window never touches the link.
 //
 // While the reader runs only it uses the link. It stores the answer, then sets padAnswerReady_,
-// then posts WM_CLOSE to the window, and sets readerFinished as its last act; the exchange reads
-// the answer only after stopReader has waited for that event, so the event orders the hand-over.
+// then posts WM_CLOSE to the window and ends; the exchange reads the answer only after stopReader
+// has joined the reader, so the join orders the hand-over.
 class ReaderExchange {
  public:
   virtual ~ReaderExchange();
@@ -27,7 +27,7 @@ class ReaderExchange {
 
   const PadLink& link() const { return link_; }
   const ReaderWindow& window() const { return *window_; }
-  // No reader runs and both handles are empty.
+  // No reader runs.
   bool readerIdle() const { return reader_.idle(); }
   // The last call's pad answer is still marked as stored (it is cleared once taken).
   bool padAnswerReady() const { return padAnswerReady_.load(); }

@@ -25,7 +25,7 @@ namespace orveka {
 //
 // While it is up, its pen reader thread is the only user of the link: it draws each pen point
 // into the canvas and drives the two timers. The exchange has the link back once show() returns,
-// after the reader's finished event.
+// after the reader has been joined.
 class SignWindow : public BackgroundDialog {
  public:
   static constexpr int kTemplateId = 4007;
