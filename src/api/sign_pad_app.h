@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cards/cash_ic_dialog.h"
-#include "cards/eb_card_dialog.h"
+#include "cards/card_read.h"
+#include "cards/cash_ic_account_choice.h"
 #include "cards/eb_requester.h"
+#include "cards/emoney_card_transaction.h"
 #include "cards/qr_code_sender.h"
-#include "cards/rf_card_dialog.h"
-#include "keypad/customer_number_dialog.h"
-#include "keypad/password_dialog.h"
-#include "keypad/pin_dialog.h"
+#include "keypad/customer_number_entry.h"
+#include "keypad/password_entry.h"
+#include "keypad/pin_entry.h"
 #include "settings/settings_store.h"
 #include "sign/sign_exchange.h"
 
@@ -21,15 +21,15 @@ class SignPadApp {
   SignPadApp();
 
   SettingsStore settings;
-  CustomerNumberDialog customerNumber;
+  CustomerNumberEntry customerNumber;
   SignExchange sign;
-  PinDialog pin;
-  PasswordDialog password;
-  RfCardDialog rfCard;
+  PinEntry pin;
+  PasswordEntry password;
+  CardRead rfCard;
   QrCodeSender qrCode;
   EbRequester ebRequester;
-  EbCardDialog ebCard;
-  CashIcDialog cashIc;
+  EmoneyCardTransaction ebCard;
+  CashIcAccountChoice cashIc;
 };
 
 SignPadApp& theApp();

@@ -7,28 +7,21 @@ namespace orveka {
 
 bool ReaderThread::start(std::function<void()> body) {
   stop();
-  stopRequested_.store(0);
+  stopRequested_.store(false);
   try {
-    finished_ = std::make_unique<AutoResetEvent>();
-    thread_ = std::thread([this, body = std::move(body)] {
-      body();
-      finished_->set();
-    });
+    thread_ = std::thread(std::move(body));
   } catch (const std::exception&) {
-    finished_.reset();
     return false;
   }
   return true;
 }
 
 void ReaderThread::stop() {
-  stopRequested_.store(1);
-  if (finished_ == nullptr) return;
+  stopRequested_.store(true);
+  if (!thread_.joinable()) return;
   link_.interruptWaits();
-  finished_->wait();
-  // The event was the thread's last act; joining only lets it return.
-  if (thread_.joinable()) thread_.join();
-  finished_.reset();
+  // The join orders the hand-over: what the body stored is visible once it returns.
+  thread_.join();
   link_.clearInterrupt();
 }
 

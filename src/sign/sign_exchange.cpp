@@ -56,7 +56,7 @@ int SignExchange::run(const PadPort& port, std::uint32_t speed, const SignSettin
   const int result =
       signOnPad(signKey, *cipher, amountLine.data(), serialOut, signDataOut, trailerOut, fileName);
   // Points of a signature that did not end well go now; a good one's were taken for the capture.
-  window_.forget();
+  drawn_.wipe();
   return result;
 }
 
@@ -78,7 +78,9 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
         started != LinkStatus::Ok) {
       return endExchange(started, callResult(CallStage::Request, started));
     }
-    switch (window_.show(buildsOnPc())) {
+    SignWindow::Shown shown = window_.show(buildsOnPc());
+    keepDrawn(shown.signature);
+    switch (shown.ending) {
       case SignWindow::Ending::LinkEnded:
         return endExchange(window_.linkEnding(),
                            callResult(CallStage::Request, window_.linkEnding()));
@@ -122,7 +124,7 @@ int SignExchange::signOnPad(const KeyValue& signKey, SignDataCipher& cipher, con
   std::optional<SignRowImage> picture = savePicture(cipher, fileName);
   capture_.emplace();
   capture_->picture = picture;
-  capture_->strokes = window_.takeStrokes();
+  capture_->strokes.swap(drawn_.strokes);
   CaptureContext& context = capture_->context;
   std::copy_n(amountLine, context.amountLine.size() - 1, context.amountLine.begin());
   context.padSerial = padSerial_;
@@ -172,7 +174,7 @@ SignExchange::Fetch SignExchange::fetchSignData(SignDataCipher& cipher, char* se
   const char mode = settings_.mode;
   if (mode != '0' && mode != '1') return Fetch::NotAsked;
   if (buildsOnPc()) {
-    const bool built = buildSignData(window_.picture(), cipher, &signDataLength_, signData_.data());
+    const bool built = buildSignData(drawn_.picture, cipher, &signDataLength_, signData_.data());
     std::copy_n(settings_.serial.begin(), kPadSerialSize, padSerial_.begin());
     std::copy_n(padSerial_.begin(), kPadSerialSize, serialOut);
     return built ? Fetch::Got : Fetch::Failed;
@@ -191,9 +193,9 @@ SignExchange::Fetch SignExchange::fetchSignData(SignDataCipher& cipher, char* se
 std::optional<SignRowImage> SignExchange::savePicture(SignDataCipher& cipher,
                                                       const char* fileName) {
   if (buildsOnPc()) {
-    if (!window_.picture().has_value()) return std::nullopt;
-    pictureWritten_ = SignBitmapWriter::writeRowImage(*window_.picture(), fileName) == 0;
-    return window_.picture();
+    if (!drawn_.picture.has_value()) return std::nullopt;
+    pictureWritten_ = SignBitmapWriter::writeRowImage(*drawn_.picture, fileName) == 0;
+    return drawn_.picture;
   }
   if (settings_.mode != '0' && settings_.mode != '1') return std::nullopt;
   return savePadPicture(cipher, fileName);
@@ -218,6 +220,14 @@ std::optional<SignRowImage> SignExchange::savePadPicture(SignDataCipher& cipher,
   SignRowImage picture = SignBitmapWriter::pagePixels(decoded);
   secureWipe(decoded.data(), decoded.size());
   return picture;
+}
+
+void SignExchange::keepDrawn(CapturedSignature& shown) {
+  drawn_.wipe();
+  drawn_.picture = shown.picture;
+  drawn_.strokes.swap(shown.strokes);
+  // The picture was copied: the showing's is wiped.
+  shown.wipe();
 }
 
 bool SignExchange::buildsOnPc() const {

@@ -72,6 +72,9 @@ class SignExchange {
   // is not the call's.
   int endExchange(LinkStatus status, int result);
   bool buildsOnPc() const;
+  // Takes what a showing drew as the last showing's (wiping the one before and the showing's
+  // copy of the picture).
+  void keepDrawn(CapturedSignature& shown);
 
   SignSettings settings_;  // the call's, kept until the next one
   PadLink link_;
@@ -84,6 +87,9 @@ class SignExchange {
   LinkStatus fetchStatus_ = LinkStatus::Ok;               // how the last sign data request ended
   bool pictureWritten_ = false;
   std::optional<CapturedSignature> capture_;
+  // What the last showing of the window drew: its picture (when confirmed and built on the PC)
+  // and its pen strokes. Wiped when the run ends; a good signature's go into capture_.
+  CapturedSignature drawn_;
 };
 
 // Sign data made on the PC from the confirmed window's picture: framed, compressed and encrypted

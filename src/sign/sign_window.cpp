@@ -20,7 +20,7 @@ SignWindow::~SignWindow() {
   forget();
 }
 
-SignWindow::Ending SignWindow::show(bool keepPicture) {
+SignWindow::Shown SignWindow::show(bool keepPicture) {
   keepPicture_ = keepPicture;
   forget();
   penIsUp_.store(0);
@@ -34,6 +34,16 @@ SignWindow::Ending SignWindow::show(bool keepPicture) {
   startReader();
   const std::intptr_t ended = DoModal();
   stopReader();
+  Shown shown;
+  shown.ending = endingOf(ended);
+  shown.signature.picture = picture_;
+  shown.signature.strokes = recording_.take();
+  // The picture was copied: the one left here is wiped.
+  forget();
+  return shown;
+}
+
+SignWindow::Ending SignWindow::endingOf(std::intptr_t ended) const {
   if (endsTheCall(readerEndedBy_.load())) return Ending::LinkEnded;
   if (ended == ui::kNoWindow) return Ending::NoWindow;
   if (ended == ui::kIdOk) return Ending::Confirmed;

@@ -10,6 +10,7 @@
 #include "link/link_status.h"
 #include "link/pad_link.h"
 #include "reader/reader_thread.h"
+#include "sign/captured_signature.h"
 #include "sign/codec/sign_images.h"
 #include "sign/formats/sign_strokes.h"
 #include "sign/pen_recording.h"
@@ -24,7 +25,7 @@ namespace orveka {
 //
 // While it is up, its pen reader thread is the only user of the link: it draws each pen point
 // into the canvas and drives the two timers. The exchange has the link back once show() returns,
-// after the reader's finished event.
+// after the reader has been joined.
 class SignWindow : public BackgroundDialog {
  public:
   static constexpr int kTemplateId = 4007;
@@ -48,19 +49,18 @@ class SignWindow : public BackgroundDialog {
   explicit SignWindow(PadLink& link);
   ~SignWindow() override;
 
+  // How one showing ended, and what it drew: the canvas when it was confirmed with keepPicture
+  // (none otherwise) and the pen strokes of this showing. Handed over: none stay in the window.
+  struct Shown {
+    Ending ending = Ending::Cancelled;
+    CapturedSignature signature;
+  };
   // Shows the window for a signature the pad has begun and reads its pen until the window ends.
-  // With `keepPicture`, a confirmed signature's canvas is kept as picture().
-  Ending show(bool keepPicture);
+  Shown show(bool keepPicture);
   // What ended the last showing that ended LinkEnded.
   LinkStatus linkEnding() const { return readerEndedBy_.load(); }
-  // The canvas of the last confirmed showing with keepPicture; none otherwise.
-  const std::optional<SignRowImage>& picture() const { return picture_; }
-  // Hands over the pen strokes of the last showing; none stay here.
-  SignStrokes takeStrokes() { return recording_.take(); }
   // When the last showing's strokes begin (their times count from here): UTC, ms since 1970.
   std::int64_t strokesStartUtcMs() const { return recording_.startUtcMs(); }
-  // Wipes the last showing's picture and strokes.
-  void forget();
 
   // A pen point (x, y) of the current stroke, whose previous point is (lastX, lastY).
   void drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX, std::uint8_t lastY);
@@ -85,6 +85,10 @@ class SignWindow : public BackgroundDialog {
                    std::vector<std::uint8_t>* rows) const override;
 
  private:
+  // Wipes the picture and strokes a showing left here.
+  void forget();
+  // How the showing that DoModal ended with `ended` ended.
+  Ending endingOf(std::intptr_t ended) const;
   void startReader();
   void stopReader() { reader_.stop(); }
   void readPen();

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "OrvekaSignPad.h"
-#include "keypad/customer_number_dialog.h"
+#include "keypad/customer_number_entry.h"
 #include "sim/pad_simulator.h"
 #include "support/pty_pair.h"
 #include "support/scripted_operator.h"
@@ -61,7 +61,7 @@ TEST_F(LastReason, EachCauseHasItsReasonBesideItsResult) {
       {"the operator's Esc",
        [&] {
          std::thread([this] {
-           if (op.waitForWindow(CustomerNumberDialog::kTemplateId)) op.pressKey(ui::kVkEscape);
+           if (op.waitForWindow(CustomerNumberEntry::kTemplateId)) op.pressKey(ui::kVkEscape);
          }).detach();
        },
        keypad, ORVEKA_CANCELLED, ORVEKA_REASON_CANCELLED_BY_OPERATOR},
@@ -98,7 +98,7 @@ TEST_F(LastReason, ACancelAndABusyRefusalAreToldApart) {
     const int result = keypad_call(kPort, 38400, out);
     return std::make_pair(result, orveka_last_reason());
   });
-  ASSERT_TRUE(op.waitForWindow(CustomerNumberDialog::kTemplateId));
+  ASSERT_TRUE(op.waitForWindow(CustomerNumberEntry::kTemplateId));
   // Refused while the first call runs: -1, as a port that failed, but BUSY.
   char other[64] = {};
   EXPECT_EQ(keypad_call(kPort, 38400, other), ORVEKA_PORT_FAILED);

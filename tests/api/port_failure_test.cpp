@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "OrvekaSignPad.h"
-#include "cards/cash_ic_dialog.h"
-#include "cards/eb_card_dialog.h"
-#include "cards/rf_card_dialog.h"
-#include "keypad/customer_number_dialog.h"
-#include "keypad/password_dialog.h"
-#include "keypad/pin_dialog.h"
+#include "cards/cash_ic_account_choice.h"
+#include "cards/emoney_card_transaction.h"
+#include "cards/card_read.h"
+#include "keypad/customer_number_entry.h"
+#include "keypad/password_entry.h"
+#include "keypad/pin_entry.h"
 #include "sign/sign_window.h"
 #include "sim/pad_simulator.h"
 #include "support/pty_pair.h"
@@ -144,19 +144,19 @@ TEST_F(HungUpLine, InsideEachKindOfQuickCheck) {
 
 TEST_F(HungUpLine, DuringAReadersWaitTheWindowCloses) {
   const Case cases[] = {
-      {"customer number", 0xA3, 300, CustomerNumberDialog::kTemplateId, nullptr,
+      {"customer number", 0xA3, 300, CustomerNumberEntry::kTemplateId, nullptr,
        [&] { return keypad_call(kPort, 38400, out); }},
-      {"password (polls on every failure)", 0xA3, 300, PasswordDialog::kTemplateId, nullptr,
+      {"password (polls on every failure)", 0xA3, 300, PasswordEntry::kTemplateId, nullptr,
        [&] { return keypadpin_call(kPort, 38400, out); }},
-      {"PIN", 0xA4, 300, PinDialog::kTemplateId, nullptr,
+      {"PIN", 0xA4, 300, PinEntry::kTemplateId, nullptr,
        [&] { return pin_call("5000", kPort, 38400, out); }},
-      {"card read", 0xC1, 300, RfCardDialog::kTemplateId, nullptr,
+      {"card read", 0xC1, 300, CardRead::kTemplateId, nullptr,
        [&] { return rf_call(kPort, 38400, "5000", extra, out); }},
-      {"account choice", 0xC3, 300, CashIcDialog::kTemplateId, nullptr,
+      {"account choice", 0xC3, 300, CashIcAccountChoice::kTemplateId, nullptr,
        [&] {
          return CashIC(kPort, 38400, "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "00", out);
        }},
-      {"e-money card payment", 0xE5, 300, EbCardDialog::kTemplateId, nullptr,
+      {"e-money card payment", 0xE5, 300, EmoneyCardTransaction::kTemplateId, nullptr,
        [&] {
          return EbTransApp(kPort, 38400, "F3x", "0123456789ABCDEFGHIJ", "1", "5000", "TENBYTES10",
                            "FOURTEENBYTES!", out);

@@ -38,12 +38,12 @@ TEST_F(SecretsLeft, NoCopyOfWhatTheCallHandedOutStaysInTheLibrary) {
       {"pin_call", [&] { pad->customer().entersPin(pinField); },
        [](char* out) { return pin_call("PIN", kPort, 38400, out); }, bytesOf(pinField),
        [&] {
-         return holds(app.pin, bytesOf(pinField)) || !app.pin.typedText.empty() ||
-                !app.pin.itemText(PinDialog::kEditBox).empty();
+         return holds(app.pin, bytesOf(pinField)) || !app.pin.typedText().empty() ||
+                !app.pin.window().itemText(PinEntry::kEditBox).empty();
        }},
       {"keypadpin_call, keyed on the pad", [&] { pad->customer().typesAndEnters(password); },
        [](char* out) { return keypadpin_call(kPort, 38400, out); }, bytesOf(password),
-       [&] { return holds(app.password, bytesOf(password)) || !app.password.typedText.empty(); }},
+       [&] { return holds(app.password, bytesOf(password)) || !app.password.typedText().empty(); }},
       {"rf_call", [&] { pad->customer().presentsCard(card); },
        [](char* out) { return rf_call(kPort, 38400, "5000", out + 100, out); }, card,
        [&] { return holds(app.rfCard, card); }},
@@ -72,14 +72,14 @@ TEST_F(SecretsLeft, APasswordTypedOnThePcIsNotKeptEither) {
   const std::string password = "typed-4711";
   std::vector<char> out(64, 0);
   auto call = start([&] { return keypadpin_call(kPort, 38400, out.data()); });
-  ASSERT_TRUE(op.waitForWindow(PasswordDialog::kTemplateId));
-  ASSERT_TRUE(op.type(PasswordDialog::kEditBox, password));
+  ASSERT_TRUE(op.waitForWindow(PasswordEntry::kTemplateId));
+  ASSERT_TRUE(op.type(PasswordEntry::kEditBox, password));
   ASSERT_TRUE(op.pressKey(ui::kVkReturn));
   ASSERT_EQ(call.get(), 0);
   EXPECT_EQ(std::string(out.data()), password);
   SignPadApp& app = theApp();
-  EXPECT_TRUE(app.password.typedText.empty());
-  EXPECT_TRUE(app.password.itemText(PasswordDialog::kEditBox).empty());
+  EXPECT_TRUE(app.password.typedText().empty());
+  EXPECT_TRUE(app.password.window().itemText(PasswordEntry::kEditBox).empty());
   EXPECT_FALSE(holds(app.password, bytesOf(password)));
 }
 

@@ -1,6 +1,6 @@
 // CashIC over the pad simulator, the operator played by the test: the account request and its
 // resends, the account answer and its bounds, and each way the window can end.
-#include "cards/cash_ic_dialog.h"
+#include "cards/cash_ic_account_choice.h"
 
 #include "api/sign_pad_app.h"
 #include "cards/cards_fixture.h"
@@ -8,7 +8,7 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = CashIcDialog::kTemplateId;
+constexpr int kWindow = CashIcAccountChoice::kTemplateId;
 
 using CashIc = CardCall;
 
@@ -46,7 +46,7 @@ TEST_F(CashIc, TheRequestCarriesTheTitleTheEntriesAndTheTail) {
     EXPECT_TRUE(account.notOverrun());
     // No ACK and no closing device check after the choice.
     EXPECT_EQ(receivedCodes(), (std::vector<std::uint8_t>{0xC3}));
-    EXPECT_FALSE(theApp().cashIc.link.isOpen());
+    EXPECT_FALSE(theApp().cashIc.link().isOpen());
   }
   EXPECT_EQ(onlyRequest(0xC3).size(), 30u + 10 + 4);
 }
@@ -125,7 +125,7 @@ TEST_F(CashIc, ThePadsCancelWhileTheReaderWaitsLeavesTheWindowOpen) {
   auto call = start([&] { return cashIc({"1"}, account.data()); });
   ASSERT_TRUE(op.waitForWindow(kWindow));
   ASSERT_TRUE(pad->waitForSent(0x1B).has_value());
-  EXPECT_TRUE(theApp().cashIc.isOpen());
+  EXPECT_TRUE(theApp().cashIc.window().isOpen());
   EXPECT_TRUE(op.press(ui::kIdCancel));
   EXPECT_EQ(call.get(), -5);
   EXPECT_TRUE(account.untouched());

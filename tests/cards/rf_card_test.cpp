@@ -1,6 +1,6 @@
 // rf_call over the pad simulator, the operator played by the test: the card read request, the
 // card answer and its bounds, and each way the window can end.
-#include "cards/rf_card_dialog.h"
+#include "cards/card_read.h"
 
 #include "api/sign_pad_app.h"
 #include "cards/cards_fixture.h"
@@ -8,7 +8,7 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = RfCardDialog::kTemplateId;
+constexpr int kWindow = CardRead::kTemplateId;
 
 using RfCard = CardCall;
 
@@ -43,7 +43,7 @@ TEST_F(RfCard, ACardReadClosesTheWindowAndGoesToTheCaller) {
     EXPECT_EQ(lastCode(), kDeviceCheck);
     EXPECT_EQ(received(kDeviceCheck).size(), 2u);
     EXPECT_TRUE(theApp().rfCard.readerIdle());
-    EXPECT_FALSE(theApp().rfCard.link.isOpen());
+    EXPECT_FALSE(theApp().rfCard.link().isOpen());
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(RfCard, TheOperatorsWayOfEndingTheWindow) {
       EXPECT_TRUE(pad->waitForFrame(kDeviceCheck, 2).has_value());
     }
     EXPECT_EQ(lastCode(), c.closingCheck ? kDeviceCheck : 0xC1);
-    EXPECT_FALSE(theApp().rfCard.link.isOpen());
+    EXPECT_FALSE(theApp().rfCard.link().isOpen());
   }
 }
 
@@ -159,7 +159,7 @@ TEST_F(RfCard, AFailedReaderLeavesTheWindowToTheOperator) {
   auto call = start([&] { return rf_call(kPort, 38400, "500", &extra, data.data()); });
   ASSERT_TRUE(op.waitForWindow(kWindow));
   ASSERT_TRUE(pad->waitForSent(0x04).has_value());
-  EXPECT_TRUE(theApp().rfCard.isOpen());
+  EXPECT_TRUE(theApp().rfCard.window().isOpen());
   EXPECT_TRUE(op.press(ui::kIdCancel));
   EXPECT_EQ(call.get(), -5);
   EXPECT_TRUE(data.untouched());

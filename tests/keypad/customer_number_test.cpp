@@ -1,5 +1,5 @@
 // keypad_call over the pad simulator: the request, each way the call can end, and the reader.
-#include "keypad/customer_number_dialog.h"
+#include "keypad/customer_number_entry.h"
 
 #include "api/sign_pad_app.h"
 #include "keypad/keypad_fixture.h"
@@ -8,8 +8,8 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = CustomerNumberDialog::kTemplateId;
-constexpr int kEdit = CustomerNumberDialog::kEditBox;
+constexpr int kWindow = CustomerNumberEntry::kTemplateId;
+constexpr int kEdit = CustomerNumberEntry::kEditBox;
 
 using CustomerNumber = KeypadCall;
 
@@ -31,7 +31,7 @@ TEST_F(CustomerNumber, ThePadsAnswerClosesTheWindowByItself) {
   EXPECT_EQ(received(kDeviceCheck).size(), 2u);
   EXPECT_TRUE(endedWithDeviceCheck());
   EXPECT_TRUE(theApp().customerNumber.readerIdle());
-  EXPECT_EQ(theApp().customerNumber.padResultReadyFlag(), 0);
+  EXPECT_FALSE(theApp().customerNumber.padAnswerReady());
 }
 
 TEST_F(CustomerNumber, TheOperatorsWayOfConfirmingReturnsTheTypedText) {
@@ -176,7 +176,7 @@ TEST_F(CustomerNumber, AWindowThatCannotBeMadeIsNoConfirmation) {
 
 // A controller of its own whose operator acts in the instant between the reader storing the
 // pad's answer and its WM_CLOSE: the operator's action is queued first.
-class ActingAtTheAnswer : public CustomerNumberDialog {
+class ActingAtTheAnswer : public CustomerNumberEntry {
  public:
   explicit ActingAtTheAnswer(std::function<void()> act) : act_(std::move(act)) {}
 
@@ -235,7 +235,7 @@ TEST_F(CustomerNumber, ASecondCallAfterEveryOutcomeStartsClean) {
   EXPECT_EQ(keypad_callA(kPort, 38400, result.data()), 0);
   EXPECT_EQ(result.text(), "2");
   EXPECT_TRUE(theApp().customerNumber.readerIdle());
-  EXPECT_EQ(theApp().customerNumber.padResultReadyFlag(), 0);
+  EXPECT_FALSE(theApp().customerNumber.padAnswerReady());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(KeypadCalls, OrvekaCancelFromAnotherThreadEndsAHeadlessWindow) {
 TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   ResultArea first(40);
   auto call = start([&] { return keypad_call(kPort, 38400, first.data()); });
-  ASSERT_TRUE(op.waitForWindow(CustomerNumberDialog::kTemplateId));
+  ASSERT_TRUE(op.waitForWindow(CustomerNumberEntry::kTemplateId));
   // The window opens once the request met 100 ms of silence, which a slow pad process may take
   // to log it: the count starts once the pad has it.
   ASSERT_TRUE(pad->waitForFrame(0xA3).has_value());
@@ -46,7 +46,7 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
   EXPECT_STREQ(reason, "another call is running");
   EXPECT_TRUE(second.untouched());
   EXPECT_EQ(pad->received().size(), framesBefore);
-  EXPECT_EQ(op.openTemplate(), CustomerNumberDialog::kTemplateId);
+  EXPECT_EQ(op.openTemplate(), CustomerNumberEntry::kTemplateId);
 
   // Re-entered from the window's own thread, inside its modal loop. The operator's show hook runs
   // after the window is reported shown: its answer is waited for, not assumed done.
@@ -57,13 +57,13 @@ TEST_F(KeypadCalls, ASecondCallWhileOneRunsIsRefusedAndTouchesNothing) {
     if (std::exchange(reenteredOnce, true)) return;
     reentered.set_value(keypad_call(kPort, 38400, second.data()));
   });
-  EXPECT_TRUE(op.type(CustomerNumberDialog::kEditBox, "1"));
+  EXPECT_TRUE(op.type(CustomerNumberEntry::kEditBox, "1"));
   EXPECT_TRUE(op.press(ui::kIdOk));
   EXPECT_EQ(call.get(), 0);
   EXPECT_EQ(first.text(), "1");
 
   auto outer = start([&] { return keypadpin_call(kPort, 38400, first.data()); });
-  ASSERT_TRUE(op.waitForWindow(PasswordDialog::kTemplateId));
+  ASSERT_TRUE(op.waitForWindow(PasswordEntry::kTemplateId));
   ASSERT_EQ(reenteredResult.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(reenteredResult.get(), -1);
   EXPECT_TRUE(op.pressKey(ui::kVkEscape));
@@ -80,10 +80,10 @@ TEST_F(KeypadCalls, AHungUpLineEndsTheCallAndClosesTheWindow) {
   };
   const Case cases[] = {
       {"customer number", [](char* r) { return keypad_call(kPort, 38400, r); },
-       CustomerNumberDialog::kTemplateId},
+       CustomerNumberEntry::kTemplateId},
       {"password (polls on every failure)", [](char* r) { return keypadpin_call(kPort, 38400, r); },
-       PasswordDialog::kTemplateId},
-      {"PIN", [](char* r) { return pin_call("T", kPort, 38400, r); }, PinDialog::kTemplateId},
+       PasswordEntry::kTemplateId},
+      {"PIN", [](char* r) { return pin_call("T", kPort, 38400, r); }, PinEntry::kTemplateId},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

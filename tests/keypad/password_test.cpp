@@ -1,5 +1,5 @@
 // keypadpin_call: the password from the pad (plain text) or typed masked on the PC.
-#include "keypad/password_dialog.h"
+#include "keypad/password_entry.h"
 
 #include "keypad/keypad_fixture.h"
 #include "support/scripted_pad.h"
@@ -7,8 +7,8 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = PasswordDialog::kTemplateId;
-constexpr int kEdit = PasswordDialog::kEditBox;
+constexpr int kWindow = PasswordEntry::kTemplateId;
+constexpr int kEdit = PasswordEntry::kEditBox;
 
 using Password = KeypadCall;
 

@@ -1,5 +1,5 @@
 // pin_call over the pad simulator: the request with the PIN key, the PIN field, the window.
-#include "keypad/pin_dialog.h"
+#include "keypad/pin_entry.h"
 
 #include <cstdio>
 
@@ -12,8 +12,8 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = PinDialog::kTemplateId;
-constexpr int kField = PinDialog::kEditBox;
+constexpr int kWindow = PinEntry::kTemplateId;
+constexpr int kField = PinEntry::kEditBox;
 constexpr char kPinField[] = "A1B2C3D4E5F60718";
 
 using Pin = KeypadCall;
@@ -68,13 +68,13 @@ TEST_F(Pin, TheOperatorCanOnlyCancelOrConfirmAnEmptyField) {
 }
 
 // The operator presses Enter after the field was put into the window but before its WM_CLOSE.
-class EnterAtTheField : public PinDialog {
+class EnterAtTheField : public PinEntry {
  public:
   explicit EnterAtTheField(ScriptedOperator& op) : op_(op) {}
 
  protected:
   void afterPadResult() override {
-    PinDialog::afterPadResult();
+    PinEntry::afterPadResult();
     op_.waitForWindow(kWindow);
     op_.pressKey(ui::kVkReturn);
   }

@@ -1,21 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/secure_wipe.h"
 #include "cards/card_read_exchange.h"
-#include "reader/reader_dialog.h"
+#include "cards/card_read_window.h"
+#include "reader/reader_exchange.h"
 
 namespace orveka {
 
 // rf_call: the pad shows the amount and reads a contactless card; the window (template 4013)
 // only offers cancellation while the pad waits.
-class RfCardDialog : public ReaderDialog {
+class CardRead : public ReaderExchange {
  public:
-  static constexpr int kTemplateId = 4013;
+  static constexpr int kTemplateId = CardReadWindow::kTemplateId;
   static constexpr std::size_t kDataSize = 40;
 
-  RfCardDialog() : ReaderDialog(kTemplateId) {}
+  CardRead() : ReaderExchange(std::make_unique<CardReadWindow>()) {}
 
   // amount: at most 10 characters (a longer one is refused with -4 before the port is opened).
   // extraOut: 1 byte, the first length digit of the card answer; dataOut: 40 bytes of card data,
@@ -24,14 +26,12 @@ class RfCardDialog : public ReaderDialog {
   int run(const PadPort& port, std::uint32_t baud, const char* amount, char* extraOut,
           char* dataOut);
 
-  CardAnswer padAnswer;
-
  protected:
-  void forgetAnswer() override { secureWipe(&padAnswer, sizeof padAnswer); }
-  LinkStatus readReply() override { return readCardReply(link, padAnswer); }
-  bool OnInitDialog() override;
-  // Enter confirms and Esc cancels; nothing goes to the standard dialog keys.
-  bool PreTranslateMessage(const ui::Message& message) override;
+  void forgetPadAnswer() override { secureWipe(&padAnswer_, sizeof padAnswer_); }
+  LinkStatus readReply() override { return readCardReply(padLink(), padAnswer_); }
+
+ private:
+  CardAnswer padAnswer_;
 };
 
 }  // namespace orveka

@@ -1,13 +1,13 @@
-#include "keypad/password_dialog.h"
+#include "cards/card_read_window.h"
 
 namespace orveka {
 
-bool PasswordDialog::PreTranslateMessage(const ui::Message& message) {
+bool CardReadWindow::PreTranslateMessage(const ui::Message& message) {
   if (message.id == ui::kWmKeyDown) {
     if (message.wParam == ui::kVkReturn) OnOK();
     if (message.wParam == ui::kVkEscape) OnCancel();
   }
-  return TextEntryDialog::PreTranslateMessage(message);
+  return false;
 }
 
 }  // namespace orveka

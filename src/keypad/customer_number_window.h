@@ -1,19 +1,16 @@
 #pragma once
 
-#include "keypad/keypad_texts.h"
-#include "keypad/text_entry_dialog.h"
+#include "reader/reader_window.h"
 
 namespace orveka {
 
-// keypad_call: a customer number keyed on the pad or typed in the window (template 4009).
-class CustomerNumberDialog : public TextEntryDialog {
+// keypad_call's window (template 4009): the operator may type the customer number instead.
+class CustomerNumberWindow : public ReaderWindow {
  public:
   static constexpr int kTemplateId = 4009;
   static constexpr int kEditBox = 4006;
 
-  CustomerNumberDialog()
-      : TextEntryDialog(kTemplateId, kEditBox, &requestNumberEntry,
-                        keypadText::kCustomerNumberPrompt) {}
+  CustomerNumberWindow() : ReaderWindow(kTemplateId, {kEditBox}, kEditBox) {}
 
  protected:
   // Takes the edit box's text too, then ends the window with IDCANCEL.

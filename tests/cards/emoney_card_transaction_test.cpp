@@ -1,6 +1,6 @@
 // The e-money card transactions over the pad simulator, the operator played by the test:
 // request bytes, amounts, answers and ACKs, and each way the window can end.
-#include "cards/eb_card_dialog.h"
+#include "cards/emoney_card_transaction.h"
 
 #include "api/sign_pad_app.h"
 #include "cards/cards_fixture.h"
@@ -8,7 +8,7 @@
 namespace orveka::test {
 namespace {
 
-constexpr int kWindow = EbCardDialog::kTemplateId;
+constexpr int kWindow = EmoneyCardTransaction::kTemplateId;
 
 using EbCard = CardCall;
 
@@ -134,7 +134,7 @@ TEST_F(EbCard, TheCardsAnswerClosesTheWindowAndGoesToTheCaller) {
     }
     EXPECT_EQ(op.openTemplate(), 0);
     EXPECT_TRUE(theApp().ebCard.readerIdle());
-    EXPECT_FALSE(theApp().ebCard.link.isOpen());
+    EXPECT_FALSE(theApp().ebCard.link().isOpen());
   }
 }
 
@@ -197,7 +197,7 @@ TEST_F(EbCard, AnAmountThatDoesNotEndInZeroOrIsTooLongIsRefusedBeforeTheRequest)
     EXPECT_EQ(receivedCodes(), c.sent);
     EXPECT_TRUE(answer.untouched());
     EXPECT_EQ(op.windowsShown(), 0);
-    EXPECT_FALSE(theApp().ebCard.link.isOpen());
+    EXPECT_FALSE(theApp().ebCard.link().isOpen());
   }
 }
 
@@ -207,7 +207,7 @@ TEST_F(EbCard, ACancellationTextThatWouldNotFitOneFrameIsRefusedBeforeAnythingIs
   EXPECT_EQ(EbTransCan(kPort, 38400, text.c_str(), "10", answer.data()), -3);
   EXPECT_TRUE(pad->received().empty());
   EXPECT_TRUE(answer.untouched());
-  EXPECT_FALSE(theApp().ebCard.link.isOpen());
+  EXPECT_FALSE(theApp().ebCard.link().isOpen());
 }
 
 TEST_F(EbCard, AReplyInsideTheQuickCheck) {
@@ -304,7 +304,7 @@ TEST_F(EbCard, AnAnswerTheReaderCannotTakeLeavesTheWindowToTheOperator) {
     });
     ASSERT_TRUE(op.waitForWindow(kWindow));
     ASSERT_TRUE(pad->waitForSent(c.sent).has_value());
-    EXPECT_TRUE(theApp().ebCard.isOpen());
+    EXPECT_TRUE(theApp().ebCard.window().isOpen());
     EXPECT_TRUE(op.press(ui::kIdCancel));
     EXPECT_EQ(call.get(), -5);
     EXPECT_TRUE(answer.untouched());

@@ -1,5 +1,8 @@
-#include "reader/reader_dialog.h"
+#include "reader/reader_exchange.h"
 
+#include <utility>
+
+#include "base/secure_wipe.h"
 #include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
@@ -11,27 +14,35 @@ constexpr std::uint32_t kIdleWaitMs = 1000;
 
 }  // namespace
 
-ReaderDialog::ReaderDialog(int templateId) : ui::Dialog(templateId), reader_(link) {}
+ReaderExchange::ReaderExchange(std::unique_ptr<ReaderWindow> window)
+    : window_(std::move(window)), reader_(link_) {}
 
-ReaderDialog::~ReaderDialog() {
+ReaderExchange::~ReaderExchange() {
   stopReader();
+  secureWipe(typed_);
 }
 
-void ReaderDialog::startReader() {
+void ReaderExchange::forgetAnswer() {
+  forgetPadAnswer();
+  secureWipe(typed_);
+  typed_.clear();
+}
+
+void ReaderExchange::startReader() {
   // Without a reader only the PC side can end the window.
   reader_.start([this] { readerMain(); });
 }
 
-void ReaderDialog::stopReader() {
+void ReaderExchange::stopReader() {
   reader_.stop();
 }
 
-void ReaderDialog::readerMain() {
+void ReaderExchange::readerMain() {
   for (;;) {
     // The answer's own wait is short (it bounds a frame's silence); an idle pad is waited for
     // in long sleeps, which stopping the reader or a cancel ends at once. A sleep that saw
     // nothing needs no receive after it.
-    if (!link.awaitInput(kIdleWaitMs)) {
+    if (!link_.awaitInput(kIdleWaitMs)) {
       if (reader_.stopRequested()) break;
       continue;
     }
@@ -40,16 +51,16 @@ void ReaderDialog::readerMain() {
     // came first wins, and the answer is dropped.
     if (status == LinkStatus::Ok && !callCancel::settle()) status = LinkStatus::CancelledOnPc;
     if (status == LinkStatus::Ok) {
-      padResultReady.store(1);
+      padAnswerReady_.store(true);
       afterPadResult();
-      postMessage(ui::kWmClose);
+      window_->postMessage(ui::kWmClose);
       break;
     }
     // A failed port or a cancel on the PC ends the call: the window closes as cancelled and
-    // the controller learns why from readerEndedBy.
+    // the exchange learns why from readerEndedBy_.
     if (endsTheCall(status)) {
-      readerEndedBy.store(status);
-      postMessage(ui::kWmClose);
+      readerEndedBy_.store(status);
+      window_->postMessage(ui::kWmClose);
       break;
     }
     // A link that is not open answers at once: polling it would spin.
@@ -59,48 +70,50 @@ void ReaderDialog::readerMain() {
   }
 }
 
-std::intptr_t ReaderDialog::runWindowWithReader() {
-  padResultReady.store(0);
-  readerEndedBy.store(LinkStatus::Ok);
-  acceptMessages();
+ReaderWindow::Ending ReaderExchange::showWindowWithReader() {
+  padAnswerReady_.store(false);
+  readerEndedBy_.store(LinkStatus::Ok);
+  window_->acceptMessages();
   startReader();
-  const std::intptr_t result = DoModal();
+  ReaderWindow::Shown shown = window_->show();
   stopReader();
-  noWindow_ = result == ui::kNoWindow;
-  return result;
+  noWindow_ = shown.ending == ReaderWindow::Ending::NoWindow;
+  typed_ = shown.typed;
+  secureWipe(shown.typed);
+  return shown.ending;
 }
 
-int ReaderDialog::reopenLink(const PadPort& port, std::uint32_t baud) {
+int ReaderExchange::reopenLink(const PadPort& port, std::uint32_t baud) {
   stopReader();
-  link.close();
-  const LinkStatus opened = link.open(port, baud);
-  if (opened != LinkStatus::Ok) link.close();
+  link_.close();
+  const LinkStatus opened = link_.open(port, baud);
+  if (opened != LinkStatus::Ok) link_.close();
   return callResult(CallStage::Open, opened);
 }
 
-void ReaderDialog::closeAfterExchange() {
-  link.closingCheck();
-  link.close();
+void ReaderExchange::closeAfterExchange() {
+  link_.closingCheck();
+  link_.close();
 }
 
-int ReaderDialog::endAfterRequest(LinkStatus status) {
+int ReaderExchange::endAfterRequest(LinkStatus status) {
   // A dead port takes no closing device check.
   if (status == LinkStatus::PortFailed) {
-    link.close();
+    link_.close();
   } else {
     closeAfterExchange();
   }
   return callResult(CallStage::Request, status);
 }
 
-int ReaderDialog::endIfReaderEndedTheCall() {
-  const LinkStatus ended = readerEndedBy.load();
+int ReaderExchange::endIfReaderEndedTheCall() {
+  const LinkStatus ended = readerEndedBy_.load();
   if (!endsTheCall(ended)) return ORVEKA_OK;
-  padResultReady.store(0);
+  padAnswerReady_.store(false);
   return endAfterRequest(ended);
 }
 
-int ReaderDialog::cancelledOnPc() {
+int ReaderExchange::cancelledOnPc() {
   if (PadLink::cancelRequested()) {
     report::noteFailure(report::Reason::CancelledByCaller, "cancelled on the PC (orveka_cancel)");
   } else if (noWindow_) {
@@ -113,48 +126,48 @@ int ReaderDialog::cancelledOnPc() {
   return ORVEKA_CANCELLED;
 }
 
-int ReaderDialog::endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after) {
-  const std::intptr_t ended = runWindowWithReader();
+int ReaderExchange::endCardWindow(const std::function<void()>& takeAnswer, AfterAnswer after) {
+  const ReaderWindow::Ending ended = showWindowWithReader();
   if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
   // How the window ended decides the call from here on, unless a cancel came first.
   if (!callCancel::settle()) return cancelledOnPc();
-  if (confirmedOnPc(ended)) {
+  if (ended == ReaderWindow::Ending::Confirmed) {
     report::noteFailure("the operator confirmed the window before the pad's answer came");
-    link.close();
+    link_.close();
     return ORVEKA_NO_ANSWER;
   }
-  if (padResultReady.load() != 1) return cancelledOnPc();
+  if (!padAnswerReady_.load()) return cancelledOnPc();
   takeAnswer();
   if (after == AfterAnswer::DeviceCheck) {
     closeAfterExchange();
   } else {
-    link.close();
+    link_.close();
   }
-  padResultReady.store(0);
+  padAnswerReady_.store(false);
   return ORVEKA_OK;
 }
 
-int ReaderDialog::runExchange(const PadPort& port, std::uint32_t baud, const Outcome& outcome) {
+int ReaderExchange::runExchange(const PadPort& port, std::uint32_t baud, const Outcome& outcome) {
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
-  if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-    link.close();
+  if (const LinkStatus checked = link_.deviceCheck(); checked != LinkStatus::Ok) {
+    link_.close();
     return callResult(CallStage::DeviceCheck, checked);
   }
   if (const LinkStatus requested = outcome.request(); requested != LinkStatus::Ok) {
     return endAfterRequest(requested);
   }
-  const std::intptr_t ended = runWindowWithReader();
+  const ReaderWindow::Ending ended = showWindowWithReader();
   if (const int failed = endIfReaderEndedTheCall(); failed != ORVEKA_OK) return failed;
   if (!callCancel::settle()) return cancelledOnPc();
-  if (confirmedOnPc(ended)) {
-    outcome.copyTypedText();
+  if (ended == ReaderWindow::Ending::Confirmed) {
+    outcome.copyTyped(typed_);
     closeAfterExchange();
     return ORVEKA_OK;
   }
-  if (padResultReady.load() == 1) {
+  if (padAnswerReady_.load()) {
     outcome.copyPadAnswer();
     closeAfterExchange();
-    padResultReady.store(0);
+    padAnswerReady_.store(false);
     return ORVEKA_OK;
   }
   return cancelledOnPc();

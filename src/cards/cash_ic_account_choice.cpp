@@ -1,4 +1,4 @@
-#include "cards/cash_ic_dialog.h"
+#include "cards/cash_ic_account_choice.h"
 
 #include <cstring>
 
@@ -9,15 +9,9 @@
 #include "report/failure_note.h"
 
 namespace orveka {
-namespace {
-
-constexpr int kEditBox = 4005;
-
-}  // namespace
-
-int CashIcDialog::run(const PadPort& port, std::uint32_t baud,
-                      const std::array<const char*, kEntryCount>& entries, const char* tail,
-                      char* accountOut) {
+int CashIcAccountChoice::run(const PadPort& port, std::uint32_t baud,
+                             const std::array<const char*, kEntryCount>& entries, const char* tail,
+                             char* accountOut) {
   const ForgetAnswerOnReturn forget(*this);
   PayloadBuilder payload;
   payload.put(code::kAccountChoice);
@@ -34,23 +28,17 @@ int CashIcDialog::run(const PadPort& port, std::uint32_t baud,
   }
 
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
-  if (const LinkStatus requested = sendAccountRequest(link, payload.bytes());
+  if (const LinkStatus requested = sendAccountRequest(padLink(), payload.bytes());
       requested != LinkStatus::Ok) {
     return endAfterRequest(requested);
   }
   return endCardWindow(
       [&] {
         if (accountOut != nullptr) {
-          std::memcpy(accountOut, padAnswer.buffer.data(), kAccountSize);
+          std::memcpy(accountOut, padAnswer_.buffer.data(), kAccountSize);
         }
       },
       AfterAnswer::Close);
-}
-
-bool CashIcDialog::OnInitDialog() {
-  ReaderDialog::OnInitDialog();
-  setItemText(kEditBox, "");
-  return true;
 }
 
 }  // namespace orveka

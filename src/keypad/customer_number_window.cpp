@@ -1,13 +1,13 @@
-#include "keypad/customer_number_dialog.h"
+#include "keypad/customer_number_window.h"
 
 namespace orveka {
 
-void CustomerNumberDialog::OnCancel() {
+void CustomerNumberWindow::OnCancel() {
   takeTypedText();
   EndDialog(ui::kIdCancel);
 }
 
-bool CustomerNumberDialog::PreTranslateMessage(const ui::Message& message) {
+bool CustomerNumberWindow::PreTranslateMessage(const ui::Message& message) {
   if (message.id == ui::kWmKeyDown) {
     if (message.wParam == ui::kVkReturn) OnOK();
     if (message.wParam == ui::kVkEscape) OnCancel();
@@ -15,7 +15,7 @@ bool CustomerNumberDialog::PreTranslateMessage(const ui::Message& message) {
   return false;
 }
 
-bool CustomerNumberDialog::OnMessage(const ui::Message& message) {
+bool CustomerNumberWindow::OnMessage(const ui::Message& message) {
   if (message.id != ui::kWmUser + 1) return false;
   OnOK();
   return true;

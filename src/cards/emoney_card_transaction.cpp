@@ -1,4 +1,4 @@
-#include "cards/eb_card_dialog.h"
+#include "cards/emoney_card_transaction.h"
 
 #include <cstring>
 
@@ -14,7 +14,6 @@
 namespace orveka {
 namespace {
 
-constexpr int kEditBox = 4005;
 constexpr std::uint32_t kQuickCheckMs = 100;
 
 constexpr CardTransaction kPaymentRun{.checksDevice = true,
@@ -49,9 +48,9 @@ constexpr CardTransaction kBalanceCheckRun{.checksDevice = true,
 
 }  // namespace
 
-int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const char* amount,
-                                 const CardTransaction& transaction, const BuildRequest& build,
-                                 char* answerOut) {
+int EmoneyCardTransaction::runTransaction(const PadPort& port, std::uint32_t baud,
+                                          const char* amount, const CardTransaction& transaction,
+                                          const BuildRequest& build, char* answerOut) {
   const ForgetAnswerOnReturn forget(*this);
   // The amount line has room for 10 characters; a longer amount is not cut into another one.
   if (transaction.checksAmount && !amountFits(amount)) {
@@ -61,8 +60,8 @@ int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const 
   }
   if (const int opened = reopenLink(port, baud); opened != ORVEKA_OK) return opened;
   if (transaction.checksDevice) {
-    if (const LinkStatus checked = link.deviceCheck(); checked != LinkStatus::Ok) {
-      link.close();
+    if (const LinkStatus checked = padLink().deviceCheck(); checked != LinkStatus::Ok) {
+      padLink().close();
       return callResult(CallStage::DeviceCheck, checked);
     }
   }
@@ -70,41 +69,41 @@ int EbCardDialog::runTransaction(const PadPort& port, std::uint32_t baud, const 
   if (transaction.checksAmount && texts.tenDigitAmount[9] != '0') {
     report::noteFailure(report::Reason::BadArgument,
                         "the amount is refused: its last digit must be 0");
-    link.close();
+    padLink().close();
     return ORVEKA_NO_ANSWER;
   }
   PayloadBuilder payload;
   build(payload, texts);
   if (payload.overflowed()) {
     report::noteFailure(report::Reason::BadArgument, "the texts do not fit one frame");
-    link.close();
+    padLink().close();
     return ORVEKA_REQUEST_FAILED;
   }
-  EmoneyExchange exchange(link);
+  EmoneyExchange exchange(padLink());
   if (const LinkStatus requested =
           exchange.sendRequest(payload.bytes(), kQuickCheckMs, transaction.stray);
       requested != LinkStatus::Ok) {
-    link.close();
+    padLink().close();
     return callResult(CallStage::Request, requested);
   }
   readerCodes_ = transaction.answerCodes;
   readerTimeoutMs_ = transaction.answerTimeoutMs;
   readerLength_ = transaction.answerLength;
   // Cleared before the reader starts, not when the window opens: the answer may come first.
-  padAnswer.fill(0);
+  padAnswer_.fill(0);
   return endCardWindow(
       [&] {
         if (answerOut != nullptr) {
-          std::memcpy(answerOut, padAnswer.data(), transaction.answerLength);
+          std::memcpy(answerOut, padAnswer_.data(), transaction.answerLength);
         }
-        if (transaction.acknowledges) link.sendCode(code::kAck);
+        if (transaction.acknowledges) padLink().sendCode(code::kAck);
       },
       AfterAnswer::Close);
 }
 
-int EbCardDialog::transApp(const PadPort& port, std::uint32_t baud, const char* field3,
-                           const char* field20, const char* field1, const char* amount,
-                           const char* field10, const char* field14, char* answerOut) {
+int EmoneyCardTransaction::transApp(const PadPort& port, std::uint32_t baud, const char* field3,
+                                    const char* field20, const char* field1, const char* amount,
+                                    const char* field10, const char* field14, char* answerOut) {
   return runTransaction(
       port, baud, amount, kPaymentRun,
       [&](PayloadBuilder& p, const Texts& t) {
@@ -122,9 +121,9 @@ int EbCardDialog::transApp(const PadPort& port, std::uint32_t baud, const char* 
       answerOut);
 }
 
-int EbCardDialog::chargContact(const PadPort& port, std::uint32_t baud, const char* field14,
-                               const char* amount, const char* field10, const char* field1,
-                               char* answerOut) {
+int EmoneyCardTransaction::chargContact(const PadPort& port, std::uint32_t baud,
+                                        const char* field14, const char* amount,
+                                        const char* field10, const char* field1, char* answerOut) {
   return runTransaction(
       port, baud, amount, kChargeRun,
       [&](PayloadBuilder& p, const Texts& t) {
@@ -141,8 +140,8 @@ int EbCardDialog::chargContact(const PadPort& port, std::uint32_t baud, const ch
       answerOut);
 }
 
-int EbCardDialog::transCan(const PadPort& port, std::uint32_t baud, const char* text,
-                           const char* amount, char* answerOut) {
+int EmoneyCardTransaction::transCan(const PadPort& port, std::uint32_t baud, const char* text,
+                                    const char* amount, char* answerOut) {
   return runTransaction(
       port, baud, amount, kCancellationRun,
       [&](PayloadBuilder& p, const Texts& t) {
@@ -156,7 +155,7 @@ int EbCardDialog::transCan(const PadPort& port, std::uint32_t baud, const char* 
       answerOut);
 }
 
-int EbCardDialog::amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut) {
+int EmoneyCardTransaction::amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut) {
   return runTransaction(
       port, baud, nullptr, kBalanceCheckRun,
       [](PayloadBuilder& p, const Texts& t) {
@@ -168,15 +167,9 @@ int EbCardDialog::amtBfCheck(const PadPort& port, std::uint32_t baud, char* answ
       answerOut);
 }
 
-LinkStatus EbCardDialog::readReply() {
-  return receiveStandardAnswer(link, readerCodes_, readerTimeoutMs_,
-                               std::span(padAnswer.data(), readerLength_));
-}
-
-bool EbCardDialog::OnInitDialog() {
-  ReaderDialog::OnInitDialog();
-  setItemText(kEditBox, "");
-  return true;
+LinkStatus EmoneyCardTransaction::readReply() {
+  return receiveStandardAnswer(padLink(), readerCodes_, readerTimeoutMs_,
+                               std::span(padAnswer_.data(), readerLength_));
 }
 
 }  // namespace orveka

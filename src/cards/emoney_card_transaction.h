@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/secure_wipe.h"
 #include "cards/emoney_exchange.h"
-#include "reader/reader_dialog.h"
+#include "reader/reader_exchange.h"
 
 namespace orveka {
 
@@ -29,12 +30,16 @@ struct CardTransaction {
 // answer's bytes go to the caller unread, only on 0. Results: 0; -1 port; -2 device check (not
 // for the cancellation); -3 request refused; -4 an amount of more than 10 characters or one
 // whose last digit is not 0 (nothing sent), or the window confirmed; -5 cancelled on the PC.
-class EbCardDialog : public ReaderDialog {
+class EmoneyCardTransaction : public ReaderExchange {
  public:
   static constexpr int kTemplateId = 4012;
   static constexpr std::size_t kAnswerSize = 400;
 
-  EbCardDialog() : ReaderDialog(kTemplateId) {}
+  static constexpr int kEditBox = 4005;
+
+  EmoneyCardTransaction()
+      : ReaderExchange(
+            std::make_unique<ReaderWindow>(kTemplateId, std::initializer_list<int>{kEditBox})) {}
 
   // code::kPayment; answer code::kPaymentAnswer, 345 bytes, acknowledged.
   int transApp(const PadPort& port, std::uint32_t baud, const char* field3, const char* field20,
@@ -51,12 +56,9 @@ class EbCardDialog : public ReaderDialog {
   // code::kBalanceCheck; answer code::kBalanceAnswer, 74 bytes.
   int amtBfCheck(const PadPort& port, std::uint32_t baud, char* answerOut);
 
-  std::array<std::uint8_t, kAnswerSize> padAnswer{};
-
  protected:
   LinkStatus readReply() override;
-  void forgetAnswer() override { secureWipe(padAnswer.data(), padAnswer.size()); }
-  bool OnInitDialog() override;
+  void forgetPadAnswer() override { secureWipe(padAnswer_.data(), padAnswer_.size()); }
 
  private:
   // The texts a request is built from, made once the device check has passed.
@@ -74,6 +76,7 @@ class EbCardDialog : public ReaderDialog {
   AnswerCodes readerCodes_{0};
   std::uint32_t readerTimeoutMs_ = 100;
   std::size_t readerLength_ = 0;
+  std::array<std::uint8_t, kAnswerSize> padAnswer_{};
 };
 
 }  // namespace orveka
