@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 #include "reader/call_result.h"
 #include "report/call_events.h"
 #include "report/failure_note.h"
