@@ -99,7 +99,7 @@ ci_table() {
     fi
   done
   printf '%-18s %-8s %7s %7s  %s\n' all "" 0:00 "$(ci_clock "$total")" \
-    "on $(nproc) cores, at most $ci_parallel steps at once"
+    "jobs=$jobs on $(nproc) cores, at most $ci_parallel steps at once"
 }
 
 # run_steps [--list] [STEP...]: no step named runs them all.

@@ -14,7 +14,7 @@ parallel="${2:-$(nproc)}"
 logs="out/fuzz/logs"
 
 cmake --preset fuzz >/dev/null
-cmake --build out/fuzz -j "$(nproc)"
+cmake --build out/fuzz -j "${jobs:-$(nproc)}"
 rm -rf "$logs" && mkdir -p "$logs"
 
 # One target: its corpus copied fresh, the run bounded twice over (libFuzzer's own clock and a

@@ -22,7 +22,7 @@ source scripts/ci_steps.sh
 # the build and test parallelism, the seconds of each fuzz target (as many at once as there are
 # cores) and of the Windows stress run. Most steps wait on their lines or on Wine more than they
 # compute, so several run at once even on 2 cores.
-export jobs="$(nproc)"
+export jobs="${ORVEKA_JOBS:-$(nproc)}"
 export fuzz_seconds="${ORVEKA_FUZZ_SECONDS:-$((jobs >= 15 ? 15 : jobs >= 5 ? jobs : 5))}"
 export stress_seconds="${ORVEKA_STRESS_SECONDS:-$((jobs >= 15 ? 150 : jobs * 10 >= 60 ? jobs * 10 : 60))}"
 ci_parallel="${ORVEKA_CI_STEPS:-$((jobs >= 12 ? 6 : jobs >= 4 ? 4 : 3))}"
