@@ -50,8 +50,10 @@ step asan             -                      "tests under AddressSanitizer and U
    cmake --build out/asan -j "$jobs"
    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
    ctest --test-dir out/asan -j "$jobs" -LE "fault-matrix|house" --output-on-failure
-   ctest --test-dir out/asan -j "$((jobs * 4 > 16 ? jobs * 4 : 16))" -L fault-matrix --output-on-failure'
-# Its cells mostly wait on the line: many side by side on each core.
+   ctest --test-dir out/asan -j "$((jobs * 2 > 8 ? jobs * 2 : 8))" -L fault-matrix --output-on-failure'
+# Its cells mostly wait on the line: many side by side on each core (under the sanitizers, where
+# each costs several times the CPU, two a core as before: at four a core, on a loaded machine, a
+# fault meant for one phase of a cell's exchange was seen landing in another).
 step fault-matrix     plain                  "the fault matrix: every export x every phase x every line fault, on pseudo-terminals" \
   'ctest --test-dir out/plain -j "$((jobs * 4 > 16 ? jobs * 4 : 16))" -L fault-matrix --output-on-failure'
 # The Windows test programs under Wine, each in a fresh prefix under out/, with the pads behind
