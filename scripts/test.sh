@@ -28,16 +28,19 @@ export stress_seconds="${ORVEKA_STRESS_SECONDS:-$((jobs >= 15 ? 150 : jobs * 10 
 ci_parallel="${ORVEKA_CI_STEPS:-$((jobs >= 12 ? 6 : jobs >= 4 ? 4 : 3))}"
 export version="$(sed -n 's/^project(OrvekaSignPad VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 ci_step_limit="${ORVEKA_CI_STEP_LIMIT:-3600}"
-# The builds that run side by side start no new compiler while the machine is loaded beyond its
-# cores and a half (make always keeps one going).
-export MAKEFLAGS="${MAKEFLAGS:-} -l$((jobs + (jobs + 1) / 2))"
+# On a machine of many cores, the builds that run side by side start no new compiler while the
+# machine is loaded beyond its cores and a half (make always keeps one going): six builds of
+# -j15 at once would want more memory than such a machine has. On a few cores the waiting steps
+# alone would hold every build to one compiler. ORVEKA_MAKE_LOAD=0: no limit.
+make_load="${ORVEKA_MAKE_LOAD:-$((jobs >= 8 ? jobs + (jobs + 1) / 2 : 0))}"
+if ((make_load > 0)); then export MAKEFLAGS="${MAKEFLAGS:-} -l$make_load"; fi
 
 # The steps start in this order, each as soon as the steps it needs have passed.
 #    name             needs                  what it does / what it runs
 step format           -                      "formatting (clang-format, the settings in .clang-format)" \
   'git ls-files "*.cpp" "*.h" | xargs clang-format --dry-run --Werror'
 step house            -                      "the floors: no upward include, no platform conditional in a portable file" \
-  'cmake --preset plain >/dev/null && ctest --test-dir out/plain -L house --output-on-failure'
+  'cmake --preset plain >/dev/null && ctest --test-dir out/plain -L house --no-tests=error --output-on-failure'
 step plain            house                  "plain build and tests (the fuzz corpora replayed too)" \
   'cmake --build out/plain -j "$jobs"
    ctest --test-dir out/plain -j "$jobs" -LE "fault-matrix|house" --output-on-failure'
