@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string amount(reinterpret_cast<const char*>(data), size);  // NUL-terminated copy

@@ -15,6 +15,9 @@
 #                                           so the leak check never scans; scripts up to 1 KB)
 #   sign_decode    3,532 -> 46,566 exec/s  (no BMP file written per run, the pad's key schedule
 #                                           built once, the cipher's block code without coverage)
+#   proc_locks    22,555 -> 42,596 exec/s  (no vector of every word of every line; 60 s each)
+#   bridge_message 21,598 -> 23,810 exec/s (the reply checked as it streams, not parsed again
+#                                           into a tree; the rest is the handler's own JSON)
 # Figures fall with the machine's load: at load 25 the same builds gave about 31,000 and (before
 # the cipher left coverage) 20,000.
 set -euo pipefail
@@ -25,8 +28,7 @@ seconds="${1:-${ORVEKA_FUZZ_LONG_SECONDS:-3600}}"
 jobs="$(nproc)"
 work="out/fuzz-long"
 
-CC=clang CXX=clang++ cmake -S . -B out/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEKA_FUZZ=ON \
-  -DORVEKA_BUILD_TESTS=OFF -DORVEKA_WERROR=ON >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build out/fuzz -j "$jobs"
 mkdir -p "$work"
 

@@ -15,7 +15,7 @@
 #include "api/reason_name.h"
 #include "api/result_name.h"
 #include "api/sign_pad_app.h"
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 #include "link/call_cancel.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"

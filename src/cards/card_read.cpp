@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 #include "cards/card_texts.h"
 #include "reader/call_result.h"
 #include "reader/notice_texts.h"

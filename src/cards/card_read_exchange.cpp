@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/amount_text.h"
 #include "base/pad_codes.h"
-#include "cards/amount_text.h"
 #include "cards/emoney_exchange.h"
 #include "cards/payload_builder.h"
 #include "link/answer_wait.h"

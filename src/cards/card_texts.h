@@ -3,10 +3,6 @@
 // The pad's display texts of the card, e-money and cash IC requests, in code page 949.
 namespace orveka::cardText {
 
-// "금액": the amount line starts with it.
-inline constexpr char kAmount[] = "\xB1\xDD\xBE\xD7";
-// "원": the amount line ends with it.
-inline constexpr char kWon[] = "\xBF\xF8";
 // "카드를  대주세요" (16 bytes, two spaces in the middle)
 inline constexpr char kPresentCardLine[] =
     "\xC4\xAB\xB5\xE5\xB8\xA6\x20\x20\xB4\xEB\xC1\xD6\xBC\xBC\xBF\xE4";

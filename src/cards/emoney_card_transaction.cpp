@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "base/amount_text.h"
 #include "base/pad_codes.h"
-#include "cards/amount_text.h"
 #include "cards/card_texts.h"
 #include "cards/local_clock.h"
 #include "cards/payload_builder.h"

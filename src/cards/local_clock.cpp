@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "cards/local_time.h"
+#include "base/local_time.h"
 
 namespace orveka {
 

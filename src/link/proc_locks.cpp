@@ -1,21 +1,30 @@
 #include "link/proc_locks.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <vector>
 
 namespace orveka {
 namespace {
 
-std::vector<std::string_view> wordsOf(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t at = 0;
-  while (at < line.size()) {
-    const std::size_t start = line.find_first_not_of(" \t", at);
+// The file is a lock's sixth word and a waiter's seventh: no later word is read.
+constexpr std::size_t kWordsRead = 7;
+
+// The first words of a line, in place: no allocation for each of the many lines of the file.
+struct Words {
+  std::array<std::string_view, kWordsRead> at;
+  std::size_t count = 0;
+};
+
+Words wordsOf(std::string_view line) {
+  Words words;
+  std::size_t from = 0;
+  while (words.count < kWordsRead && from < line.size()) {
+    const std::size_t start = line.find_first_not_of(" \t", from);
     if (start == std::string_view::npos) break;
     const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
-    words.push_back(line.substr(start, end - start));
-    at = end;
+    words.at[words.count++] = line.substr(start, end - start);
+    from = end;
   }
   return words;
 }
@@ -31,12 +40,12 @@ std::set<LockedFile> lockedFilesOf(std::string_view procLocks) {
   std::size_t at = 0;
   while (at < procLocks.size()) {
     const std::size_t end = std::min(procLocks.find('\n', at), procLocks.size());
-    const std::vector<std::string_view> words = wordsOf(procLocks.substr(at, end - at));
+    const Words words = wordsOf(procLocks.substr(at, end - at));
     at = end + 1;
     // A "->" marks a waiter: one field more before the file.
-    const std::size_t field = words.size() > 1 && words[1] == "->" ? 6 : 5;
-    if (words.size() <= field) continue;
-    const std::string_view id = words[field];
+    const std::size_t field = words.count > 1 && words.at[1] == "->" ? 6 : 5;
+    if (words.count <= field) continue;
+    const std::string_view id = words.at[field];
     const std::size_t last = id.rfind(':');
     const std::size_t first = id.find(':');
     if (last == std::string_view::npos || first == last) continue;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/amount_text.h"
 #include "base/utc_clock.h"
-#include "cards/amount_text.h"
 #include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/call_events.h"

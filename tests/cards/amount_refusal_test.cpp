@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 #include "cards/cards_fixture.h"
 
 namespace orveka::test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "autostart.h"
+#include "base/local_time.h"
 #include "bridge_pad_calls.h"
 #include "bridge_server.h"
 #include "bridge_settings.h"
@@ -50,15 +51,9 @@ const char kServeHelp[] =
 void logLine(const std::string& line) {
   static std::mutex mutex;
   const std::lock_guard lock(mutex);
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
   char stamp[32] = {};
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  if (localTimeNow(local)) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
   std::fprintf(stderr, "%s signpad serve: %s\n", stamp, line.c_str());
   std::fflush(stderr);
 }

@@ -1,4 +1,4 @@
-#include "cards/local_time.h"
+#include "base/local_time.h"
 
 namespace orveka {
 

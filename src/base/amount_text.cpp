@@ -1,11 +1,13 @@
-#include "cards/amount_text.h"
+#include "base/amount_text.h"
 
 #include <cstring>
 
-#include "cards/card_texts.h"
-
 namespace orveka {
 namespace {
+
+// "금액" and "원" in code page 949: the amount line's first and last word.
+constexpr char kAmountWord[] = "\xB1\xDD\xBE\xD7";
+constexpr char kWonWord[] = "\xBF\xF8";
 
 // Counts no further than one character past the longest amount.
 std::size_t boundedLength(const char* amount) {
@@ -35,13 +37,13 @@ std::array<char, 17> amountLine(const char* amount) {
   std::array<char, 17> line{};
   if (n > kMaxAmountLength) return line;
   char* p = line.data();
-  std::memcpy(p, cardText::kAmount, 4);
+  std::memcpy(p, kAmountWord, 4);
   p += 4;
   std::memset(p, ' ', kMaxAmountLength - n);
   p += kMaxAmountLength - n;
   if (n != 0) std::memcpy(p, amount, n);
   p += n;
-  std::memcpy(p, cardText::kWon, 2);
+  std::memcpy(p, kWonWord, 2);
   return line;
 }
 
