@@ -40,6 +40,8 @@ TEST_F(SignWindow, CancelOnThePcGivesMinus5WithNothingWritten) {
     EXPECT_EQ(result.get(), -5);
     EXPECT_TRUE(out.untouched());
     EXPECT_FALSE(std::filesystem::exists(bmpPath));
+    // The closing check of a cancelled call is written without waiting for the pad's reply.
+    EXPECT_TRUE(endedWithDeviceCheck());
     EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kDeviceCheck}));
     EXPECT_TRUE(theApp().sign.window().readerIdle());
   }
