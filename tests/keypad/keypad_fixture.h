@@ -14,6 +14,7 @@
 
 #include "OrvekaSignPad.h"
 #include "sim/pad_simulator.h"
+#include "support/closing_frame.h"
 #include "support/operator_cp949.h"
 #include "support/pty_pair.h"
 #include "support/scripted_operator.h"
@@ -44,17 +45,8 @@ class KeypadCall : public ::testing::Test {
   std::vector<Bytes> received(std::uint8_t code) const { return pad->receivedPayloads(code); }
 
   // The closing device check is the last frame the library sent.
-  // A cancelled call writes it and returns without waiting for the reply: it may still be on
-  // its way to the pad.
-  bool endedWithDeviceCheck() const {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      const auto frames = pad->received();
-      if (!frames.empty() && frames.back().code() == kDeviceCheck) return true;
-      if (std::chrono::steady_clock::now() > due) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // A cancelled call writes it and returns without waiting for the reply.
+  bool endedWithDeviceCheck() const { return lastReceivedBecomes(*pad, kDeviceCheck); }
 
   TempSettings settings;
   std::unique_ptr<sim::PadSimulator> pad;

@@ -23,6 +23,7 @@
 #include "sign/bitmap/sign_bitmap_writer.h"
 #include "sim/pad_simulator.h"
 #include "sim/sign_data_answer.h"
+#include "support/closing_frame.h"
 #include "support/operator_cp949.h"
 #include "support/pty_pair.h"
 #include "support/scripted_operator.h"
@@ -110,17 +111,8 @@ class SignCall : public ::testing::Test {
     }
     return found;
   }
-  // A cancelled call writes it and returns without waiting for the reply: it may still be on
-  // its way to the pad.
-  bool endedWithDeviceCheck() const {
-    const auto due = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (;;) {
-      const auto frames = pad->received();
-      if (!frames.empty() && frames.back().code() == kDeviceCheck) return true;
-      if (std::chrono::steady_clock::now() > due) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
+  // A cancelled call writes it and returns without waiting for the reply.
+  bool endedWithDeviceCheck() const { return lastReceivedBecomes(*pad, kDeviceCheck); }
 
   Bytes bmpFile() const { return fileBytes(bmpPath); }
 
