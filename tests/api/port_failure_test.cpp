@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "OrvekaSignPad.h"
+#include "cards/card_read.h"
 #include "cards/cash_ic_account_choice.h"
 #include "cards/emoney_card_transaction.h"
-#include "cards/card_read.h"
 #include "keypad/customer_number_entry.h"
 #include "keypad/password_entry.h"
 #include "keypad/pin_entry.h"

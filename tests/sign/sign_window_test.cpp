@@ -142,8 +142,7 @@ TEST_F(SignWindow, SignDataSpoiltThreeTimesInARowEndsTheCallWithMinus3) {
     if (result.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
       orveka_cancel();
       result.wait();
-      ADD_FAILURE() << "still asking after 30 s, " << pad->receivedCount(kStart)
-                    << " sign starts";
+      ADD_FAILURE() << "still asking after 30 s, " << pad->receivedCount(kStart) << " sign starts";
       continue;
     }
 

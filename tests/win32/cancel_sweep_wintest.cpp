@@ -74,7 +74,7 @@ class CancelSweep : public ::testing::Test {
     folder_ = folder;
     std::ofstream(folder_ + "orveka_sweep_qr.bmp", std::ios::binary) << std::string(1086, 'U');
     ASSERT_EQ(function<&orveka_set_event_handler>("orveka_set_event_handler")(&CallBegun::handle,
-                                                                               &begun_),
+                                                                              &begun_),
               0);
   }
   void TearDown() override {
@@ -137,9 +137,10 @@ class CancelSweep : public ::testing::Test {
                               : returnMs[static_cast<std::size_t>(
                                     part * static_cast<double>(returnMs.size() - 1))];
     };
-    std::printf("%-12s cancelled %3zu, refused %3d; cancel -> return ms: median %.1f, p95 %.1f, "
-                "max %.1f\n",
-                name, returnMs.size(), refused, share(0.5), share(0.95), share(1.0));
+    std::printf(
+        "%-12s cancelled %3zu, refused %3d; cancel -> return ms: median %.1f, p95 %.1f, "
+        "max %.1f\n",
+        name, returnMs.size(), refused, share(0.5), share(0.95), share(1.0));
   }
 
   HMODULE module_ = nullptr;
@@ -151,8 +152,7 @@ class CancelSweep : public ::testing::Test {
 TEST_F(CancelSweep, KeypadCall) {
   char out[64] = {};
   sweep(
-      "keypad_call",
-      [&] { return function<&keypad_call>("keypad_call")(kEntryPort, 38400, out); },
+      "keypad_call", [&] { return function<&keypad_call>("keypad_call")(kEntryPort, 38400, out); },
       std::nullopt);
 }
 
