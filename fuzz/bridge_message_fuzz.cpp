@@ -21,7 +21,7 @@ class AnsweringPad : public orveka::bridge::PadCalls {
                                   const orveka::bridge::EventSink&) override {
     // Every checked request is one the library could take.
     if (request.port < 1 || request.port > 255) std::abort();
-    return {request.method, request.texts.size() % 2 == 0 ? 0 : -3, "refused", {}, ""};
+    return {request.method, request.texts.size() % 2 == 0 ? 0 : -3, "refused", {}, "", ""};
   }
   int cancel() override { return 0; }
 };

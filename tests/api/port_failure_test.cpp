@@ -69,7 +69,8 @@ class HungUpLine : public ::testing::Test {
       const int result = c.call();
       return std::make_pair(result, lastError());
     });
-    const auto frame = pad.waitForFrame(c.waitFor);
+    // Bounded for a loaded machine: a signature's frames come after its pen-up's 1 s.
+    const auto frame = pad.waitForFrame(c.waitFor, 1, std::chrono::seconds(20));
     ASSERT_TRUE(frame.has_value());
     std::this_thread::sleep_until(frame->at + std::chrono::milliseconds(c.hangUpAfterMs));
     if (c.window > 0) {

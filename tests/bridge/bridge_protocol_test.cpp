@@ -33,7 +33,7 @@ class RecordingPad : public PadCalls {
   }
   std::vector<PadRequest> requests;
   int cancels = 0;
-  CallOutcome outcome{"keypad_call", 0, "", json{{"number", "1234"}}, "number 1234"};
+  CallOutcome outcome{"keypad_call", 0, "", json{{"number", "1234"}}, "number 1234", ""};
 };
 
 class Handler : public ::testing::Test {
@@ -244,7 +244,7 @@ TEST_F(Handler, CallIdsDeadlinesAndQueriesAreTakenApart) {
 }
 
 TEST_F(Handler, AKeptOutcomeIsRepliedAsTheSameBytes) {
-  const CallOutcome outcome{"sign_call", 296, "", json{{"serial", "S\u00e9"}}, ""};
+  const CallOutcome outcome{"sign_call", 296, "", json{{"serial", "S\u00e9"}}, "", ""};
   const std::string member = RpcHandler::outcomeMember(outcome);
   const json first = json::parse(RpcHandler::outcomeReply(1, member, false));
   const json again = json::parse(RpcHandler::outcomeReply("r", member, true));
@@ -288,15 +288,18 @@ TEST(BridgeLedger, KeepsTheLast64OutcomesFor15Minutes) {
 }
 
 TEST_F(Handler, ALibraryFailureIsAnErrorWithItsResultAndErrorLine) {
-  pad_.outcome = CallOutcome{"keypad_call", -1, "COM7 (/dev/ttyUSB0): cannot open", {}, ""};
+  pad_.outcome =
+      CallOutcome{"keypad_call", -1, "COM7 (/dev/ttyUSB0): cannot open", {}, "", "PORT_NOT_FOUND"};
   json answer = reply(R"({"jsonrpc":"2.0","id":"k","method":"keypad"})");
   EXPECT_EQ(answer["id"], "k");
   EXPECT_EQ(answer["error"]["code"], -1);
   EXPECT_EQ(answer["error"]["message"], "COM7 (/dev/ttyUSB0): cannot open");
-  pad_.outcome = CallOutcome{"keypad_call", -5, "", {}, ""};
+  // The library's reason, for a client that must tell a port that failed from a busy library.
+  EXPECT_EQ(answer["error"]["data"]["reason"], "PORT_NOT_FOUND");
+  pad_.outcome = CallOutcome{"keypad_call", -5, "", {}, "", ""};
   EXPECT_EQ(reply(R"({"jsonrpc":"2.0","id":2,"method":"keypad"})")["error"]["message"],
             "keypad_call returned -5");
-  pad_.outcome = CallOutcome{"sign_call", 296, "", json{{"serial", "S"}}, ""};
+  pad_.outcome = CallOutcome{"sign_call", 296, "", json{{"serial", "S"}}, "", ""};
   answer = reply(R"({"jsonrpc":"2.0","id":3,"method":"sign","params":{"amount":"1"}})");
   EXPECT_EQ(answer["result"]["result"], 296);
   EXPECT_EQ(answer["result"]["function"], "sign_call");

@@ -48,6 +48,7 @@ struct CallOutcome {
   std::string errorLine;
   nlohmann::json outputs = nlohmann::json::object();
   std::string maskedOutputs;
+  std::string reason;  // the library's name of the failure's kind ("BUSY"), where it gives one
   bool failed() const { return result < 0; }
 };
 

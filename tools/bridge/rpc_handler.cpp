@@ -183,7 +183,9 @@ std::string RpcHandler::outcomeMember(const CallOutcome& outcome) {
   if (outcome.failed()) {
     std::string message = outcome.errorLine;
     if (message.empty()) message = outcome.function + " returned " + std::to_string(outcome.result);
-    return "\"error\":" + dump(json{{"code", outcome.result}, {"message", message}});
+    json error{{"code", outcome.result}, {"message", message}};
+    if (!outcome.reason.empty()) error["data"] = {{"reason", outcome.reason}};
+    return "\"error\":" + dump(error);
   }
   json result = outcome.outputs;
   result["function"] = outcome.function;

@@ -273,7 +273,10 @@ bridge::CallOutcome LibraryPadCalls::run(const bridge::PadRequest& request,
   } else {
     return refuseText("method");
   }
-  if (outcome.result < 0) outcome.errorLine = libraryErrorDetail();
+  if (outcome.result < 0) {
+    outcome.errorLine = libraryErrorDetail();
+    outcome.reason = orveka_reason_name(orveka_last_reason());
+  }
   out.into(outcome);
   return outcome;
 }

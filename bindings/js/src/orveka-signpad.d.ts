@@ -6,6 +6,9 @@ export declare const SUBPROTOCOL: "orveka.v1";
 export declare class OrvekaError extends Error {
   /** The library's result (-1 ... -6) or the bridge's own code. */
   readonly code: number;
+  /** The library's name of the failure's kind ("BUSY", "PORT_IN_USE", "CUSTOMER_ABSENT" ...),
+   *  where the library gives one (0.4 and up). */
+  readonly reason?: string;
   /** The error line: for a library failure, the library's own. */
   readonly line: string;
 }
@@ -34,7 +37,11 @@ export type LocalNetworkPermission = "granted" | "denied" | "prompt" | "unsuppor
 /** The browser's local network access permission for this page. */
 export declare function localNetworkPermission(): Promise<LocalNetworkPermission>;
 
-export declare function errorOf(error: { code: number; message: string }): OrvekaError;
+export declare function errorOf(error: {
+  code: number;
+  message: string;
+  data?: { reason?: string };
+}): OrvekaError;
 
 export type EventKind =
   | "callStarted"

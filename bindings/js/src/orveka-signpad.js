@@ -8,11 +8,14 @@ export const SUBPROTOCOL = "orveka.v1";
 /** Every failure of a call: `code` is the library's result (-1 ... -6) or the bridge's code,
  *  `line` the error line (the library's orveka_last_error line for a library failure). */
 export class OrvekaError extends Error {
-  constructor(message, code) {
+  constructor(message, code, reason) {
     super(message);
     this.name = new.target.name;
     this.code = code;
     this.line = message;
+    /** The library's name of the failure's kind ("PORT_IN_USE", "CUSTOMER_ABSENT" ...), when
+     *  it gives one (library 0.4 and up). */
+    this.reason = reason;
   }
 }
 export class PortFailed extends OrvekaError {}
@@ -59,10 +62,12 @@ const ERROR_CLASSES = new Map([
   [-32006, UnknownCall],
 ]);
 
-/** The error object for a JSON-RPC error. */
+/** The error object for a JSON-RPC error: by the library's reason where it says another call
+ *  runs (a program beside the bridge holds the library), else by the code. */
 export function errorOf(error) {
-  const Class = ERROR_CLASSES.get(error.code) ?? BadRequest;
-  return new Class(String(error.message ?? "error " + error.code), error.code);
+  const reason = error.data?.reason;
+  const Class = reason === "BUSY" ? Busy : ERROR_CLASSES.get(error.code) ?? BadRequest;
+  return new Class(String(error.message ?? "error " + error.code), error.code, reason);
 }
 
 // Close codes the bridge gives a connection it refuses after the handshake.

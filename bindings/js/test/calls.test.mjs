@@ -121,7 +121,8 @@ describe("calls the customer does not answer", () => {
     const signing = first.sign({ amount: "100", onEvent: open.onEvent });
     await open.promise;
     assert.equal(await second.cancel(), true);
-    await assert.rejects(signing, (e) => e instanceof Cancelled && e.code === -5);
+    // The library says whose cancel it was.
+    await assert.rejects(signing, (e) => e instanceof Cancelled && e.code === -5 && e.reason === "CANCELLED_BY_CALLER");
     first.close();
     second.close();
   });
