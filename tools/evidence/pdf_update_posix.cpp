@@ -138,11 +138,11 @@ bool update(QPDF& pdf, const std::vector<std::uint8_t>& original, const Signatur
   QPDFEFStreamObjectHelper file =
       QPDFEFStreamObjectHelper::createEFStream(pdf, std::string(embedded.begin(), embedded.end()));
   file.setSubtype(sealed ? "application/pkcs7-mime" : "application/json");
-  QPDFFileSpecObjectHelper spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, file);
-  spec.setDescription("the signature's evidence record");
-  spec.getObjectHandle().replaceKey(
+  QPDFFileSpecObjectHelper recordFile = QPDFFileSpecObjectHelper::createFileSpec(pdf, name, file);
+  recordFile.setDescription("the signature's evidence record");
+  recordFile.getObjectHandle().replaceKey(
       kLengthKey, QPDFObjectHandle::newInteger(static_cast<long long>(original.size())));
-  QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(name, spec);
+  QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile(name, recordFile);
 
   // Every object that is new or changed, in object number order, then its cross-reference
   // entries and the trailer that leads back to the document's own.
@@ -232,16 +232,16 @@ std::optional<EmbeddedSignature> findSignature(const std::vector<std::uint8_t>& 
                                pdf.size());
     EmbeddedSignature found;
     QPDFEmbeddedFileDocumentHelper files(document);
-    std::shared_ptr<QPDFFileSpecObjectHelper> spec = files.getEmbeddedFile(kRecordFileName);
-    if (!spec) {
-      spec = files.getEmbeddedFile(kSealedRecordFileName);
-      found.sealed = spec != nullptr;
+    std::shared_ptr<QPDFFileSpecObjectHelper> recordFile = files.getEmbeddedFile(kRecordFileName);
+    if (!recordFile) {
+      recordFile = files.getEmbeddedFile(kSealedRecordFileName);
+      found.sealed = recordFile != nullptr;
     }
-    if (!spec) {
+    if (!recordFile) {
       *error = "no evidence record is embedded";
       return std::nullopt;
     }
-    QPDFObjectHandle length = spec->getObjectHandle().getKey(kLengthKey);
+    QPDFObjectHandle length = recordFile->getObjectHandle().getKey(kLengthKey);
     if (!length.isInteger() || length.getIntValue() < 0 ||
         static_cast<unsigned long long>(length.getIntValue()) > pdf.size()) {
       *error = "the embedded record does not say which document it belongs to";
@@ -264,7 +264,7 @@ std::optional<EmbeddedSignature> findSignature(const std::vector<std::uint8_t>& 
       }
       found.signature = value.getKey("/Contents").getStringValue();
     }
-    const std::shared_ptr<Buffer> data = spec->getEmbeddedFileStream().getStreamData();
+    const std::shared_ptr<Buffer> data = recordFile->getEmbeddedFileStream().getStreamData();
     found.embedded.assign(data->getBuffer(), data->getBuffer() + data->getSize());
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(document).getAllPages()) {
       for (QPDFAnnotationObjectHelper& annotation : page.getAnnotations("/Stamp")) {
