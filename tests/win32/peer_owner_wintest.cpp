@@ -16,7 +16,7 @@
 #include <string>
 
 #include "peer_owner.h"
-#include "process_owner.h"
+#include "peer_owner_win32.h"
 
 namespace orveka::bridge {
 namespace {
@@ -53,8 +53,8 @@ TEST(WinePeerOwner, AProcessOfThisUserIsTheSameUserAndNoProcessUnknown) {
 
 // A real connection of this process, on each loopback address and through a dual-stack listener:
 // the peer's row is found in the system's table; where the system names its owner it is this
-// process's user, and where it does not (Wine 8 gives pid 0 for every socket) the check says so,
-// and so does the bridge's one look at its own connection.
+// process's user, and where it does not (Wine 8 gives pid 0 for every socket) the table's check
+// says so, and the bridge's, having seen it once, reads the table no more.
 TEST(WinePeerOwner, ALoopbackConnectionOfThisProcessIsTheSameUserWhereOwnersAreNamed) {
   namespace asio = boost::asio;
   using tcp = asio::ip::tcp;
@@ -81,16 +81,21 @@ TEST(WinePeerOwner, ALoopbackConnectionOfThisProcessIsTheSameUserWhereOwnersAreN
     client.connect(
         tcp::endpoint(asio::ip::make_address(shape.connect), acceptor.local_endpoint().port()));
     tcp::socket served = acceptor.accept();
-    const PeerCheck check = peerOwner(served);
+    const PeerCheck check = peerOwnerFromTable(served);
+    const PeerCheck bridgeCheck = peerOwner(served);
     std::cout << shape.connect << " to " << shape.listen << ": " << check.who << "\n";
     if (named) {
       EXPECT_EQ(check.owner, PeerOwner::SameUser) << shape.listen << ": " << check.who;
       EXPECT_EQ(check.who.rfind("pid " + std::to_string(GetCurrentProcessId()) + " ", 0), 0u)
           << check.who;
+      EXPECT_EQ(bridgeCheck.who, check.who);
     } else {
+      // The row is there, without its owner.
       EXPECT_EQ(check.owner, PeerOwner::Unknown) << shape.listen;
       EXPECT_EQ(check.who, "the system names no owner process of the peer's socket (pid 0)")
           << shape.listen;
+      EXPECT_EQ(bridgeCheck.owner, PeerOwner::Unknown);
+      EXPECT_EQ(bridgeCheck.who, "the system names no owner process of a loopback socket");
     }
     ++checked;
   }

@@ -12,7 +12,7 @@
 
 #include "owner_pid_table.h"
 #include "peer_owner.h"
-#include "process_owner.h"
+#include "peer_owner_win32.h"
 #include "socket_ends.h"
 
 namespace orveka::bridge {
@@ -20,7 +20,7 @@ namespace {
 
 // A table of a busy host's sockets is a few MiB at most; more is not asked for. The first try's
 // room holds a till's thousand sockets: one call, where asking the size first would be two (each
-// some 60 ms under Wine, which reads the whole host's sockets for it).
+// from 60 ms to seconds under Wine, as the host's load goes).
 constexpr DWORD kTableBytesMax = 64 * 1024 * 1024;
 constexpr DWORD kTableBytesFirst = 64 * 1024;
 
@@ -45,7 +45,7 @@ std::vector<std::uint8_t> ownerPidTable(ULONG family) {
 
 }  // namespace
 
-PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket) {
+PeerCheck peerOwnerFromTable(const boost::asio::ip::tcp::socket& socket) {
   boost::system::error_code failed;
   const auto local = socket.local_endpoint(failed);
   const auto remote = failed ? decltype(local)() : socket.remote_endpoint(failed);
@@ -95,12 +95,21 @@ bool systemNamesPeerOwners() {
       tcp::socket served(io);
       if (!failed) acceptor.accept(served, failed);
       if (failed) continue;
-      return peerOwner(served).owner != PeerOwner::Unknown;
+      return peerOwnerFromTable(served).owner != PeerOwner::Unknown;
     }
     // No connection to ask about: the rule stays as where owners are named (Unknown refused).
     return true;
   }();
   return named;
+}
+
+PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket) {
+  // Where no socket has an owner, the table is not read for each connection: one read took up
+  // to 1.8 s under Wine, on the network thread.
+  if (!systemNamesPeerOwners()) {
+    return {PeerOwner::Unknown, "the system names no owner process of a loopback socket"};
+  }
+  return peerOwnerFromTable(socket);
 }
 
 }  // namespace orveka::bridge

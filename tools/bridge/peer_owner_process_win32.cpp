@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "process_owner.h"
+#include "peer_owner_win32.h"
 
 namespace orveka::bridge {
 namespace {
