@@ -262,6 +262,13 @@ def check_bridge(c):
         except websocket.WebSocketBadStatusException as error:
             refused = error.status_code == 401
         c.expect("a client without the token is refused (401)", refused)
+        # Wine names no owner process of any socket (pid 0 in GetExtendedTcpTable): the bridge
+        # says once that the token and origin rules alone hold, and serves the Linux client, whose
+        # socket no Windows process owns. A Wine that names owners makes this note go away; then
+        # this Linux client is refused as a peer nobody can name, as on Windows.
+        log.seek(0)
+        c.expect("serve says the system does not name a loopback connection's owner",
+                 "the system does not say whose a loopback connection is" in log.read())
     finally:
         serve.terminate()
         try:

@@ -507,10 +507,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 };
 
 // The connection is served when its peer is a program of the bridge's own user; another
-// user's (or one nobody can name) is closed before a byte is read.
+// user's (or one nobody can name, where the system names owners) is closed before a byte is read.
 bool sameUserPeer(BridgeServer::State& state, tcp::socket& socket) {
   const PeerCheck check = peerOwner(socket);
   if (check.owner == PeerOwner::SameUser) return true;
+  if (check.owner == PeerOwner::Unknown && !systemNamesPeerOwners()) return true;
   state.metrics.refused(check.owner == PeerOwner::OtherUser ? "user" : "unknown-user");
   state.log(std::string("refused a connection of ") +
             (check.owner == PeerOwner::OtherUser ? "another user" : "an unknown user") + " (" +
@@ -636,6 +637,11 @@ std::string BridgeServer::host() const {
 
 void BridgeServer::run() {
   State& s = *state_;
+  if (!systemNamesPeerOwners()) {
+    s.log(
+        "the system does not say whose a loopback connection is: the token and origin rules "
+        "alone hold");
+  }
   for (tcp::acceptor& acceptor : s.acceptors) acceptNext(state_, acceptor);
   s.signals.add(SIGINT);
   s.signals.add(SIGTERM);

@@ -15,7 +15,13 @@ struct PeerCheck {
 };
 
 // Linux: the uid of the peer's socket in /proc/net/tcp or tcp6. Windows: the owner process of the
-// peer's socket (GetExtendedTcpTable) and that process's user.
+// peer's socket (GetExtendedTcpTable) and that process's token user.
 PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket);
+
+// Whether this system names the owner of a loopback socket at all: Linux does; on Windows it is
+// found once, by a connection of this process to itself. Where the system does not (Wine gives
+// every socket the owner pid 0), refusing a peer nobody can name would refuse everyone, so the
+// bridge serves it and says once, when it starts, that the token and origin rules alone hold.
+bool systemNamesPeerOwners();
 
 }  // namespace orveka::bridge

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "peer_owner.h"
+#include "socket_ends.h"
 #include "tcp_table.h"
 
 namespace orveka::bridge {
@@ -11,20 +12,6 @@ namespace {
 
 // A table of a busy host's sockets is a few MiB at most; more is read no further.
 constexpr std::size_t kTableBytesMax = 64 * 1024 * 1024;
-
-TcpEndpoint endpointOf(const boost::asio::ip::tcp::endpoint& endpoint) {
-  TcpEndpoint out;
-  out.port = endpoint.port();
-  if (endpoint.address().is_v6()) {
-    out.v6 = true;
-    const auto bytes = endpoint.address().to_v6().to_bytes();
-    std::copy(bytes.begin(), bytes.end(), out.address.begin());
-  } else {
-    const auto bytes = endpoint.address().to_v4().to_bytes();
-    std::copy(bytes.begin(), bytes.end(), out.address.begin());
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -44,10 +31,15 @@ PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket) {
   if (table.empty()) return {PeerOwner::Unknown, std::string("cannot read ") + tableName};
   // The peer's socket: its local end is this connection's remote one, and the other way round.
   const std::optional<std::uint32_t> uid =
-      tcpSocketOwner(table, endpointOf(remote), endpointOf(local));
+      tcpSocketOwner(table, tcpEndpointOf(remote), tcpEndpointOf(local));
   if (!uid) return {PeerOwner::Unknown, "the peer's socket is not in " + std::string(tableName)};
   return {*uid == geteuid() ? PeerOwner::SameUser : PeerOwner::OtherUser,
           "uid " + std::to_string(*uid)};
+}
+
+bool systemNamesPeerOwners() {
+  // /proc/net/tcp and tcp6 carry every socket's uid.
+  return true;
 }
 
 }  // namespace orveka::bridge
