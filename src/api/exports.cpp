@@ -16,6 +16,7 @@
 #include "api/result_name.h"
 #include "api/sign_pad_app.h"
 #include "base/amount_text.h"
+#include "base/os.h"
 #include "link/call_cancel.h"
 #include "link/wait_limit.h"
 #include "report/call_events.h"
@@ -23,7 +24,6 @@
 #include "settings/key_setting.h"
 #include "settings/port_resolution.h"
 #include "settings/setting_names.h"
-#include "sign/bitmap/file_remove.h"
 #include "sign/sign_settings.h"
 #include "ui/dialog.h"
 

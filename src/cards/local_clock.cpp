@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "base/local_time.h"
+#include "base/os.h"
 
 namespace orveka {
 

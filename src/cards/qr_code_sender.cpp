@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/os.h"
 #include "base/pad_codes.h"
-#include "cards/picture_file.h"
 #include "link/call_cancel.h"
 #include "reader/call_result.h"
 #include "report/failure_note.h"
@@ -23,7 +23,7 @@ bool readPicture(const char* path, std::array<std::uint8_t, QrCodeSender::kPictu
   const int error = errno;
   report::noteFailure(report::Reason::FileFailed,
                       std::string("the QR picture cannot be read: ") + path + ": " +
-                          (error != 0 ? report::systemErrorText(error) : "not a plain file"));
+                          (error != 0 ? systemErrorText(error) : "not a plain file"));
   return false;
 }
 

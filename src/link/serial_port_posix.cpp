@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base/os.h"
 #include "link/serial_port.h"
 #include "report/failure_note.h"
 
@@ -283,7 +284,7 @@ report::Reason portErrorReason(int error) {
 }
 
 std::string portErrorText(int error) {
-  std::string text = report::systemErrorText(error);
+  std::string text = systemErrorText(error);
   switch (error) {
     case EACCES:
     case EPERM:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/os.h"
 #include "link/serial_port.h"
 #include "report/failure_note.h"
 
@@ -303,7 +304,7 @@ report::Reason portErrorReason(int error) {
 }
 
 std::string portErrorText(int error) {
-  std::string text = report::systemErrorText(error);
+  std::string text = systemErrorText(error);
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:

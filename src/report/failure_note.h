@@ -70,7 +70,4 @@ class FailureNoteKept {
   Reason keptReason_;
 };
 
-// The platform's English text for an errno (POSIX) or Win32 error code, with the code.
-std::string systemErrorText(int error);
-
 }  // namespace orveka::report

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "base/os.h"
 #include "report/frame_text.h"
-#include "report/trace_file.h"
 #include "report/trace_text.h"
 
 namespace orveka::report {
@@ -68,7 +68,7 @@ void traceCallBegin(const std::string& path, std::string_view call) {
   const std::lock_guard lock(t.mutex);
   if (t.file != nullptr) std::fclose(t.file);
   // A path that names no plain file of its own leaves the call untraced, never held up.
-  t.file = path.empty() ? nullptr : openTraceFile(path);
+  t.file = path.empty() ? nullptr : openPrivateFileToAppend(path);
   t.on.store(t.file != nullptr, std::memory_order_release);
   if (t.file == nullptr) return;
   t.startedAt = Clock::now();

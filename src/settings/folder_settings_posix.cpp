@@ -12,6 +12,7 @@
 #include <random>
 
 #include "base/atomic_write_posix.h"
+#include "base/os.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -141,7 +142,7 @@ bool FolderSettings::write(const char* name, std::span<const std::uint8_t> bytes
   const int error = errno;
   report::noteFailure(report::Reason::FileFailed,
                       std::string(name) + " cannot be written in " + folder + ": " +
-                          (error != 0 ? report::systemErrorText(error) : "the write failed"));
+                          (error != 0 ? systemErrorText(error) : "the write failed"));
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/os.h"
 #include "report/failure_note.h"
 
 namespace orveka {
@@ -38,7 +39,7 @@ bool RegistrySettings::write(const char* name, std::span<const std::uint8_t> byt
   const auto failed = [name](LONG error) {
     report::noteFailure(report::Reason::FileFailed,
                         std::string(name) + " cannot be written in HKEY_CURRENT_USER\\" + kKeyPath +
-                            ": " + report::systemErrorText(static_cast<int>(error)));
+                            ": " + systemErrorText(static_cast<int>(error)));
     return false;
   };
   if (bytes.size() > MAXDWORD) return failed(ERROR_INVALID_PARAMETER);

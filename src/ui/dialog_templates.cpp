@@ -1,4 +1,5 @@
-// The library's dialog templates as data: one description that every window backend builds from.
+// The library's dialog templates as data: one description that every window backend builds from
+// (the Win32 dialog resources too, written from it at build time by cmake/dialog_script).
 #include "ui/dialog_template.h"
 #include "ui/window_messages.h"
 

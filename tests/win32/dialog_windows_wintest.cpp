@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "dialog_resource_styles.h"
 #include "modal_run.h"
 #include "ui/backend_choice.h"
 #include "ui/backend_win32/module_resources.h"
-#include "ui/backend_win32/resource_styles.h"
 #include "ui/backend_win32/wide_text.h"
 #include "ui/dialog.h"
 #include "ui/presentation/dib_image.h"

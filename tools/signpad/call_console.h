@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sign/codec/sign_images.h"
-#include "terminal.h"
+#include "tool_os.h"
 
 namespace orveka::signpad {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "command_set.h"
-#include "console_output.h"
 #include "exit_status.h"
 #include "subcommands.h"
+#include "tool_os.h"
 #include "tool_version.h"
 #include "usage_formatter.h"
 

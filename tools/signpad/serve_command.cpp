@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "autostart.h"
-#include "base/local_time.h"
+#include "base/os.h"
 #include "bridge_pad_calls.h"
 #include "bridge_server.h"
 #include "bridge_settings.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/os.h"
 #include "report/failure_note.h"
 #include "sign/bitmap/file_replace.h"
 
@@ -64,7 +65,7 @@ bool writeOrNote(const std::array<std::uint8_t, SignBitmapWriter::kFileBytes>& b
   const int error = errno;
   report::notePartialFailure(std::string("the BMP file could not be written: ") +
                              (fileName != nullptr ? fileName : "(no name)") + ": " +
-                             (error != 0 ? report::systemErrorText(error) : "write failed"));
+                             (error != 0 ? systemErrorText(error) : "write failed"));
   return false;
 }
 

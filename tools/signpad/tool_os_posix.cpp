@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "terminal.h"
+#include "tool_os.h"
 
 namespace orveka::signpad {
+
+void prepareConsoleOutput() {}
 
 std::optional<TerminalSize> errorTerminal() {
   if (::isatty(STDERR_FILENO) != 1) return std::nullopt;

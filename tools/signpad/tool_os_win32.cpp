@@ -1,8 +1,13 @@
 #include <windows.h>
 
-#include "terminal.h"
+#include "tool_os.h"
 
 namespace orveka::signpad {
+
+// Only the console's own code page changes; what goes to a pipe or a file is UTF-8 anyway.
+void prepareConsoleOutput() {
+  SetConsoleOutputCP(CP_UTF8);
+}
 
 std::optional<TerminalSize> errorTerminal() {
   const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);

@@ -1,4 +1,4 @@
-#include "ui/backend_win32/resource_styles.h"
+#include "dialog_resource_styles.h"
 
 #include <windows.h>
 

@@ -4,6 +4,14 @@
 
 namespace orveka::signpad {
 
+// The tool's calls on the operating system that keep no state, written once per platform
+// (tool_os_posix.cpp, tool_os_win32.cpp). What holds state or waits (Ctrl-C, the settings
+// watch, the secret input's terminal mode) has a pair of its own.
+
+// Makes the console show the UTF-8 that signpad prints (pad texts, the preview); nothing to
+// do where terminals take UTF-8 already.
+void prepareConsoleOutput();
+
 struct TerminalSize {
   int columns = 0;
   int lines = 0;

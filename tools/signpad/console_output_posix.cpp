@@ -1,7 +1,0 @@
-#include "console_output.h"
-
-namespace orveka::signpad {
-
-void prepareConsoleOutput() {}
-
-}  // namespace orveka::signpad
