@@ -47,6 +47,7 @@ class Checks:
         self.prefix = prefix
         self.display = display
         self.failures = []
+        self.log_path = None
 
     def env(self):
         return wine.wine_env(self.prefix, self.display)
@@ -78,35 +79,19 @@ class Checks:
         return None
 
     def processes(self):
-        """The prefix's processes of ours: (Windows command line) each, read from /proc by the
-        prefix in their environment, so that other runs on the machine are not counted."""
-        found = []
-        marker = ("WINEPREFIX=" + self.prefix).encode()
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open("/proc/%s/environ" % pid, "rb") as env:
-                    if marker not in env.read().split(b"\0"):
-                        continue
-                with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                    line = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
-            except OSError:
-                continue
-            if "signpad" in line.lower():
-                found.append(line)
-        return found
+        return [line for line in wine.prefix_processes(self.prefix) if "signpad" in line.lower()]
 
     def count(self, name):
         return sum(1 for line in self.processes() if line.lower().split(" ")[0].endswith(name))
 
     def log(self):
-        users = [u for u in os.listdir(os.path.join(self.prefix, "drive_c", "users"))
-                 if u != "Public"]
-        path = os.path.join(self.prefix, "drive_c", "users", users[0], "AppData", "Local",
-                            "ORVEKA", "signpad-bridge.log")
+        # In the user's temporary folder, where Wine has it (%TEMP%).
+        if self.log_path is None:
+            _, folder = self.wine("cmd", "/c", "echo %TEMP%")
+            _, unix = self.wine("winepath", "-u", folder.strip())
+            self.log_path = os.path.join(unix.strip(), "signpad-bridge.log")
         try:
-            with open(path, encoding="utf-8", errors="replace") as log:
+            with open(self.log_path, encoding="utf-8", errors="replace") as log:
                 return log.read().replace("\r\n", "\n")
         except OSError:
             return ""

@@ -36,14 +36,14 @@ std::wstring ownFolder() {
   return full.substr(0, full.find_last_of(L'\\') + 1);
 }
 
-// %LOCALAPPDATA%\ORVEKA\signpad-bridge.log: the bridge's own log and the launcher's lines.
+// signpad-bridge.log in the user's temporary folder: the bridge's own log and the launcher's
+// lines. A log, not a setting: nothing of it is needed to run, and an uninstall leaves no file
+// of ours among the user's own.
 std::wstring logPath() {
-  wchar_t base[MAX_PATH] = {};
-  const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return L"NUL";
-  const std::wstring folder = std::wstring(base, length) + L"\\ORVEKA";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder + L"\\signpad-bridge.log";
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) return L"NUL";
+  return std::wstring(folder, length) + L"signpad-bridge.log";
 }
 
 void trimLog(const std::wstring& path) {

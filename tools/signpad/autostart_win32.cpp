@@ -86,7 +86,7 @@ bool installAutostart(std::string* message) {
   *message =
       "the bridge runs now, without a window, and starts when this user logs on (Run entry "
       "OrvekaSignPadBridge: signpad-bridge.exe, which starts it again when it ends; its log is "
-      "%LOCALAPPDATA%\\ORVEKA\\signpad-bridge.log)";
+      "%TEMP%\\signpad-bridge.log)";
   return true;
 }
 
