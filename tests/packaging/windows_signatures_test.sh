@@ -75,7 +75,8 @@ msiextract -C "$extracted" "out/dist-signed/OrvekaSignPad-$version-x64.msi" >/de
 installed="$(find "$extracted" -name OrvekaSignPad.dll | head -n 1)"
 [[ -n "$installed" ]] || fail "no OrvekaSignPad.dll in the x64 installer"
 files=("$installed" "$dist"/x86/OrvekaSignPad.dll "$dist"/x64/OrvekaSignPad.dll "$dist"/x86/signpad.exe
-  "$dist"/x64/signpad.exe out/dist-signed/OrvekaSignPad-"$version"-x86.msi
+  "$dist"/x64/signpad.exe "$dist"/x86/signpad-bridge.exe "$dist"/x64/signpad-bridge.exe
+  out/dist-signed/OrvekaSignPad-"$version"-x86.msi
   out/dist-signed/OrvekaSignPad-"$version"-x64.msi
   "$unpacked/OrvekaSignPad-$version"/x86/OrvekaSignPad.dll
   "$unpacked/OrvekaSignPad-$version"/x64/signpad.exe)
