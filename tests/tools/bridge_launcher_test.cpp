@@ -21,6 +21,7 @@ using std::chrono::seconds;
 TEST(BridgeRestart, FailuresWaitLongerEachTimeUpToAMinute) {
   RestartBackoff backoff;
   std::vector<long long> waits;
+  waits.reserve(9);
   for (int i = 0; i < 9; ++i) waits.push_back(backoff.afterExit(false, 1, seconds(2))->count());
   EXPECT_EQ(waits,
             (std::vector<long long>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));

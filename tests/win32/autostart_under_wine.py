@@ -15,7 +15,9 @@ under openbox, the bridge on a free port (the setting Bridge-Port):
 - signpad serve --remove-autostart: the Run entry gone, the bridge stopped (exit status 0, which
   the launcher does not restart) and the launcher ended, before the command returns;
 - the session's end (wineboot --end-session) stops the bridge and ends the launcher; the next
-  session's start (wineboot, which runs the Run entries as a logon does) starts them again.
+  session's start (wineboot, which runs the Run entries as a logon does) starts them again;
+- a control: signpad.exe serve started as the Run entry started it before shows a console
+  window, and the window check sees it.
 Exit status: 0 when every check holds, else 1.
 """
 
@@ -233,6 +235,17 @@ def check_session_end_and_logon(c, port, token):
     c.expect("and --remove-autostart stops it", status == 0 and not c.processes(), out)
 
 
+def check_window_check_sees_a_console(c):
+    """The window check's control: the bridge started as the Run entry did before the launcher
+    (signpad.exe serve, a console program, started from the shell as a logon starts it) shows
+    its console window, and the check sees it."""
+    subprocess.Popen(["wine", "start", "/unix", c.program, "serve", "--port", "0"],
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     stdin=subprocess.DEVNULL, env=c.env())
+    seen = wait_for(lambda: windows_shown(c), 30)
+    c.expect("control: a console bridge's window is seen by the window check", seen)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--prefix", required=True, help="WINEPREFIX to use (created afresh)")
@@ -264,6 +277,7 @@ def main():
         check_restarts(checks, port, token)
         check_remove(checks, port)
         check_session_end_and_logon(checks, port, token)
+        check_window_check_sees_a_console(checks)
     except subprocess.TimeoutExpired as error:
         print("autostart_under_wine: no result: %s" % error, file=sys.stderr)
         checks = None

@@ -86,6 +86,9 @@ std::unique_ptr<BridgeChild> BridgeChild::start(const std::wstring& signpad,
   handles->processId = started.dwProcessId;
   const std::wstring stopName = kBridgeStopEventPrefix + std::to_wstring(started.dwProcessId);
   handles->stopRequest = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
+  // An event of that name still held by someone, left from a process of the same id, is this
+  // bridge's now: unset.
+  if (handles->stopRequest != nullptr) ResetEvent(handles->stopRequest);
   if (!AssignProcessToJobObject(handles->job, started.hProcess) ||
       handles->stopRequest == nullptr) {
     *why = lastErrorText("cannot put signpad.exe in its job");
