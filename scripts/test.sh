@@ -89,7 +89,7 @@ step fuzz             -                      "fuzz targets, ${fuzz_seconds} s ea
   'bash scripts/fuzz-ci.sh "$fuzz_seconds" "$jobs"'
 step abi              plain,mingw-i686,mingw-x86_64 "ABI: the library against abi/ (abidiff), its symbols against exports.map, the DLLs against .def" \
   'timeout 300 bash scripts/abi-check.sh out/plain out/mingw-i686 out/mingw-x86_64'
-step authenticode     windows-dist           "Authenticode: the DLLs, both signpad.exe and the MSIs signed with a throw-away certificate" \
+step authenticode     windows-dist           "Authenticode: the DLLs, signpad.exe, signpad-bridge.exe and the MSIs signed with a throw-away certificate" \
   'timeout 300 bash tests/packaging/windows_signatures_test.sh'
 step msi              authenticode           "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal" \
   'timeout 300 bash scripts/windows-msi-test.sh out/dist/windows'

@@ -2,8 +2,8 @@
 # Authenticode signatures of the Windows distribution: a throw-away CA, a code-signing
 # certificate in a password-protected PKCS#12 file and a timestamp authority on the loopback are
 # made in the run; scripts/windows-dist.sh signs with them (from the environment) into
-# out/dist-signed; every DLL, signpad.exe and MSI, the files in the zip and in an MSI, must verify against
-# that CA with a timestamp, and a file changed after signing must not.
+# out/dist-signed; every DLL, signpad.exe, signpad-bridge.exe and MSI, the files in the zip and in
+# an MSI, must verify against that CA with a timestamp, and a file changed after signing must not.
 #   tests/packaging/windows_signatures_test.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
