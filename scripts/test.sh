@@ -66,6 +66,12 @@ step wine-i686        mingw-i686             "Windows i686 tests under Wine" \
   'timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix out/wine-i686 out/mingw-i686/bin/orveka_win_tests.exe'
 step wine-x86_64      mingw-x86_64           "Windows x86_64 tests under Wine" \
   'timeout 900 python3 tests/win32/run_under_wine.py --timeout 600 --prefix out/wine-x86_64 out/mingw-x86_64/bin/orveka_win_tests.exe'
+# The bridge's autostart on Windows: install, the hidden launcher, a killed bridge started again,
+# removal, the session's end and the next logon (a ctest of each cross-build, about 25 s).
+step wine-autostart-i686   mingw-i686       "the bridge's autostart under Wine (x86): hidden, restarted, removed" \
+  'timeout 300 ctest --test-dir out/mingw-i686 -R "^wine\.autostart$" --output-on-failure'
+step wine-autostart-x86_64 mingw-x86_64     "the bridge's autostart under Wine (x64): hidden, restarted, removed" \
+  'timeout 300 ctest --test-dir out/mingw-x86_64 -R "^wine\.autostart$" --output-on-failure'
 step wine-stress      mingw-i686,mingw-x86_64 "Windows stress run under Wine: random pads, cancels and reloads, ${stress_seconds} s per DLL" \
   'bash scripts/wine_stress.sh "$stress_seconds" 2'
 step windows-dist     mingw-i686,mingw-x86_64 "the Windows distribution: its zip unpacked and run, and a C client linked with it under Wine" \
@@ -83,7 +89,7 @@ step fuzz             -                      "fuzz targets, ${fuzz_seconds} s ea
   'bash scripts/fuzz-ci.sh "$fuzz_seconds" "$jobs"'
 step abi              plain,mingw-i686,mingw-x86_64 "ABI: the library against abi/ (abidiff), its symbols against exports.map, the DLLs against .def" \
   'timeout 300 bash scripts/abi-check.sh out/plain out/mingw-i686 out/mingw-x86_64'
-step authenticode     windows-dist           "Authenticode: the DLLs, both signpad.exe and the MSIs signed with a throw-away certificate" \
+step authenticode     windows-dist           "Authenticode: the DLLs, signpad.exe, signpad-bridge.exe and the MSIs signed with a throw-away certificate" \
   'timeout 300 bash tests/packaging/windows_signatures_test.sh'
 step msi              authenticode           "the MSI packages under Wine's msiexec: per user and per machine, upgrade, silent removal" \
   'timeout 300 bash scripts/windows-msi-test.sh out/dist/windows'

@@ -31,13 +31,13 @@ for arch in x86 x64; do
     x64) objdump=x86_64-w64-mingw32-objdump ;;
   esac
   for f in OrvekaSignPad.dll OrvekaSignPad.dll.debug OrvekaSignPad.dll.a OrvekaSignPad.lib \
-    OrvekaSignPad.def signpad.exe; do
+    OrvekaSignPad.def signpad.exe signpad-bridge.exe; do
     [[ -f "$folder/$arch/$f" ]] || fail "the zip has no $arch/$f"
   done
   # From its own folder, as a technician runs it: the DLL is found beside it.
   said="$(cd "$folder/$arch" && timeout 120 wine signpad.exe --version | tr -d '\r')"
   [[ "$said" == "signpad $version" ]] || fail "$arch/signpad.exe --version said '$said'"
-  for program in OrvekaSignPad.dll signpad.exe; do
+  for program in OrvekaSignPad.dll signpad.exe signpad-bridge.exe; do
     sections="$("$objdump" -h "$folder/$arch/$program")"
     if grep -q '\.debug_' <<<"$sections"; then fail "$arch/$program carries .debug_* sections"; fi
   done

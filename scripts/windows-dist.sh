@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Windows distribution folder in one go: cross-builds the x86 and x64 DLLs and
-# signpad.exe (mingw-w64), gathers what a POS integrator needs into out/dist/windows/ (layout in
+# Builds the Windows distribution folder in one go: cross-builds the x86 and x64 DLLs,
+# signpad.exe and its bridge launcher signpad-bridge.exe (mingw-w64), gathers what a POS integrator needs into out/dist/windows/ (layout in
 # its README-windows.md), zips the folder as OrvekaSignPad-<version>-windows.zip beside it, and
 # makes the installers OrvekaSignPad-<version>-x86.msi and -x64.msi beside the zip.
 # The DLLs ship stripped, their debug information in OrvekaSignPad.dll.debug beside each (found
 # by the debugger through the DLL's .gnu_debuglink). With ORVEKA_SIGN_PKCS12 (and its password) in
-# the environment, the DLLs, both signpad.exe and the installers are signed (scripts/windows-sign.sh).
+# the environment, the DLLs, both signpad.exe and signpad-bridge.exe and the installers are signed (scripts/windows-sign.sh).
 #   scripts/windows-dist.sh [DEST]     (default out/dist/windows)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -32,7 +32,7 @@ for arch in i686 x86_64; do
   if [[ $arch == i686 && ! -f "$build/bin/OrvekaSignPad-x86.def" ]]; then
     rm -f "$build/bin/OrvekaSignPad.dll"
   fi
-  cmake --build "$build" -j "$jobs" --target OrvekaSignPad signpad >/dev/null
+  cmake --build "$build" -j "$jobs" --target OrvekaSignPad signpad signpad-bridge >/dev/null
   case "$arch" in
     i686) folder="$dest/x86" machine=i386 def="$build/bin/OrvekaSignPad-x86.def" ;;
     x86_64) folder="$dest/x64" machine=i386:x86-64 def=src/api/OrvekaSignPad.def ;;
@@ -45,10 +45,13 @@ for arch in i686 x86_64; do
   (cd "$folder" && "$objcopy" --strip-debug --add-gnu-debuglink=OrvekaSignPad.dll.debug \
     "$root/$build/bin/OrvekaSignPad.dll" OrvekaSignPad.dll)
   # The tool ships without its debug information: its own crash is not an integrator's.
-  "$objcopy" --strip-debug "$build/bin/signpad.exe" "$folder/signpad.exe"
+  for program in signpad.exe signpad-bridge.exe; do
+    "$objcopy" --strip-debug "$build/bin/$program" "$folder/$program"
+  done
   # Signed when a certificate is given (scripts/windows-sign.sh): after stripping, which would
   # break the signature.
-  bash scripts/windows-sign.sh "$folder/OrvekaSignPad.dll" "$folder/signpad.exe"
+  bash scripts/windows-sign.sh "$folder/OrvekaSignPad.dll" "$folder/signpad.exe" \
+    "$folder/signpad-bridge.exe"
   cp "$def" "$folder/OrvekaSignPad.def"
   # The import library in the format of MSVC's linker, from the same .def (on x86 the decorated
   # one: --kill-at maps each keypad_call@12 to the plain export).

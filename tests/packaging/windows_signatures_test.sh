@@ -2,8 +2,8 @@
 # Authenticode signatures of the Windows distribution: a throw-away CA, a code-signing
 # certificate in a password-protected PKCS#12 file and a timestamp authority on the loopback are
 # made in the run; scripts/windows-dist.sh signs with them (from the environment) into
-# out/dist-signed; every DLL, signpad.exe and MSI, the files in the zip and in an MSI, must verify against
-# that CA with a timestamp, and a file changed after signing must not.
+# out/dist-signed; every DLL, signpad.exe, signpad-bridge.exe and MSI, the files in the zip and in
+# an MSI, must verify against that CA with a timestamp, and a file changed after signing must not.
 #   tests/packaging/windows_signatures_test.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -75,7 +75,8 @@ msiextract -C "$extracted" "out/dist-signed/OrvekaSignPad-$version-x64.msi" >/de
 installed="$(find "$extracted" -name OrvekaSignPad.dll | head -n 1)"
 [[ -n "$installed" ]] || fail "no OrvekaSignPad.dll in the x64 installer"
 files=("$installed" "$dist"/x86/OrvekaSignPad.dll "$dist"/x64/OrvekaSignPad.dll "$dist"/x86/signpad.exe
-  "$dist"/x64/signpad.exe out/dist-signed/OrvekaSignPad-"$version"-x86.msi
+  "$dist"/x64/signpad.exe "$dist"/x86/signpad-bridge.exe "$dist"/x64/signpad-bridge.exe
+  out/dist-signed/OrvekaSignPad-"$version"-x86.msi
   out/dist-signed/OrvekaSignPad-"$version"-x64.msi
   "$unpacked/OrvekaSignPad-$version"/x86/OrvekaSignPad.dll
   "$unpacked/OrvekaSignPad-$version"/x64/signpad.exe)

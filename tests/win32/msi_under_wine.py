@@ -6,15 +6,18 @@
 DIR holds OrvekaSignPad-<version>-x86.msi and -x64.msi (scripts/windows-msi.sh); the earlier
 folder's version is below the later one's. In a fresh prefix, for each architecture:
 - per user, silently (/qn), with the bridge's autostart and an allowed origin: the files under
-  the user's programs folder, the Run entry, Bridge-Origins; signpad.exe from the installed
-  folder against a pad on a pseudo-terminal behind its COM port (run_under_wine.py's pads);
-  the Run entry's command run as a logon would: a bridge that lets in a page of the origin;
-- the later version over it: one product left, of the later version, the autostart kept;
+  the user's programs folder, the Run entry of the launcher signpad-bridge.exe, Bridge-Origins;
+  the bridge running at once (on a free port, through the setting Bridge-Port), letting in a
+  page of the origin; signpad.exe from the installed folder against a pad on a pseudo-terminal
+  behind its COM port (run_under_wine.py's pads);
+- the later version over it: one product left, of the later version, the autostart kept, the
+  bridge running again from the new files;
 - a downgrade refused;
-- silent removal: no file, shortcut, Run entry or product entry left; the user's settings kept;
+- silent removal: the bridge and its launcher stopped; no file, shortcut, Run entry or product
+  entry left; the user's settings kept;
 - per machine (ALLUSERS=1) with two origins: under Program Files, the Run entry for every user
-  with the origins on its command line (the bridge it starts lets their pages in); removal with
-  REMOVE_SETTINGS=1 leaves nothing at all.
+  with the origins on its command line (the bridge it starts as a logon would lets their pages
+  in; signpad-bridge.exe --stop ends it); removal with REMOVE_SETTINGS=1 leaves nothing at all.
 Exit status: 0 when every check holds, else 1.
 """
 
@@ -95,6 +98,9 @@ class Deployment:
                 return parts[2] if len(parts) == 3 else ""
         return None
 
+    def windows_path(self, path):
+        return self.wine("winepath", "-w", path)[1].strip()
+
     def key_exists(self, key, view=None):
         return self.wine("reg", "query", key, view or self.view)[0] == 0
 
@@ -140,6 +146,28 @@ def machine_folder(d):
                      "OrvekaSignPad")
 
 
+def free_port(d):
+    """A free port for the bridge, as the user's setting Bridge-Port."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+    d.wine("reg", "add", "HKCU\\Software\\ORVEKA", "/v", "Bridge-Port", "/t", "REG_SZ", "/d",
+           str(port), "/f")
+    return port
+
+
+def ours_running(d):
+    return [line for line in wine.prefix_processes(d.prefix) if "signpad" in line.lower()]
+
+
+def launchers_running(d, folder):
+    """How many launchers run from the (Windows) folder, and all of ours that run."""
+    running = ours_running(d)
+    launchers = [line for line in running if line.lower().startswith(
+        (folder.rstrip("\\") + "\\signpad-bridge.exe").lower())]
+    return len(launchers), running
+
+
 def run_signpad(d, folder, *args):
     # From the installed folder, as a technician or the Run entry starts it.
     return d.wine(os.path.join(folder, "signpad.exe"), *args, cwd=folder)
@@ -171,44 +199,49 @@ def status_for(port, origin):
         return error.code
 
 
-def check_run_entry_starts_the_bridge(d, run, origin, what):
-    """Runs the Run entry's command line as a logon would (on a free port, through the setting
-    Bridge-Port) and asks the bridge it started whether a page of the origin may call it."""
-    parsed = re.match(r'^"([^"]+)" (.*)$', run or "")
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and not condition():
+        time.sleep(0.2)
+    return condition()
+
+
+def listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        return True
+    except OSError:
+        return False
+
+
+def check_bridge_lets_in(d, port, origin, what):
+    """The bridge on the port lets in a page of the origin and refuses another."""
+    up = wait_until(lambda: listening(port), 60)
+    d.expect("%s: the bridge listens" % what, up, str(ours_running(d)))
+    if up:
+        d.expect("%s: the bridge lets in a page of %s" % (what, origin),
+                 status_for(port, origin) == 200)
+        d.expect("%s: and refuses another origin" % what,
+                 status_for(port, "https://elsewhere.example.com") == 403)
+
+
+def check_run_entry_starts_the_bridge(d, run, port, origin, what):
+    """Runs the Run entry's command line as a logon would, asks the bridge that its launcher
+    started whether a page of the origin may call it, then stops the launcher."""
+    parsed = re.match(r'^"([^"]+)"(.*)$', run or "")
     d.expect("%s: the Run entry is a quoted program and its arguments" % what, parsed is not None,
              str(run))
     if parsed is None:
         return
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
-    d.wine("reg", "add", "HKCU\\Software\\ORVEKA", "/v", "Bridge-Port", "/t", "REG_SZ", "/d",
-           str(port), "/f")
-    with tempfile.TemporaryFile("w+") as out:
-        bridge = subprocess.Popen(["wine", parsed.group(1)] + shlex.split(parsed.group(2)),
-                                  stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                  env=d.env())
-        try:
-            listening = False
-            deadline = time.monotonic() + 60
-            while not listening and time.monotonic() < deadline and bridge.poll() is None:
-                out.seek(0)
-                listening = ("http://127.0.0.1:%d/" % port) in out.read()
-                time.sleep(0.2)
-            out.seek(0)
-            d.expect("%s: the Run entry's command starts the bridge" % what, listening, out.read())
-            if listening:
-                d.expect("%s: the bridge lets in a page of %s" % (what, origin),
-                         status_for(port, origin) == 200)
-                d.expect("%s: and refuses another origin" % what,
-                         status_for(port, "https://elsewhere.example.com") == 403)
-        finally:
-            bridge.terminate()
-            try:
-                bridge.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                bridge.kill()
-                bridge.wait()
+    # Not waited for: the launcher runs until it is stopped (and holds no pipe of ours).
+    subprocess.Popen(["wine", parsed.group(1)] + shlex.split(parsed.group(2)),
+                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     stdin=subprocess.DEVNULL, env=d.env())
+    check_bridge_lets_in(d, port, origin, what)
+    status, out = d.wine(parsed.group(1), "--stop")
+    d.expect("%s: signpad-bridge.exe --stop ends the launcher and its bridge" % what,
+             status == 0 and not ours_running(d) and not listening(port),
+             "%d %s %s" % (status, out, ours_running(d)))
 
 
 def check_nothing_of_the_product(d, what):
@@ -223,25 +256,30 @@ def check_nothing_of_the_product(d, what):
 
 
 def per_user(d, earlier, later, earlier_version, later_version):
+    port = free_port(d)
     status, out = d.msiexec("/i", earlier, "/qn", "BRIDGE_AUTOSTART=1", "BRIDGE_ORIGINS=" + ORIGIN)
     d.expect("silent per-user install of %s" % earlier_version, status == 0, out)
     folder = user_folder(d)
     d.expect("the files in the user's programs folder",
              all(os.path.isfile(os.path.join(folder, f)) for f in
-                 ("OrvekaSignPad.dll", "signpad.exe", "LICENSE.txt", "include/OrvekaSignPad.h")),
+                 ("OrvekaSignPad.dll", "signpad.exe", "signpad-bridge.exe", "LICENSE.txt",
+                  "include/OrvekaSignPad.h")),
              str(os.listdir(os.path.dirname(folder)) if os.path.isdir(os.path.dirname(folder))
                  else "no programs folder"))
     run = d.value("HKCU\\" + RUN_KEY, "OrvekaSignPadBridge")
-    d.expect("the Run entry starts the installed signpad.exe serve",
-             run is not None and run.endswith("signpad.exe\" serve") and
+    d.expect("the Run entry starts the installed launcher, signpad-bridge.exe",
+             run is not None and run.startswith('"') and run.endswith('signpad-bridge.exe"') and
              ("OrvekaSignPad (%s)" % d.arch) in run, str(run))
     d.expect("nothing in HKLM's Run key for a per-user install",
              d.value("HKLM\\" + RUN_KEY, "OrvekaSignPadBridge") is None)
     d.expect("Bridge-Origins in HKCU\\Software\\ORVEKA",
              d.value("HKCU\\Software\\ORVEKA", "Bridge-Origins") == ORIGIN)
     d.expect("the product registered once", d.products() == [earlier_version], str(d.products()))
+    check_bridge_lets_in(d, port, ORIGIN, "per user, started by the install")
+    d.expect("one launcher from the installed folder, and its bridge",
+             launchers_running(d, d.windows_path(folder))[0] == 1 and
+             len(ours_running(d)) == 2, str(ours_running(d)))
     check_pad_call(d, folder, later_version)
-    check_run_entry_starts_the_bridge(d, run, ORIGIN, "per user")
 
     status, out = d.msiexec("/i", later, "/qn")
     d.expect("silent upgrade to %s" % later_version, status == 0, out)
@@ -251,12 +289,18 @@ def per_user(d, earlier, later, earlier_version, later_version):
              d.value("HKCU\\" + RUN_KEY, "OrvekaSignPadBridge") == run)
     d.expect("the upgrade keeps the files in place",
              os.path.isfile(os.path.join(folder, "signpad.exe")))
+    check_bridge_lets_in(d, port, ORIGIN, "after the upgrade")
+    d.expect("after the upgrade one launcher runs, and its bridge",
+             launchers_running(d, d.windows_path(folder))[0] == 1 and
+             len(ours_running(d)) == 2, str(ours_running(d)))
     status, out = d.msiexec("/i", earlier, "/qn")
     d.expect("an earlier version over a later one is refused",
              status != 0 and d.products() == [later_version], "%d %s" % (status, out))
 
     status, out = d.msiexec("/x", later, "/qn")
     d.expect("silent removal", status == 0, out)
+    d.expect("the removal stopped the bridge and its launcher",
+             not ours_running(d) and not listening(port), str(ours_running(d)))
     check_nothing_of_the_product(d, "after a per-user removal")
     d.expect("the user's settings stay (Bridge-Origins, Sign-Model)",
              d.value("HKCU\\Software\\ORVEKA", "Bridge-Origins") == ORIGIN and
@@ -264,6 +308,7 @@ def per_user(d, earlier, later, earlier_version, later_version):
 
 
 def per_machine(d, later, later_version):
+    port = free_port(d)
     status, out = d.msiexec("/i", later, "/qn", "ALLUSERS=1", "BRIDGE_AUTOSTART=1",
                             "BRIDGE_ORIGINS=" + MACHINE_ORIGINS)
     d.expect("silent per-machine install", status == 0, out)
@@ -272,12 +317,14 @@ def per_machine(d, later, later_version):
              folder)
     run = d.value("HKLM\\" + RUN_KEY, "OrvekaSignPadBridge")
     d.expect("the Run entry for every user, the origins on its command line",
-             run == '"%s\\signpad.exe" serve --origin "%s"' % (
+             run == '"%s\\signpad-bridge.exe" --origin "%s"' % (
                  "C:\\Program Files (x86)\\OrvekaSignPad" if d.arch == "x86"
                  else "C:\\Program Files\\OrvekaSignPad", MACHINE_ORIGINS), str(run))
     status, out = run_signpad(d, folder, "--version")
     d.expect("signpad.exe from Program Files", status == 0 and later_version in out, out)
-    check_run_entry_starts_the_bridge(d, run, MACHINE_ORIGINS.split()[1], "per machine")
+    d.expect("a per-machine install starts no bridge (it may run as another account)",
+             not ours_running(d), str(ours_running(d)))
+    check_run_entry_starts_the_bridge(d, run, port, MACHINE_ORIGINS.split()[1], "per machine")
 
     status, out = d.msiexec("/x", later, "/qn", "REMOVE_SETTINGS=1")
     d.expect("silent removal with REMOVE_SETTINGS=1", status == 0, out)

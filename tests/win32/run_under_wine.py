@@ -569,6 +569,25 @@ def prepare_prefix(prefix, keep, timeout, display):
         subprocess.run(["wineserver", "-w"], env=wine_env(prefix, display), timeout=timeout)
 
 
+def prefix_processes(prefix):
+    """The Windows command lines of the processes that run in this prefix (read from /proc, by
+    the prefix in their environment: another run's Wine on the machine is not counted)."""
+    found = []
+    marker = ("WINEPREFIX=" + prefix).encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as env:
+                if marker not in env.read().split(b"\0"):
+                    continue
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                found.append(cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip())
+        except OSError:
+            continue
+    return found
+
+
 def link_ports(prefix, pads):
     dosdevices = os.path.join(prefix, "dosdevices")
     for pad in pads:

@@ -19,6 +19,7 @@
 #include "serve_bridge.h"
 #include "settings/setting_names.h"
 #include "settings_watch.h"
+#include "stop_request.h"
 #include "subcommands.h"
 #include "tool_version.h"
 
@@ -45,8 +46,10 @@ const char kServeHelp[] =
     "\n"
     "Starting with the session:\n"
     "  Linux:   systemctl --user enable --now orveka-signpad-bridge.service\n"
-    "  Windows: signpad.exe serve --install-autostart (a per-user Run entry;\n"
-    "           --remove-autostart takes it away)\n";
+    "  Windows: signpad.exe serve --install-autostart (a per-user Run entry for\n"
+    "           signpad-bridge.exe, which runs the bridge without a window and starts it\n"
+    "           again when it ends; started at once. --remove-autostart stops it and takes\n"
+    "           the entry away)\n";
 
 void logLine(const std::string& line) {
   static std::mutex mutex;
@@ -169,6 +172,7 @@ int serveBridge(
               std::to_string(options.origins.size()) + " origin(s) allowed, calls on COM" +
               std::to_string(options.defaultPadPort));
       const SettingsWatch watch(server);
+      const StopRequestWatch stopRequest(server);
       server.run();
     }
   }
@@ -236,9 +240,10 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
       ->group("")
       ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30));
   command->add_flag("--install-autostart", args->installAutostart,
-                    "Windows: start signpad serve when this user logs on");
+                    "Windows: run the bridge without a window, now and whenever this user logs on, "
+                    "started again when it ends");
   command->add_flag("--remove-autostart", args->removeAutostart,
-                    "Windows: no longer start it at logon");
+                    "Windows: stop that bridge and no longer start it at logon");
   commands.add(command, [args] { return runServe(*args); });
 }
 
