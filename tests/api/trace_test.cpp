@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -50,19 +51,42 @@ std::string fileText(const std::string& path) {
   return text.str();
 }
 
-TEST(SupportTrace, EveryExportIsTracedWithoutTheSecretsItCarried) {
-  ui::installBackend(&ui::headlessBackend());
+// The exports against a simulated pad behind port 5 of a fresh settings folder that holds the
+// model and every key (and a QR picture to send), with the windows headless; the trace goes to
+// trace.txt in the folder from the pad's start on.
+class SupportTrace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui::installBackend(&ui::headlessBackend());
+    settings.setModel("PDX-5000");
+    storeTestSignKeys(settings);
+    settings.set("Pin-Key", kPinKey);
+    std::ofstream(qrFile, std::ios::binary) << std::string(1086, '\x55');
+  }
+  void TearDown() override {
+    ::unsetenv("ORVEKA_TRACE");
+    ui::installBackend(nullptr);
+  }
+
+  // The pad on port 5, and the trace on: the file the calls from here on go to.
+  sim::PadSimulator& startPad(sim::SimOptions options = {}) {
+    pad_ = std::make_unique<sim::PadSimulator>(std::move(options));
+    settings.setPort(kPort, pad_->devicePath());
+    ::setenv("ORVEKA_TRACE", tracePath.c_str(), 1);
+    return *pad_;
+  }
+
   TempSettings settings;
-  settings.setModel("PDX-5000");
-  storeTestSignKeys(settings);
-  settings.set("Pin-Key", kPinKey);
-  sim::PadSimulator pad;
-  settings.setPort(kPort, pad.devicePath());
   const std::string tracePath = settings.root() + "/trace.txt";
-  ::setenv("ORVEKA_TRACE", tracePath.c_str(), 1);
   const std::string bmp = settings.root() + "/sign.bmp";
   const std::string qrFile = settings.root() + "/qr.bmp";
-  std::ofstream(qrFile, std::ios::binary) << std::string(1086, '\x55');
+
+ private:
+  std::unique_ptr<sim::PadSimulator> pad_;
+};
+
+TEST_F(SupportTrace, EveryExportIsTracedWithoutTheSecretsItCarried) {
+  sim::PadSimulator& pad = startPad();
 
   char out[2048] = {};
   char extra[8] = {};
@@ -129,9 +153,6 @@ TEST(SupportTrace, EveryExportIsTracedWithoutTheSecretsItCarried) {
   signs();
   EXPECT_GT(SignTest(kPort, "PDX-5000"), 0);
   std::filesystem::current_path(cwd);
-  ::unsetenv("ORVEKA_TRACE");
-  ui::installBackend(nullptr);
-
   const std::string trace = fileText(tracePath);
   for (const Call& c : calls) {
     const std::string named = std::string(" ") + c.name;
@@ -196,19 +217,8 @@ void expectOnlyTraceLines(const std::string& trace) {
   }
 }
 
-TEST(SupportTrace, NoFormOfAKeyAfterAnyExportWhateverTheCallersTextsHold) {
-  ui::installBackend(&ui::headlessBackend());
-  TempSettings settings;
-  settings.setModel("PDX-5000");
-  storeTestSignKeys(settings);
-  settings.set("Pin-Key", kPinKey);
-  sim::PadSimulator pad;
-  settings.setPort(kPort, pad.devicePath());
-  const std::string tracePath = settings.root() + "/trace.txt";
-  ::setenv("ORVEKA_TRACE", tracePath.c_str(), 1);
-  const std::string bmp = settings.root() + "/sign.bmp";
-  const std::string qrFile = settings.root() + "/qr.bmp";
-  std::ofstream(qrFile, std::ios::binary) << std::string(1086, '\x55');
+TEST_F(SupportTrace, NoFormOfAKeyAfterAnyExportWhateverTheCallersTextsHold) {
+  sim::PadSimulator& pad = startPad();
 
   char out[2048] = {};
   char extra[8] = {};
@@ -300,36 +310,23 @@ TEST(SupportTrace, NoFormOfAKeyAfterAnyExportWhateverTheCallersTextsHold) {
     }
     expectOnlyTraceLines(part);
   }
-  ::unsetenv("ORVEKA_TRACE");
-  ui::installBackend(nullptr);
 }
 
 // What the pad sends goes into the trace escaped: a serial number or an answer's type field
 // cannot start a line of its own or carry a terminal's control sequence.
-TEST(SupportTrace, PadTextsAreEscaped) {
-  ui::installBackend(&ui::headlessBackend());
-  TempSettings settings;
-  settings.setModel("PDX-5000");
-  storeTestSignKeys(settings);
+TEST_F(SupportTrace, PadTextsAreEscaped) {
   sim::SimOptions options;
   options.serialNumber = "\x1B[2J\n 0.1 FORGED";
-  sim::PadSimulator pad(options);
-  settings.setPort(kPort, pad.devicePath());
-  const std::string tracePath = settings.root() + "/trace.txt";
-  ::setenv("ORVEKA_TRACE", tracePath.c_str(), 1);
+  sim::PadSimulator& pad = startPad(options);
   char serial[32] = {};
   unsigned char signData[1536] = {};
   unsigned char trailer[64] = {};
   pad.customer().signs(*sim::Signature::builtIn("zigzag"));
-  const std::string bmp = settings.root() + "/sign.bmp";
   EXPECT_GT(sign_call(kPort, 38400, "5000", serial, signData, trailer, bmp.c_str()), 0);
   pad.on(0xE7).withPayload(Bytes{0x7E, '\r', '\\', 'd', 'a', 't', 'a'});
   char type[8] = {};
   char answer[400] = {};
   EbBeforeTransApp(kPort, 38400, type, answer);
-  ::unsetenv("ORVEKA_TRACE");
-  ui::installBackend(nullptr);
-
   const std::string trace = fileText(tracePath);
   expectOnlyTraceLines(trace);
   EXPECT_NE(trace.find("serial \\x1B[2J\\x0A 0.1 FORGED, sign data"), std::string::npos);

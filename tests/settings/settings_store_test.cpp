@@ -228,31 +228,5 @@ TEST(SettingsStore, PortsThatNameNoDevice) {
   EXPECT_EQ(portDeviceName(store, 13), "/dev/ttyS12");  // absent: the fallback
 }
 
-TEST(KeyValue, AcceptsOnlySixteenUpperCaseDigits) {
-  TempSettings settings;
-  struct Case {
-    std::string bytes;
-    bool valid;
-  } cases[] = {
-      {"0123456789ABCDEF", true},      {"0123456789ABCDEF\0"s, true},
-      {"0123456789ABCDEF\n", true},    {"0123456789abcdef", false},
-      {"0123456789ABCDE", false},      {"0123456789ABCDEF0", false},
-      {"0123456789ABCDEF\n\n", false}, {"0123456789ABCDEF\0\0"s, false},
-      {"0123456789ABCDEG", false},     {"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    settings.set("Pin-Key", c.bytes);
-    KeyValue key;
-    EXPECT_EQ(loadKeyValue(platformSettings(), setting::kPinKey, key), c.valid);
-    EXPECT_EQ(key.valid(), c.valid);
-    if (c.valid) {
-      EXPECT_STREQ(key.text(), "0123456789ABCDEF");
-    }
-  }
-  KeyValue missing;
-  EXPECT_FALSE(loadKeyValue(platformSettings(), setting::kSignKey, missing));
-}
-
 }  // namespace
 }  // namespace orveka

@@ -1,12 +1,12 @@
 #include "support/faulty_pad.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 
 #include "base/pad_codes.h"
 #include "link/frame_codec.h"
+#include "support/pad_frame_reader.h"
 
 namespace orveka::test {
 namespace {
@@ -196,8 +196,7 @@ void FaultyPad::sendPaced() {
 }
 
 void FaultyPad::run() {
-  Bytes frame(4096);
-  FrameAssembler assembler(frame.data(), frame.size());
+  PadFrameReader reader;
   while (!stopping_.load()) {
     {
       const std::lock_guard lock(mutex_);
@@ -225,19 +224,10 @@ void FaultyPad::run() {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
-    pollfd in{fd, POLLIN, 0};
-    if (::poll(&in, 1, 2) <= 0 || (in.revents & POLLIN) == 0) continue;
-    std::uint8_t chunk[512];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    const std::lock_guard lock(mutex_);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (!assembler.push(chunk[i])) continue;
-      const bool good = assembler.result() == LinkStatus::Ok && assembler.stored() >= 5;
-      Bytes payload;
-      if (good) payload.assign(frame.begin() + 3, frame.begin() + assembler.stored() - 2);
-      assembler = FrameAssembler(frame.data(), frame.size());
-      if (good) onFrame(payload);
-    }
+    reader.readFrom(fd, 2, [this](const Bytes& payload) {
+      const std::lock_guard lock(mutex_);
+      onFrame(payload);
+    });
   }
 }
 

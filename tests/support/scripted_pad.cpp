@@ -1,11 +1,9 @@
 #include "support/scripted_pad.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "link/frame_codec.h"
+#include "support/pad_frame_reader.h"
 
 namespace orveka::test {
 
@@ -102,8 +100,7 @@ void ScriptedPad::hangUp() {
 }
 
 void ScriptedPad::run() {
-  Bytes frame(4096);
-  FrameAssembler assembler(frame.data(), frame.size());
+  PadFrameReader reader;
   for (;;) {
     int waitMs = 5;
     {
@@ -131,17 +128,7 @@ void ScriptedPad::run() {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
-    pollfd in{fd, POLLIN, 0};
-    if (::poll(&in, 1, waitMs) <= 0 || (in.revents & POLLIN) == 0) continue;
-    std::uint8_t chunk[512];
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
-    for (ssize_t i = 0; i < got; ++i) {
-      if (!assembler.push(chunk[i])) continue;
-      const bool good = assembler.result() == LinkStatus::Ok && assembler.stored() >= 5;
-      Bytes payload;
-      if (good) payload.assign(frame.begin() + 3, frame.begin() + assembler.stored() - 2);
-      assembler = FrameAssembler(frame.data(), frame.size());
-      if (!good) continue;
+    reader.readFrom(fd, waitMs, [this](const Bytes& payload) {
       Handler handler;
       {
         const std::lock_guard lock(mutex_);
@@ -151,7 +138,7 @@ void ScriptedPad::run() {
       }
       changed_.notify_all();
       if (handler) handler(*this, payload);
-    }
+    });
   }
 }
 
