@@ -19,7 +19,6 @@
 namespace orveka::signpad {
 namespace {
 
-using calls::FieldKind;
 using nlohmann::json;
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
