@@ -383,8 +383,9 @@ RpcStep RpcHandler::step(const json& request) {
       if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
       }
-      for (const calls::InputSpec& spec : row->inputs)
+      for (const calls::InputSpec& spec : row->inputs) {
         readInput(p, params, spec.input, call.inputs);
+      }
       call.waitLimit = waitLimit_;
       const long long now = context_.unixMs ? context_.unixMs() : systemUnixMs();
       if (call.notAfter != 0 && now > call.notAfter) {

@@ -63,7 +63,7 @@ struct PadCall {
   std::vector<InputSpec> inputs;
   std::vector<OutputArea> outputs;  // for eb, what the e-money exports share (eb_exports.h)
   // Calls the export (`suffixA`: the A spelling, where there is one) with `in` and the areas of
-  // newAreas(); the texts in `in` are as the pad takes them (code page 949).
+  // newAreas(); the texts in `in` go to the pad as they are.
   int (*call)(int port, int speed, bool suffixA, const CallInputs& in, Areas& areas);
 
   bool takes(Input input) const;
