@@ -21,7 +21,7 @@ class AnsweringPad : public orveka::bridge::PadCalls {
                                   const orveka::bridge::EventSink&) override {
     // Every checked request is one the library could take.
     if (request.port < 1 || request.port > 255) std::abort();
-    return {request.method, request.texts.size() % 2 == 0 ? 0 : -3, "refused", {}, "", ""};
+    return {request.method, request.inputs.args.size() % 2 == 0 ? 0 : -3, "refused", {}, "", ""};
   }
   int cancel() override { return 0; }
 };
@@ -83,14 +83,8 @@ AnsweringPad& pad() {
 }
 
 const orveka::bridge::RpcContext& context() {
-  static const orveka::bridge::RpcContext made = [] {
-    orveka::bridge::RpcContext c;
-    c.ebExport = [](const std::string& name) -> std::optional<orveka::bridge::EbExportShape> {
-      if (name == "EbTransCan") return orveka::bridge::EbExportShape{{"TEXT", "AMOUNT"}, 1};
-      return std::nullopt;
-    };
-    return c;
-  }();
+  // The pad's methods are checked by the table of calls, e-money exports included.
+  static const orveka::bridge::RpcContext made;
   return made;
 }
 

@@ -11,6 +11,7 @@
 #include "base64.h"
 #include "bridge_metrics.h"
 #include "call_ledger.h"
+#include "eb_exports.h"
 #include "request_rate.h"
 #include "rpc_handler.h"
 
@@ -41,11 +42,6 @@ class Handler : public ::testing::Test {
   Handler() {
     context_.defaultPort = 7;
     context_.status = [] { return json{{"busy", false}}; };
-    context_.ebExport = [](const std::string& name) -> std::optional<EbExportShape> {
-      if (name == "EbTransCan") return EbExportShape{{"TEXT", "AMOUNT"}, 1};
-      if (name == "EbAmtBfCheck") return EbExportShape{{}, -1};
-      return std::nullopt;
-    };
   }
   json reply(const std::string& text) {
     RpcHandler handler(pad_, context_);
@@ -173,25 +169,28 @@ TEST_F(Handler, HandsTheLibraryEachMethodsCheckedInputs) {
   EXPECT_EQ(sign.method, "sign");
   EXPECT_EQ(sign.port, 7);  // the bridge's default
   EXPECT_EQ(sign.speed, 38400);
-  EXPECT_EQ(sign.texts.at("amount"), "12000");
+  EXPECT_EQ(sign.inputs.amount, "12000");
   const std::string digest(128, 'c');
-  EXPECT_EQ(take(R"({"amount":"1","documentDigest":")" + digest + "\"}", "sign")
-                .texts.at("documentDigest"),
-            digest);
+  EXPECT_EQ(
+      take(R"({"amount":"1","documentDigest":")" + digest + "\"}", "sign").inputs.documentDigest,
+      digest);
   const PadRequest rf = take(R"({"amount":"0","port":3,"speed":9600})", "rf");
   EXPECT_EQ(rf.port, 3);
   EXPECT_EQ(rf.speed, 9600);
-  EXPECT_EQ(take(R"({"text":"PIN please"})", "pin").texts.at("text"), "PIN please");
+  EXPECT_EQ(take(R"({"text":"PIN please"})", "pin").inputs.text, "PIN please");
   const PadRequest qr = take(R"({"picture":"QUJD"})", "qr");
-  EXPECT_EQ(qr.texts.at("picture"), "ABC");
-  EXPECT_EQ(qr.texts.at("prefix"), "00");
+  EXPECT_EQ(qr.inputs.picture, "ABC");
+  EXPECT_EQ(qr.inputs.prefix, "00");
   const PadRequest cashic = take(R"({"accounts":["111","222"],"tail":"01"})", "cashic");
-  EXPECT_EQ(cashic.texts.at("account1"), "222");
-  EXPECT_EQ(cashic.texts.at("tail"), "01");
+  EXPECT_EQ(cashic.inputs.accounts.at(1), "222");
+  EXPECT_EQ(cashic.inputs.tail, "01");
   const PadRequest eb = take(R"({"export":"EbTransCan","args":["x","1000"]})", "eb");
-  EXPECT_EQ(eb.texts.at("export"), "EbTransCan");
-  EXPECT_EQ(eb.texts.at("arg1"), "1000");
-  EXPECT_EQ(take(R"({"export":"EbAmtBfCheck"})", "eb").texts.at("export"), "EbAmtBfCheck");
+  ASSERT_NE(eb.inputs.ebExport, nullptr);
+  EXPECT_STREQ(eb.inputs.ebExport->name, "EbTransCan");
+  EXPECT_EQ(eb.inputs.args.at(1), "1000");
+  const PadRequest balance = take(R"({"export":"EbAmtBfCheck"})", "eb");
+  ASSERT_NE(balance.inputs.ebExport, nullptr);
+  EXPECT_STREQ(balance.inputs.ebExport->name, "EbAmtBfCheck");
   for (const char* method : {"keypad", "keypadPin", "password"}) {
     EXPECT_EQ(take("{}", method).method, method);
   }
@@ -232,14 +231,14 @@ TEST_F(Handler, CallIdsDeadlinesAndQueriesAreTakenApart) {
   // Only what the pad sees makes two requests one call.
   PadRequest a;
   a.method = "sign";
-  a.texts["amount"] = "12";
+  a.inputs.amount = "12";
   PadRequest b = a;
   b.notAfter = 5;
   b.resumeMs = 1;
   b.waitLimit = 9;
   EXPECT_EQ(a.fingerprint(), b.fingerprint());
-  b.texts["amount"] = "1";
-  b.texts["x"] = "2";
+  b.inputs.amount = "1";
+  b.inputs.text = "2";
   EXPECT_NE(a.fingerprint(), b.fingerprint());
 }
 

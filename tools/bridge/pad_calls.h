@@ -1,19 +1,21 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+
+#include "call_inputs.h"
 
 namespace orveka::bridge {
 
 // One call of the library, checked and ready to run: the bridge method that asked for it, the
-// COM port and speed, and its named inputs (texts as the client sent them, in UTF-8).
+// COM port and speed, and its inputs (texts as the client sent them, in UTF-8; the picture as
+// its bytes).
 struct PadRequest {
   std::string method;
   int port = 0;
   int speed = 38400;
-  std::map<std::string, std::string> texts;
+  calls::CallInputs inputs;
   int waitLimit = 0;  // milliseconds; 0: the library's own, unbounded wait
   // The page's own name for the call ("" none): the bridge runs one exchange per name, ever.
   std::string callId;
@@ -22,18 +24,7 @@ struct PadRequest {
 
   // What makes two requests the same call: the method and every input the pad would see (not
   // the connection's wait limit, nor the deadline and grace, which a retry may renew).
-  std::string fingerprint() const {
-    std::string text = method;
-    for (const std::string& number : {std::to_string(port), std::to_string(speed)}) {
-      text.append(1, '\n').append(number);
-    }
-    for (const auto& [name, value] : texts) {
-      // Each value with its length: no two sets of inputs make the same text.
-      text.append(1, '\n').append(name).append(1, '=').append(std::to_string(value.size()));
-      text.append(1, ':').append(value);
-    }
-    return text;
-  }
+  std::string fingerprint() const;
 };
 
 // An event of the call under way, as the notification's params: kind, function, ms, x, y,

@@ -6,6 +6,9 @@
 
 #include "base64.h"
 #include "call_ledger.h"
+#include "call_table.h"
+#include "eb_exports.h"
+#include "input_checks.h"
 
 namespace orveka::bridge {
 namespace {
@@ -28,11 +31,6 @@ long long systemUnixMs() {
 struct ParamError {
   std::string message;
 };
-
-bool isDigits(const std::string& text) {
-  return !text.empty() && text.size() <= 10 &&
-         text.find_first_not_of("0123456789") == std::string::npos;
-}
 
 // The parameters of one request, by name; every name must be one the method takes.
 class Params {
@@ -122,14 +120,13 @@ void noParams(const json& params) {
 
 std::string amountOf(const Params& p) {
   std::string amount = *p.text("amount", true);
-  if (!isDigits(amount)) throw ParamError{"\"amount\" is 1 to 10 decimal digits"};
+  if (!calls::isAmount(amount)) throw ParamError{"\"amount\" is 1 to 10 decimal digits"};
   return amount;
 }
 
 // The document a signature is bound to: its SHA-256 (64) or SHA-512 (128) in hex digits.
 std::string documentDigestOf(const std::string& digest) {
-  const bool hex = digest.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-  if (!hex || (digest.size() != 64 && digest.size() != 128)) {
+  if (!calls::isDocumentDigest(digest)) {
     throw ParamError{"\"documentDigest\" is a SHA-256 or SHA-512 digest in hex digits"};
   }
   return digest;
@@ -137,24 +134,94 @@ std::string documentDigestOf(const std::string& digest) {
 
 std::string twoCharacters(const Params& p, const char* name) {
   std::string value = p.text(name, false).value_or("00");
-  if (value.size() != 2) throw ParamError{std::string("\"") + name + "\" takes 2 characters"};
+  if (!calls::isTwoCharacters(value)) {
+    throw ParamError{std::string("\"") + name + "\" takes 2 characters"};
+  }
   return value;
 }
 
-// The methods that call the library, with the parameters each takes besides port and speed.
-const std::map<std::string, std::set<std::string>>& padMethods() {
-  static const std::map<std::string, std::set<std::string>> methods = {
-      {"sign", {"amount", "documentDigest"}},
-      {"keypad", {}},
-      {"pin", {"text"}},
-      {"keypadPin", {}},
-      {"password", {}},
-      {"rf", {"amount"}},
-      {"qr", {"picture", "prefix"}},
-      {"cashic", {"accounts", "tail"}},
-      {"eb", {"export", "args"}},
-  };
-  return methods;
+// The request's parameters for an input of the table's; none for the inputs the bridge fills in
+// itself (the BMP file) and those of signpad alone.
+std::vector<const char*> paramsOf(calls::Input input) {
+  using calls::Input;
+  switch (input) {
+    case Input::Amount:
+      return {"amount"};
+    case Input::DocumentDigest:
+      return {"documentDigest"};
+    case Input::Text:
+      return {"text"};
+    case Input::Picture:
+      return {"picture"};
+    case Input::Prefix:
+      return {"prefix"};
+    case Input::Accounts:
+      return {"accounts"};
+    case Input::Tail:
+      return {"tail"};
+    case Input::EbExport:
+      return {"export", "args"};
+    case Input::BmpFile:
+    case Input::Model:
+      break;
+  }
+  return {};
+}
+
+// The e-money export a request names and its arguments, each checked as the export takes it.
+void readEbExport(const Params& p, const json& params, calls::CallInputs& in) {
+  const std::string which = *p.text("export", true);
+  in.ebExport = calls::ebExportNamed(which);
+  if (in.ebExport == nullptr) throw ParamError{"\"" + which + "\" is not an e-money export"};
+  const std::size_t count = in.ebExport->arguments.size();
+  in.args = count == 0 && params.find("args") == params.end() ? std::vector<std::string>{}
+                                                              : p.texts("args", count, count);
+  const int amountAt = calls::amountIndex(*in.ebExport);
+  if (amountAt >= 0 && !calls::isAmount(in.args[static_cast<std::size_t>(amountAt)])) {
+    throw ParamError{std::string(in.ebExport->arguments[static_cast<std::size_t>(amountAt)]) +
+                     " is 1 to 10 decimal digits"};
+  }
+}
+
+// One input of the table's from the request's parameters, checked.
+void readInput(const Params& p, const json& params, calls::Input input, calls::CallInputs& in) {
+  using calls::Input;
+  switch (input) {
+    case Input::Amount:
+      in.amount = amountOf(p);
+      break;
+    case Input::DocumentDigest:
+      if (const auto digest = p.text("documentDigest", false)) {
+        in.documentDigest = documentDigestOf(*digest);
+      }
+      break;
+    case Input::Text:
+      in.text = *p.text("text", true);
+      break;
+    case Input::Picture: {
+      const std::optional<std::string> picture = base64Decode(*p.text("picture", true));
+      if (!picture || picture->empty() || picture->size() > kPictureMax) {
+        throw ParamError{"\"picture\" is a BMP file in base64"};
+      }
+      in.picture = *picture;
+      break;
+    }
+    case Input::Prefix:
+      in.prefix = twoCharacters(p, "prefix");
+      break;
+    case Input::Accounts:
+      in.accounts = p.texts("accounts", calls::kAccountsFewest, calls::kAccountsMost);
+      break;
+    case Input::Tail:
+      in.tail = twoCharacters(p, "tail");
+      break;
+    case Input::EbExport:
+      readEbExport(p, params, in);
+      break;
+    case Input::BmpFile:
+    case Input::Model:
+      break;
+  }
 }
 
 }  // namespace
@@ -299,9 +366,11 @@ RpcStep RpcHandler::step(const json& request) {
       const std::optional<int> limit = p.integer("milliseconds", 0, kWaitLimitMax);
       if (!limit) throw ParamError{"\"milliseconds\" is required"};
       step.reply = resultReply(step.id, {{"previous", std::exchange(waitLimit_, *limit)}});
-    } else if (const auto found = padMethods().find(name); found != padMethods().end()) {
-      std::set<std::string> known = found->second;
-      known.insert({"port", "speed", "callId", "notAfter", "resumeMs"});
+    } else if (const calls::PadCall* row = calls::padCallForMethod(name); row != nullptr) {
+      std::set<std::string> known = {"port", "speed", "callId", "notAfter", "resumeMs"};
+      for (const calls::InputSpec& spec : row->inputs) {
+        for (const char* param : paramsOf(spec.input)) known.insert(param);
+      }
       const Params p(params, known);
       PadRequest call;
       call.method = name;
@@ -314,44 +383,8 @@ RpcStep RpcHandler::step(const json& request) {
       if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
       }
-      if (name == "sign" || name == "rf") call.texts["amount"] = amountOf(p);
-      if (name == "sign") {
-        if (const auto digest = p.text("documentDigest", false)) {
-          call.texts["documentDigest"] = documentDigestOf(*digest);
-        }
-      }
-      if (name == "pin") call.texts["text"] = *p.text("text", true);
-      if (name == "qr") {
-        const std::optional<std::string> picture = base64Decode(*p.text("picture", true));
-        if (!picture || picture->empty() || picture->size() > kPictureMax) {
-          throw ParamError{"\"picture\" is a BMP file in base64"};
-        }
-        call.texts["picture"] = *picture;
-        call.texts["prefix"] = twoCharacters(p, "prefix");
-      }
-      if (name == "cashic") {
-        const std::vector<std::string> accounts = p.texts("accounts", 1, 10);
-        for (std::size_t i = 0; i < accounts.size(); ++i) {
-          call.texts["account" + std::to_string(i)] = accounts[i];
-        }
-        call.texts["tail"] = twoCharacters(p, "tail");
-      }
-      if (name == "eb") {
-        const std::string which = *p.text("export", true);
-        const std::optional<EbExportShape> shape =
-            context_.ebExport ? context_.ebExport(which) : std::nullopt;
-        if (!shape) throw ParamError{"\"" + which + "\" is not an e-money export"};
-        const std::size_t count = shape->arguments.size();
-        const std::vector<std::string> args = count == 0 && params.find("args") == params.end()
-                                                  ? std::vector<std::string>{}
-                                                  : p.texts("args", count, count);
-        for (std::size_t i = 0; i < args.size(); ++i) {
-          if (static_cast<int>(i) == shape->amountIndex && !isDigits(args[i])) {
-            throw ParamError{shape->arguments[i] + " is 1 to 10 decimal digits"};
-          }
-          call.texts["arg" + std::to_string(i)] = args[i];
-        }
-        call.texts["export"] = which;
+      for (const calls::InputSpec& spec : row->inputs) {
+        readInput(p, params, spec.input, call.inputs);
       }
       call.waitLimit = waitLimit_;
       const long long now = context_.unixMs ? context_.unixMs() : systemUnixMs();

@@ -33,8 +33,9 @@ struct CallQuery {
   unsigned long long afterSeq = 0;  // attach: the events after this one
 };
 
-// What the bridge must know of the e-money exports to check a request: the argument names in
-// order, and which of them is an amount (-1: none).
+// An e-money export's argument names in order and which of them is an amount (-1: none). No
+// longer read: the checks take the exports from the table of calls (eb_exports.h); kept while the
+// server's options (bridge_server.cpp) still hand it over.
 struct EbExportShape {
   std::vector<std::string> arguments;
   int amountIndex = -1;
@@ -46,7 +47,7 @@ struct RpcContext {
   // The pad's port as the settings now say (they may be read again); defaultPort when not given.
   std::function<int()> padPort;
   std::function<nlohmann::json()> status;  // the bridge's status object
-  std::function<std::optional<EbExportShape>(const std::string&)> ebExport;
+  std::function<std::optional<EbExportShape>(const std::string&)> ebExport;  // not read
   // Whether this connection may cancel the call under way (none of another origin's).
   std::function<bool()> mayCancel;
   // Unix time in milliseconds, for notAfter (the system clock when not given).
@@ -65,8 +66,9 @@ struct RpcStep {
 };
 
 // JSON-RPC 2.0 over one connection's text messages (one handler a connection): parses and checks
-// every request before anything reaches the library; runs the calls that need no pad (version,
-// status, cancel, setWaitLimit) at once. Pure but for the PadCalls it is given.
+// every request before anything reaches the library (the pad's methods by the table of calls,
+// call_table.h); runs the calls that need no pad (version, status, cancel, setWaitLimit) at once.
+// Pure but for the PadCalls it is given.
 class RpcHandler {
  public:
   RpcHandler(PadCalls& pad, RpcContext context);

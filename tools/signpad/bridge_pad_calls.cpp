@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "OrvekaSignPad.h"
-#include "base/secure_wipe.h"
 #include "base64.h"
 #include "call_report.h"
+#include "call_table.h"
 #include "eb_exports.h"
 #include "library_error.h"
 #include "pad_text.h"
@@ -19,7 +19,6 @@
 namespace orveka::signpad {
 namespace {
 
-using Kind = FieldList::Kind;
 using nlohmann::json;
 
 std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
@@ -35,14 +34,10 @@ std::string hexOf(const std::uint8_t* bytes, std::size_t size) {
 // A call's outputs: in full for the client, and masked as signpad masks them for the log.
 class Outputs {
  public:
-  void add(const std::string& name, const void* data, std::size_t size, Kind kind) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    if (kind == Kind::Hex || kind == Kind::MaskedBytes) {
-      json_[name] = hexOf(bytes, size);
-    } else {
-      json_[name] = padTextToUtf8(bytes, size);
-    }
-    masked_.add(name, bytes, size, kind);
+  void add(const calls::Output& output) {
+    json_[output.name] = calls::sentAsHex(output.kind) ? hexOf(output.bytes, output.size)
+                                                       : padTextToUtf8(output.bytes, output.size);
+    masked_.add(output.name, output.bytes, output.size, output.logged);
   }
   void set(const std::string& name, json value) { json_[name] = std::move(value); }
 
@@ -64,18 +59,26 @@ class Outputs {
   FieldList masked_;
 };
 
-const std::string& textOf(const bridge::PadRequest& request, const std::string& name) {
-  static const std::string kNone;
-  const auto it = request.texts.find(name);
-  return it == request.texts.end() ? kNone : it->second;
-}
-
-// A text of the request for the pad, in code page 949, in an area of at least `area` bytes
-// (NUL-filled), so that an export reading a fixed-size field never reads past it.
-bool padText(const bridge::PadRequest& request, const std::string& name, std::size_t area,
-             std::string* out) {
-  if (!utf8ToPadText(textOf(request, name), out)) return false;
-  if (out->size() < area) out->resize(area, '\0');
+// The texts of the request for the pad, in code page 949; false names the parameter with a
+// character the pad cannot show.
+bool toPadTexts(calls::CallInputs& in, std::string* refused) {
+  const auto convert = [](std::string& text) { return utf8ToPadText(std::string(text), &text); };
+  if (!convert(in.text)) {
+    *refused = "text";
+    return false;
+  }
+  for (std::string& account : in.accounts) {
+    if (!convert(account)) {
+      *refused = "accounts";
+      return false;
+    }
+  }
+  for (std::string& arg : in.args) {
+    if (!convert(arg)) {
+      *refused = "args";
+      return false;
+    }
+  }
   return true;
 }
 
@@ -94,12 +97,8 @@ void removeFile(const std::string& path) {
   std::filesystem::remove(path, ignored);
 }
 
-// The signature's outputs: the sign data and the picture in every format there is.
-void addSignature(Outputs& out, int result, const char* serial, const std::uint8_t* data,
-                  const std::uint8_t* trailer, const std::string& bmpFile) {
-  out.add("serial", serial, 16, Kind::PadText);
-  out.add("signData", data, static_cast<std::size_t>(result), Kind::Hex);
-  out.add("trailer", trailer, 32, Kind::Hex);
+// The signature's picture in every format there is, beside its outputs.
+void addPicture(Outputs& out, const std::string& bmpFile) {
   SignatureData picture = lastSignature(bmpFile);
   removeFile(bmpFile);
   if (!picture.bmp.empty()) out.set("bmp", bridge::base64Encode(picture.bmp));
@@ -117,12 +116,11 @@ void addSignature(Outputs& out, int result, const char* serial, const std::uint8
 
 // The document digest a page sent with sign (checked there: 64 or 128 hex digits), bound to the
 // call about to run on this thread.
-bool bindDocumentDigest(const bridge::PadRequest& request) {
-  const auto found = request.texts.find("documentDigest");
-  if (found == request.texts.end()) return true;
+bool bindDocumentDigest(const std::string& hex) {
+  if (hex.empty()) return true;
   std::vector<std::uint8_t> digest;
-  for (std::size_t i = 0; i + 1 < found->second.size(); i += 2) {
-    digest.push_back(static_cast<std::uint8_t>(std::stoi(found->second.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    digest.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return orveka_bind_document(digest.size() == 32 ? "sha256" : "sha512", digest.data(),
                               static_cast<int>(digest.size())) == ORVEKA_OK;
@@ -162,116 +160,44 @@ int LibraryPadCalls::cancel() {
 bridge::CallOutcome LibraryPadCalls::run(const bridge::PadRequest& request,
                                          const bridge::EventSink& onEvent) {
   bridge::CallOutcome outcome;
-  Outputs out;
-  const unsigned port = static_cast<unsigned>(request.port);
-  const unsigned speed = static_cast<unsigned>(request.speed);
-  const std::string& method = request.method;
-  const auto refuseText = [&](const std::string& name) {
-    outcome.function = method;
+  const calls::PadCall* row = calls::padCallForMethod(request.method);
+  calls::CallInputs in = request.inputs;
+  std::string refused = row == nullptr ? "method" : "export";
+  if (row == nullptr || (row->takes(calls::Input::EbExport) && in.ebExport == nullptr) ||
+      !toPadTexts(in, &refused)) {
+    outcome.function = request.method;
     outcome.result = bridge::kInvalidParams;
-    outcome.errorLine = "\"" + name + "\" has a character the pad cannot show (code page 949)";
+    outcome.errorLine = "\"" + refused + "\" has a character the pad cannot show (code page 949)";
     return outcome;
-  };
+  }
   const WatchedCall watched(onEvent, request.waitLimit);
-  if (method == "sign") {
-    char serial[17] = {};
-    std::array<std::uint8_t, 1536> data{};
-    std::array<std::uint8_t, 32> trailer{};
-    const std::string bmpFile = scratchFile(scratch_, "sign.bmp");
-    outcome.function = "sign_call";
-    if (!bindDocumentDigest(request)) {
-      outcome.result = bridge::kInvalidParams;
-      outcome.errorLine = "the library binds no document (older than 0.4?)";
-      return outcome;
-    }
-    outcome.result = sign_call(request.port, request.speed, textOf(request, "amount").c_str(),
-                               serial, data.data(), trailer.data(), bmpFile.c_str());
-    if (outcome.result >= 0) {
-      outcome.errorLine = libraryErrorDetail();
-      addSignature(out, outcome.result, serial, data.data(), trailer.data(), bmpFile);
-    }
-  } else if (method == "keypad") {
-    std::array<char, 41> number{};
-    outcome.function = "keypad_call";
-    outcome.result = keypad_call(port, speed, number.data());
-    // The customer's number (a phone or member number) is the client's, not the log's.
-    if (outcome.result == 0) out.add("number", number.data(), 40, Kind::Secret);
-  } else if (method == "pin") {
-    std::string text;
-    if (!padText(request, "text", 0, &text)) return refuseText("text");
-    std::array<char, 17> field{};
-    outcome.function = "pin_call";
-    outcome.result = pin_call(text.c_str(), port, speed, field.data());
-    if (outcome.result == 0) out.add("pinField", field.data(), 16, Kind::MaskedBytes);
-    secureWipe(field.data(), field.size());
-  } else if (method == "keypadPin" || method == "password") {
-    std::array<char, 41> password{};
-    outcome.function = "keypadpin_call";
-    outcome.result = keypadpin_call(port, speed, password.data());
-    if (outcome.result == 0) out.add("password", password.data(), 40, Kind::Secret);
-    secureWipe(password.data(), password.size());
-  } else if (method == "rf") {
-    std::array<char, 2> extra{};
-    std::array<char, 41> card{};
-    outcome.function = "rf_call";
-    outcome.result =
-        rf_call(port, speed, textOf(request, "amount").c_str(), extra.data(), card.data());
-    if (outcome.result == 0) {
-      out.add("extra", extra.data(), 1, Kind::Hex);
-      out.add("card", card.data(), 40, Kind::Masked);
-    }
-    secureWipe(card.data(), card.size());
-  } else if (method == "qr") {
-    const std::string file = scratchFile(scratch_, "picture.bmp");
-    outcome.function = "qrcode_call";
-    if (!writeFile(file, textOf(request, "picture"))) {
+  outcome.function = in.ebExport != nullptr ? in.ebExport->name : row->exportName;
+  if (row->takes(calls::Input::DocumentDigest) && !bindDocumentDigest(in.documentDigest)) {
+    outcome.result = bridge::kInvalidParams;
+    outcome.errorLine = "the library binds no document (older than 0.4?)";
+    return outcome;
+  }
+  if (row->takes(calls::Input::BmpFile)) in.bmpFile = scratchFile(scratch_, "sign.bmp");
+  if (row->takes(calls::Input::Picture)) {
+    in.pictureFile = scratchFile(scratch_, "picture.bmp");
+    if (!writeFile(in.pictureFile, in.picture)) {
       outcome.result = ORVEKA_PORT_FAILED;
-      outcome.errorLine = "cannot write the picture to " + file;
+      outcome.errorLine = "cannot write the picture to " + in.pictureFile;
       return outcome;
     }
-    std::string prefix = textOf(request, "prefix");
-    prefix.resize(4, '\0');
-    outcome.result = qrcode_call(port, speed, prefix.data(), file.c_str());
-    removeFile(file);
-  } else if (method == "cashic") {
-    std::array<std::string, 10> accounts;
-    for (std::size_t i = 0; i < accounts.size(); ++i) {
-      if (!padText(request, "account" + std::to_string(i), 0, &accounts[i])) {
-        return refuseText("accounts");
-      }
-    }
-    std::string tail = textOf(request, "tail");
-    tail.resize(4, '\0');
-    std::array<char, 17> account{};
-    outcome.function = "CashIC";
-    outcome.result = CashIC(request.port, request.speed, accounts[0].c_str(), accounts[1].c_str(),
-                            accounts[2].c_str(), accounts[3].c_str(), accounts[4].c_str(),
-                            accounts[5].c_str(), accounts[6].c_str(), accounts[7].c_str(),
-                            accounts[8].c_str(), accounts[9].c_str(), tail.c_str(), account.data());
-    if (outcome.result == 0) out.add("account", account.data(), 16, Kind::Masked);
-    secureWipe(account.data(), account.size());
-  } else if (method == "eb") {
-    const EbExport* chosen = ebExportNamed(textOf(request, "export"));
-    if (chosen == nullptr) return refuseText("export");
-    std::vector<std::string> args(chosen->arguments.size());
-    for (std::size_t i = 0; i < args.size(); ++i) {
-      // Fixed-size fields are read whole: each area is at least as long as the longest (20).
-      if (!padText(request, "arg" + std::to_string(i), 64, &args[i])) return refuseText("args");
-    }
-    std::vector<char> answer(2048, '\0');
-    char type[4] = {};
-    outcome.function = chosen->name;
-    outcome.result = chosen->call(request.port, request.speed, args, answer.data(), type);
-    if (outcome.result == 0) {
-      if (std::string(chosen->name) == "EbBeforeTransApp") out.add("type", type, 2, Kind::PadText);
-      const std::size_t length = answerLength(answer);
-      if (length != 0) {
-        out.add("answer", answer.data(), length, chosen->cardData ? Kind::MaskedBytes : Kind::Hex);
-      }
-    }
-    secureWipe(answer.data(), answer.size());
-  } else {
-    return refuseText("method");
+  }
+  calls::Areas areas = row->newAreas();
+  outcome.result = row->call(request.port, request.speed, false, in, areas);
+  if (!in.pictureFile.empty()) removeFile(in.pictureFile);
+  Outputs out;
+  for (const calls::Output& output : calls::outputsOf(*row, in, areas, outcome.result)) {
+    out.add(output);
+  }
+  calls::wipe(areas);
+  if (row->signature && outcome.result >= 0) {
+    // A part that failed (a picture file not written) is the success's warning.
+    outcome.errorLine = libraryErrorDetail();
+    addPicture(out, in.bmpFile);
   }
   if (outcome.result < 0) {
     outcome.errorLine = libraryErrorDetail();

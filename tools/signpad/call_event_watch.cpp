@@ -3,41 +3,15 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "event_names.h"
+
 namespace orveka::signpad {
-namespace {
-
-const char* kindName(int kind) {
-  switch (kind) {
-    case ORVEKA_EVENT_CALL_STARTED:
-      return "CALL_STARTED";
-    case ORVEKA_EVENT_PAD_READY:
-      return "PAD_READY";
-    case ORVEKA_EVENT_REQUEST_TAKEN:
-      return "REQUEST_TAKEN";
-    case ORVEKA_EVENT_PEN:
-      return "PEN";
-    case ORVEKA_EVENT_PEN_UP:
-      return "PEN_UP";
-    case ORVEKA_EVENT_SIGN_RESTARTED:
-      return "SIGN_RESTARTED";
-    case ORVEKA_EVENT_WINDOW_OPENED:
-      return "WINDOW_OPENED";
-    case ORVEKA_EVENT_WINDOW_CLOSED:
-      return "WINDOW_CLOSED";
-    case ORVEKA_EVENT_CALL_ENDED:
-      return "CALL_ENDED";
-    default:
-      return nullptr;
-  }
-}
-
-}  // namespace
 
 std::string eventJson(const OrvekaEvent& event) {
   nlohmann::ordered_json out;
-  const char* name = kindName(event.kind);
+  const calls::EventName* name = calls::eventNamed(event.kind);
   if (name != nullptr) {
-    out["kind"] = name;
+    out["kind"] = name->header;
   } else {
     out["kind"] = event.kind;
   }

@@ -13,6 +13,7 @@
 #include "call_watch.h"
 #include "command_set.h"
 #include "exit_status.h"
+#include "input_checks.h"
 #include "port_setting.h"
 #include "sim/pad_model.h"
 
@@ -86,9 +87,8 @@ CLI::Validator waitLimitSeconds() {
 CLI::Validator amountText() {
   return CLI::Validator(
       [](std::string& text) -> std::string {
-        const bool digits = !text.empty() && text.size() <= 10 &&
-                            text.find_first_not_of("0123456789") == std::string::npos;
-        return digits ? "" : "an amount is 1 to 10 decimal digits, not \"" + text + "\"";
+        return calls::isAmount(text) ? ""
+                                     : "an amount is 1 to 10 decimal digits, not \"" + text + "\"";
       },
       "AMOUNT");
 }

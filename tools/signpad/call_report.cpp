@@ -89,6 +89,16 @@ void FieldList::add(const std::string& name, const std::uint8_t* bytes, std::siz
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + string at -O3.
     field.shown =
         std::string("(").append(std::to_string(size)).append(" bytes, masked; --show prints them)");
+  } else if (kind == Kind::SecretField) {
+    // Read whole, a NUL in it too: the field has no terminator.
+    if (reveal_) {
+      field.text = padTextToUtf8(bytes, size);
+      field.hex = hexOf(bytes, size);
+    } else {
+      field.text = std::string(size, '*');
+      field.masked = true;
+    }
+    field.shown = *field.text;
   } else {
     const std::size_t length = strnlen(reinterpret_cast<const char*>(bytes), size);
     if ((kind == Kind::Masked || kind == Kind::Secret) && !reveal_) {

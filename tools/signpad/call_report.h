@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "field_kind.h"
+
 namespace orveka::signpad {
 
 // Named values a command prints, each as a person reads it and as JSON.
 class FieldList {
  public:
-  // PadText: code page 949 from the pad, shown as UTF-8 (JSON: "text" and the raw "hex").
-  // Hex: binary data. Masked: card or account data, only the last four characters shown.
-  // Secret: PIN fields and passwords, nothing shown. MaskedBytes: a binary answer that holds
-  // card data, only its length shown. Masked kinds are shown in full when revealed (--show).
-  enum class Kind { PadText, Hex, Masked, Secret, MaskedBytes };
+  // The kinds of the table of calls (field_kind.h); masked kinds are shown in full when
+  // revealed (--show).
+  using Kind = calls::FieldKind;
 
   void reveal(bool on) { reveal_ = on; }
-  // `bytes` up to its first NUL (text kinds), or every byte (Hex, MaskedBytes).
+  // `bytes` up to its first NUL (text kinds), or every byte (Hex, SecretField, MaskedBytes).
   void add(const std::string& name, const std::uint8_t* bytes, std::size_t size, Kind kind);
   void addText(const std::string& name, const char* text, std::size_t size,
                Kind kind = Kind::PadText);

@@ -13,7 +13,6 @@
 #include "bridge_pad_calls.h"
 #include "bridge_server.h"
 #include "bridge_settings.h"
-#include "eb_exports.h"
 #include "exit_status.h"
 #include "pad_port_text.h"
 #include "serve_bridge.h"
@@ -130,18 +129,6 @@ int serveBridge(
     nlohmann::json status = {{"modelConfigured", model.has_value()}};
     if (model) status["model"] = *model;
     return status;
-  };
-  options.ebExport = [](const std::string& name) -> std::optional<bridge::EbExportShape> {
-    const EbExport* found = ebExportNamed(name);
-    if (found == nullptr) return std::nullopt;
-    bridge::EbExportShape shape;
-    for (std::size_t i = 0; i < found->arguments.size(); ++i) {
-      shape.arguments.emplace_back(found->arguments[i]);
-      if (found->amount != nullptr && std::string(found->arguments[i]) == found->amount) {
-        shape.amountIndex = static_cast<int>(i);
-      }
-    }
-    return shape;
   };
   if (!args.quiet) options.log = logLine;
   options.demo = args.demo;

@@ -4,41 +4,18 @@
 #include <iterator>
 
 #include "OrvekaSignPad.h"
+#include "event_names.h"
 
 namespace orveka::signpad {
 namespace {
-
-const char* kindName(int kind) {
-  switch (kind) {
-    case ORVEKA_EVENT_CALL_STARTED:
-      return "callStarted";
-    case ORVEKA_EVENT_PAD_READY:
-      return "padReady";
-    case ORVEKA_EVENT_REQUEST_TAKEN:
-      return "requestTaken";
-    case ORVEKA_EVENT_PEN:
-      return "pen";
-    case ORVEKA_EVENT_PEN_UP:
-      return "penUp";
-    case ORVEKA_EVENT_SIGN_RESTARTED:
-      return "signRestarted";
-    case ORVEKA_EVENT_WINDOW_OPENED:
-      return "windowOpened";
-    case ORVEKA_EVENT_WINDOW_CLOSED:
-      return "windowClosed";
-    case ORVEKA_EVENT_CALL_ENDED:
-      return "callEnded";
-    default:
-      return "other";
-  }
-}
 
 // The library's thread calls this, one event at a time; nothing escapes it.
 void ORVEKA_CALL deliver(const OrvekaEvent* event, void* context) {
   if (event == nullptr || context == nullptr) return;
   try {
     const auto& sink = *static_cast<const bridge::EventSink*>(context);
-    sink(nlohmann::json{{"kind", kindName(event->kind)},
+    const calls::EventName* name = calls::eventNamed(event->kind);
+    sink(nlohmann::json{{"kind", name != nullptr ? name->bridge : "other"},
                         {"function", event->function != nullptr ? event->function : ""},
                         {"ms", event->ms},
                         {"x", event->x},

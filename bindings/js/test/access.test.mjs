@@ -334,6 +334,15 @@ describe("who may use the bridge", () => {
     assert.doesNotMatch(bridge.log, /number 1234/);
   });
 
+  test("the PIN field is masked in the log as signpad masks it: nothing of it, not even as bytes", async () => {
+    const pad = await OrvekaPad.connect({ url: bridge.url, WebSocket, token: bridge.token });
+    const { pinField } = await pad.pin({ text: "PIN please" });
+    pad.close();
+    await sleep(100);
+    assert.match(bridge.log, /pin_call -> 0 .*\(pinField \*{16}\)/);
+    assert.ok(!bridge.log.includes(pinField), bridge.log.slice(-400));
+  });
+
   test("malformed JSON, a binary frame and a torn frame: an error or a closed connection", async () => {
     const socket = rawSocket(bridge);
     await opened(socket);

@@ -2,7 +2,7 @@
 
 #include "OrvekaSignPad.h"
 
-namespace orveka::signpad {
+namespace orveka::calls {
 
 using Args = std::vector<std::string>;
 
@@ -14,6 +14,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        false,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbTermInstal(p, s, a[0].c_str(), out);
        }},
@@ -21,6 +22,7 @@ const std::vector<EbExport>& ebExports() {
        "the installation reply to the pad",
        {"TEXT"},
        nullptr,
+       false,
        false,
        false,
        [](int p, int s, const Args& a, char*, char*) {
@@ -32,6 +34,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        false,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbIssuerInfoBody(p, s, a[0].c_str(), out);
        }},
@@ -39,6 +42,7 @@ const std::vector<EbExport>& ebExports() {
        "the issuer information reply to the pad",
        {"TEXT"},
        nullptr,
+       false,
        false,
        false,
        [](int p, int s, const Args& a, char*, char*) {
@@ -50,6 +54,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        false,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbIssuerLimit(p, s, a[0].c_str(), out);
        }},
@@ -57,6 +62,7 @@ const std::vector<EbExport>& ebExports() {
        "the issuer limit reply to the pad",
        {"TEXT"},
        nullptr,
+       false,
        false,
        false,
        [](int p, int s, const Args& a, char*, char*) {
@@ -68,6 +74,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        false,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbIssuerCharg(p, s, a[0].c_str(), out);
        }},
@@ -75,6 +82,7 @@ const std::vector<EbExport>& ebExports() {
        "the issuer charge reply to the pad",
        {"TEXT"},
        nullptr,
+       false,
        false,
        false,
        [](int p, int s, const Args& a, char*, char*) {
@@ -86,6 +94,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        false,
+       false,
        [](int p, int s, const Args& a, char*, char*) {
          return EbTransCan2(p, s, a[0].c_str(), a[1].c_str());
        }},
@@ -93,6 +102,7 @@ const std::vector<EbExport>& ebExports() {
        "the transaction reply to the pad",
        {"TYPE", "TEXT"},
        nullptr,
+       false,
        false,
        false,
        [](int p, int s, const Args& a, char*, char*) {
@@ -104,6 +114,7 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        false,
        true,
+       true,
        [](int p, int s, const Args&, char* out, char* type) {
          return EbBeforeTransApp(p, s, type, out);
        }},
@@ -113,6 +124,7 @@ const std::vector<EbExport>& ebExports() {
        "AMOUNT",
        true,
        true,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbTransApp(p, s, a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(),
                            a[4].c_str(), a[5].c_str(), out);
@@ -123,6 +135,7 @@ const std::vector<EbExport>& ebExports() {
        "AMOUNT",
        true,
        true,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbChargContact(p, s, a[0].c_str(), a[1].c_str(), a[2].c_str(), a[3].c_str(), out);
        }},
@@ -132,6 +145,7 @@ const std::vector<EbExport>& ebExports() {
        "AMOUNT",
        true,
        true,
+       false,
        [](int p, int s, const Args& a, char* out, char*) {
          return EbTransCan(p, s, a[0].c_str(), a[1].c_str(), out);
        }},
@@ -141,15 +155,17 @@ const std::vector<EbExport>& ebExports() {
        nullptr,
        true,
        true,
+       false,
        [](int p, int s, const Args&, char* out, char*) { return EbAmtBfCheck(p, s, out); }},
   };
   return list;
 }
 
-std::size_t answerLength(const std::vector<char>& answer) {
-  std::size_t size = answer.size();
-  while (size > 0 && answer[size - 1] == '\0') --size;
-  return size;
+int amountIndex(const EbExport& chosen) {
+  for (std::size_t i = 0; chosen.amount != nullptr && i < chosen.arguments.size(); ++i) {
+    if (std::string(chosen.arguments[i]) == chosen.amount) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 const EbExport* ebExportNamed(const std::string& name) {
@@ -159,4 +175,4 @@ const EbExport* ebExportNamed(const std::string& name) {
   return nullptr;
 }
 
-}  // namespace orveka::signpad
+}  // namespace orveka::calls
