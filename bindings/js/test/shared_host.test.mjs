@@ -82,6 +82,25 @@ async function eventually(check, what) {
   assert.ok(check(), what);
 }
 
+// B's page that stays connected: the client connected through A's port, then, once told (a line
+// on stdin) that B's bridge restarted on another port, its status again after the reconnect.
+const B_RECONNECTING = `
+import { createRequire } from "node:module";
+import { createInterface } from "node:readline";
+const { OrvekaPad } = await import(process.env.CLIENT);
+const WebSocket = createRequire(process.env.CLIENT)(process.env.WS);
+const states = [];
+const pad = await OrvekaPad.connect({ url: "ws://127.0.0.1:" + process.env.PORT + "/v1", WebSocket, token: process.env.TOKEN, onState: (s) => states.push(s) });
+console.log(JSON.stringify({ bridgeUrl: pad.bridgeUrl }));
+await new Promise((resolve) => createInterface({ input: process.stdin }).once("line", resolve));
+for (let waited = 0; waited < 10000 && !(states.includes("reconnecting") && pad.state === "open"); waited += 50) {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+}
+const status = await pad.status();
+console.log(JSON.stringify({ bridgeUrl: pad.bridgeUrl, listenPort: status.listenPort, states }));
+pad.close();
+`;
+
 function freePort() {
   return new Promise((resolve) => {
     const server = net.createServer().listen(0, "127.0.0.1", () => {
@@ -201,6 +220,40 @@ describe("a shared host: two users, each with their own bridge", { skip: !runnab
     assert.ok((await metric(a, "orveka_bridge_pointers_total", 'kind="status"')) >= 2);
     const pointedLine = new RegExp("pointed a connection of another user \\(uid 65534\\) to its own bridge on port " + b.port);
     await eventually(() => pointedLine.test(a.log), a.log);
+  });
+
+  test("B's client finds B's bridge again through A's port when it restarts on another port", async () => {
+    const { spawn } = await import("node:child_process");
+    const { createInterface } = await import("node:readline");
+    const child = spawn("setpriv", [...NOBODY, process.execPath, "--input-type=module", "-e", B_RECONNECTING], {
+      env: { PATH: process.env.PATH, PORT: String(wellKnown), TOKEN: b.token, CLIENT, WS: wsPackage() },
+      stdio: ["pipe", "pipe", "inherit"],
+    });
+    const lines = createInterface({ input: child.stdout });
+    const line = () =>
+      new Promise((resolve, reject) => {
+        lines.once("line", (text) => resolve(JSON.parse(text)));
+        child.once("exit", (code) => reject(new Error("B's client ended (" + code + ")")));
+      });
+    try {
+      const first = await line();
+      assert.equal(first.bridgeUrl, "ws://127.0.0.1:" + b.port + "/v1");
+      const before = b.port;
+      let after;
+      // A free port again may be the same one: then once more.
+      for (let tries = 0; tries < 3 && (after === undefined || after === before); tries++) {
+        await b.stopServe();
+        await b.startServe(b.serveArgs);
+        after = b.port;
+      }
+      assert.notEqual(after, before);
+      child.stdin.write("restarted\n");
+      const again = await line();
+      assert.deepEqual({ bridgeUrl: again.bridgeUrl, listenPort: again.listenPort }, { bridgeUrl: "ws://127.0.0.1:" + after + "/v1", listenPort: after });
+      assert.ok(again.states.includes("reconnecting"), JSON.stringify(again.states));
+    } finally {
+      child.kill();
+    }
   });
 
   test("B's registration goes when B's bridge stops; the others' files stay", async () => {
