@@ -159,8 +159,8 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   HttpPlaces httpPlaces{kHttpSessionsMax};
   HttpPlaces pointerPlaces{kPointerSessionsMax};
   RequestRate rate;
-  // Other users' requests for the pointer: a rate apart, which they cannot use up for the
-  // bridge's own user.
+  // Other users' connections looked up for a pointer: a rate apart, which they cannot use up
+  // for the bridge's own user.
   RequestRate pointerRate;
   // This bridge's port in the registration folder, while it listens.
   std::unique_ptr<PortRegistration> registration;
@@ -564,10 +564,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         kind = "status";
       }
     }
-    if (kind != nullptr && !state_->pointerRate.take(RequestRate::Clock::now())) {
-      state_->metrics.refused("rate");
-      kind = nullptr;
-    }
     if (kind == nullptr) {
       state_->metrics.refused("user");
       state_->log("refused a connection of another user (" + pointer_->who +
@@ -628,8 +624,12 @@ void admit(const std::shared_ptr<BridgeServer::State>& state, tcp::socket socket
   std::optional<Pointer> pointer;
   std::string why;
   if (check.owner == PeerOwner::OtherUser && s.givesPointers()) {
-    if (const std::optional<std::uint16_t> port =
-            pointerPortFor(s.options.registrationFolder, check, &why)) {
+    // Counted before the folder is read: that is the pointer's cost.
+    if (!s.pointerRate.take(RequestRate::Clock::now())) {
+      s.metrics.refused("rate");
+      why = "over " + std::to_string(s.options.requestsPerSecond) + " pointers a second";
+    } else if (const std::optional<std::uint16_t> port =
+                   pointerPortFor(s.options.registrationFolder, check, &why)) {
       pointer = Pointer{*port, check.who};
     }
   }

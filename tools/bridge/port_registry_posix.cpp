@@ -19,8 +19,10 @@
 namespace orveka::bridge {
 namespace {
 
-// Another user could fill the folder with files: a connection's look-up reads no more than these.
+// Another user could fill the folder with files: a connection's look-up reads no more than these
+// entries, and opens no more than a few files of its user (who needs one a bridge).
 constexpr std::size_t kEntriesMax = 4096;
+constexpr std::size_t kOpenedMax = 16;
 constexpr std::string_view kPrefix = "bridge.";
 
 std::string errorText(int error) {
@@ -85,11 +87,14 @@ struct Candidate {
 };
 
 // The registration `name` when it is a regular file of `uid` (looked at before it is opened,
-// so that nothing but such a file is ever opened) holding a well-formed port.
-std::optional<Candidate> registrationOf(int folderFd, const char* name, std::uint32_t uid) {
+// so that nothing but such a file is ever opened; counted in *openedCount) holding a well-formed
+// port.
+std::optional<Candidate> registrationOf(int folderFd, const char* name, std::uint32_t uid,
+                                        std::size_t* openedCount) {
   struct stat named {};
   if (fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   if (!S_ISREG(named.st_mode) || named.st_uid != uid) return std::nullopt;
+  ++*openedCount;
   const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat opened {};
@@ -185,10 +190,11 @@ std::optional<std::uint16_t> pointerPortFor(const std::string& folder, const Pee
   }
   std::vector<Candidate> candidates;
   std::size_t seen = 0;
+  std::size_t opened = 0;
   while (const dirent* entry = readdir(listing)) {
-    if (++seen > kEntriesMax) break;
+    if (++seen > kEntriesMax || opened >= kOpenedMax) break;
     if (std::string_view(entry->d_name).substr(0, kPrefix.size()) != kPrefix) continue;
-    if (auto candidate = registrationOf(folderFd, entry->d_name, uid)) {
+    if (auto candidate = registrationOf(folderFd, entry->d_name, uid, &opened)) {
       candidates.push_back(std::move(*candidate));
     }
   }

@@ -101,6 +101,18 @@ console.log(JSON.stringify({ bridgeUrl: pad.bridgeUrl, listenPort: status.listen
 pad.close();
 `;
 
+// B's flood of A's port: 40 WebSockets at once; how many were pointed (close 4010).
+const B_FLOOD = `
+import { createRequire } from "node:module";
+const WebSocket = createRequire(process.env.CLIENT)(process.env.WS);
+const ends = await Promise.all(Array.from({ length: 40 }, () => new Promise((resolve) => {
+  const s = new WebSocket("ws://127.0.0.1:" + process.env.PORT + "/v1", "orveka.v1");
+  s.on("error", () => {});
+  s.on("close", (code) => resolve(code));
+})));
+console.log(JSON.stringify({ pointed: ends.filter((code) => code === 4010).length }));
+`;
+
 function freePort() {
   return new Promise((resolve) => {
     const server = net.createServer().listen(0, "127.0.0.1", () => {
@@ -220,6 +232,23 @@ describe("a shared host: two users, each with their own bridge", { skip: !runnab
     assert.ok((await metric(a, "orveka_bridge_pointers_total", 'kind="status"')) >= 2);
     const pointedLine = new RegExp("pointed a connection of another user \\(uid 65534\\) to its own bridge on port " + b.port);
     await eventually(() => pointedLine.test(a.log), a.log);
+  });
+
+  test("B's flood of pointers spends a rate of its own, not A's", async () => {
+    await new Promise((resolve) => setTimeout(resolve, 1100)); // the earlier pointers' second
+    const flood = JSON.parse(
+      execFileSync("setpriv", [...NOBODY, process.execPath, "--input-type=module", "-e", B_FLOOD], {
+        env: { PATH: process.env.PATH, PORT: String(wellKnown), CLIENT, WS: wsPackage() },
+        timeout: 20000,
+      }).toString(),
+    );
+    assert.ok(flood.pointed >= 1 && flood.pointed <= 20, JSON.stringify(flood));
+    // Within the same second, A's own requests: every one served.
+    const codes = await Promise.all(
+      Array.from({ length: 15 }, () => fetch(a.http + "/v1/status", { headers: { Authorization: "Bearer " + a.token } }).then((r) => r.status)),
+    );
+    assert.deepEqual(codes, Array(15).fill(200));
+    await eventually(() => /no pointer: over 20 pointers a second/.test(a.log), a.log.slice(-500));
   });
 
   test("B's client finds B's bridge again through A's port when it restarts on another port", async () => {
