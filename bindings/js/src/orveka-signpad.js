@@ -236,7 +236,8 @@ export class OrvekaPad {
         let pointed = null;
         if (response.status === 307) {
           const location = new URL(response.headers.get("location") ?? "", statusUrlOf(url));
-          if (location.hostname === new URL(url).hostname && location.pathname === "/v1/status") {
+          // The port only: the client stays on the loopback host of its own address.
+          if (LOOPBACK_HOSTS.has(location.hostname) && location.pathname === "/v1/status") {
             pointed = pointedUrl(url, "port=" + location.port);
           }
         } else {
