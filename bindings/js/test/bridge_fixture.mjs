@@ -52,7 +52,9 @@ export class Bridge {
       const id = (name) => Number(user.find((arg) => arg.startsWith("--" + name + "=")).split("=")[1]);
       chownSync(bridge.folder, id("reuid"), id("regid"));
     }
-    bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless", ...env };
+    // No registration in the machine's /run/orveka-bridge unless a test gives a folder.
+    const runDir = join(bridge.folder, "no-registrations");
+    bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless", ORVEKA_BRIDGE_RUN_DIR: runDir, ...env };
     const signpad = (args, input) =>
       execFileSync(...bridge.command(args), { env: bridge.env, input, stdio: ["pipe", "pipe", "pipe"] });
     signpad(["config", "set", "model", "PDX-5000"]);
