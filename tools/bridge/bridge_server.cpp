@@ -683,10 +683,10 @@ namespace {
 
 // Before the address is printed, so that the bridge can be found from the well-known port as
 // soon as it can be reached on its own.
-void registerPort(BridgeServer::State& s) {
+void registerBoundPort(BridgeServer::State& s) {
   if (s.boundPort == s.options.wellKnownPort || s.options.registrationFolder.empty()) return;
   std::string note;
-  s.registration = orveka::bridge::registerPort(s.options.registrationFolder, s.boundPort, &note);
+  s.registration = registerPort(s.options.registrationFolder, s.boundPort, &note);
   if (s.registration) {
     s.log("port " + std::to_string(s.boundPort) + " registered in " + s.registration->path() +
           " (another user's bridge on port " + std::to_string(s.options.wellKnownPort) +
@@ -748,7 +748,7 @@ bool BridgeServer::listen(std::string* error) {
       if (!skipped.empty()) s.log("not listening on " + skipped);
       s.boundPort = port;
       s.policy = AccessPolicy(s.options.origins, s.options.token, port);
-      registerPort(s);
+      registerBoundPort(s);
       return true;
     }
     if (!inUse) break;
