@@ -34,6 +34,9 @@ if(TARGET signpad)
   # unit names /usr/bin/signpad, so it is the Debian package's.
   install(FILES "${PROJECT_SOURCE_DIR}/tools/bridge/system/orveka-signpad-bridge.service"
     DESTINATION "lib/systemd/user" COMPONENT tools)
+  # The sticky folder where the bridges of a shared host register their ports.
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/bridge/system/orveka-signpad-bridge.tmpfiles"
+    DESTINATION "lib/tmpfiles.d" RENAME "orveka-signpad-bridge.conf" COMPONENT tools)
   include("${PROJECT_SOURCE_DIR}/cmake/ManPage.cmake")
 endif()
 

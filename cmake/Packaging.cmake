@@ -79,6 +79,8 @@ if(TARGET signpad)
   list(APPEND CPACK_COMPONENTS_ALL tools)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME "orveka-signpad-tools")
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION "utils")
+  # Makes the bridges' registrations folder at once (tmpfiles.d makes it at each boot).
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/tools/postinst")
   set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "signpad command to set up and test a payment pad from the shell
 Calls the device library's functions from the shell, shows and sets its

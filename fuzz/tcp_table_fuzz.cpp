@@ -1,11 +1,14 @@
 // The peer check's reader of /proc/net/tcp and tcp6: whatever the table holds, an owner or none,
-// never a crash; and a line made from the input's first bytes is always found with its uid.
+// never a crash; and a line made from the input's first bytes is always found with its uid. The
+// listeners the pointer reads from the same text: each on the port it was asked of is its
+// owner's alone only when no other uid listens there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tcp_table.h"
 
@@ -52,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               hexEnd(remote) + " 01 00000000:00000000 00:00000000 00000000 " +
                               std::to_string(uid) + " 0 1\n";
     if (!orveka::bridge::tcpSocketOwner(table, local, remote)) std::abort();
+  }
+  const std::vector<orveka::bridge::TcpListener> listeners = orveka::bridge::tcpListeners(text);
+  for (const orveka::bridge::TcpListener& listener : listeners) {
+    const std::uint16_t port = listener.local.port;
+    if (!orveka::bridge::loopbackPortHeldBy(listeners, port, listener.uid)) continue;
+    for (const orveka::bridge::TcpListener& other : listeners) {
+      const bool loopback4 = !other.local.v6 && other.local.address[0] == 127;
+      if (other.local.port == port && loopback4 && other.uid != listener.uid) std::abort();
+    }
   }
   return 0;
 }

@@ -110,6 +110,8 @@ step fleet            plain                  "fleet monitoring: the alert rules 
    timeout 120 /usr/bin/python3 tests/fleet/prometheus_bridge_test.py out/plain/tools/signpad'
 step client-errors    plain                  "the JavaScript client's connection errors in headless chromium, each from its real cause" \
   'timeout 120 /usr/bin/python3 tests/web/client_errors_browser.py out/plain/tools/signpad'
+step shared-host-browser plain                "a shared host in headless chromium: user B's page at user A's bridge is pointed to B's own" \
+  'timeout 120 /usr/bin/python3 tests/web/shared_host_browser.py out/plain/tools/signpad'
 step dotnet           plain                  "the C# declarations under mono against the library and the simulated pad" \
   'bash scripts/dotnet-test.sh out/plain'
 step tidy             plain                  "clang-tidy (the checks in .clang-tidy) on the library and the tools" \
@@ -118,7 +120,7 @@ step demo             -                      "the README's first command: a sign
   'bash scripts/demo.sh && test "$(stat -c %s out/signature.bmp)" -eq 1086'
 # It installs the packages on this machine and purges them again: after the steps that load the
 # library from out/plain, so that none of them meets the installed one.
-step debian           examples,browser,dotnet,client-errors,fleet "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged" \
+step debian           examples,browser,dotnet,client-errors,fleet,shared-host-browser "Debian packages: built, installed with dpkg -i, signpad demo from /usr/bin, purged" \
   'bash tests/packaging/debian_packages_test.sh'
 # It installs the runtime package alone: after the Debian step, which purges what it installed.
 step dotnet-runtime   debian                 "the C# binding with the runtime Debian package alone: the library by its SONAME" \

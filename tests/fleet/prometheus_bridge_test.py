@@ -191,6 +191,9 @@ def main():
             "orveka_bridge_device_check_failures_total": 2,
             'orveka_bridge_calls_total{function="keypad_call",result="0"}': 1,
             'orveka_bridge_calls_total{function="keypad_call",result="-2"}': 1,
+            # Shown before any is given, so that a rate over them needs no first pointer.
+            'orveka_bridge_pointers_total{kind="websocket"}': 0,
+            'orveka_bridge_pointers_total{kind="status"}': 0,
         }
         scoped = {name.replace("}", ',job="%s"}' % JOB) if "{" in name else
                   name + '{job="%s"}' % JOB: value for name, value in want.items()}

@@ -95,6 +95,11 @@ void BridgeMetrics::refused(const std::string& reason) {
   ++refusals_[reason];
 }
 
+void BridgeMetrics::pointerGiven(const std::string& kind) {
+  const std::lock_guard lock(mutex_);
+  ++pointers_[kind];
+}
+
 int BridgeMetrics::connections() const {
   const std::lock_guard lock(mutex_);
   return connections_;
@@ -164,6 +169,14 @@ std::string BridgeMetrics::text(Clock::time_point /*now*/) const {
   out += "# TYPE orveka_bridge_refused_total counter\n";
   for (const auto& [reason, count] : refusals_) {
     out += "orveka_bridge_refused_total{reason=\"" + reason + "\"} " + std::to_string(count) + "\n";
+  }
+  out +=
+      "# HELP orveka_bridge_pointers_total Connections of another user answered with the port of "
+      "that user's own bridge (a shared host), by kind: status (HTTP 307), websocket (close "
+      "4010).\n";
+  out += "# TYPE orveka_bridge_pointers_total counter\n";
+  for (const auto& [kind, count] : pointers_) {
+    out += "orveka_bridge_pointers_total{kind=\"" + kind + "\"} " + std::to_string(count) + "\n";
   }
   return out;
 }

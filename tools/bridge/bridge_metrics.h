@@ -24,6 +24,9 @@ class BridgeMetrics {
   void connectionOpened();
   void connectionClosed();
   void refused(const std::string& reason);
+  // Another user's connection answered with the port of that user's own bridge: "status" (the
+  // HTTP redirect) or "websocket" (the close 4010).
+  void pointerGiven(const std::string& kind);
   int connections() const;
 
   std::string text(Clock::time_point now) const;
@@ -38,6 +41,7 @@ class BridgeMetrics {
   std::map<std::pair<std::string, int>, unsigned long long> calls_;
   std::map<std::string, Histogram> durations_;
   std::map<std::string, unsigned long long> refusals_;
+  std::map<std::string, unsigned long long> pointers_{{"status", 0}, {"websocket", 0}};
   unsigned long long goodSignatures_ = 0;
   unsigned long long failedSignatures_ = 0;
   unsigned long long cancelledSignatures_ = 0;

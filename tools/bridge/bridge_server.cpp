@@ -19,6 +19,7 @@
 #include "http_routes.h"
 #include "log_text.h"
 #include "peer_owner.h"
+#include "port_registry.h"
 #include "request_rate.h"
 
 namespace orveka::bridge {
@@ -33,12 +34,17 @@ using nlohmann::json;
 namespace {
 
 constexpr std::size_t kHttpSessionsMax = 32;
+// Other users' connections waiting for the pointer have places of their own, so that they
+// never take the bridge's user's.
+constexpr std::size_t kPointerSessionsMax = 8;
 constexpr const char* kSubprotocol = "orveka.v1";
 
 // Close codes of the refusals made after the handshake, so that a page's script can read them
 // (a browser hides why a handshake failed).
 constexpr std::uint16_t kCloseNotAllowed = 4003;
 constexpr std::uint16_t kCloseIdle = 4008;
+// The pointer to another user's own bridge: the reason is "port=N".
+constexpr std::uint16_t kClosePointer = 4010;
 
 bool offersSubprotocol(std::string_view offered) {
   std::size_t at = 0;
@@ -61,6 +67,32 @@ std::string_view viewOf(beast::string_view text) {
 
 class WsSession;
 
+// The plain HTTP connections of one kind, as they wait for a request: at most `limit`; when
+// every place is taken, the one that has waited longest makes room (silent sockets cannot lock
+// the POS out).
+struct HttpPlaces {
+  explicit HttpPlaces(std::size_t most) : limit(most) {}
+
+  // Whether a new connection may have a place, once the oldest waiting one made room.
+  bool makeRoom(BridgeMetrics& metrics) {
+    if (taken >= limit && !awaitingRequest.empty()) {
+      metrics.refused("connections");
+      const auto oldest = awaitingRequest.begin();
+      const std::function<void()> close = std::move(oldest->second);
+      awaitingRequest.erase(oldest);
+      close();
+    }
+    if (taken < limit) return true;
+    metrics.refused("connections");
+    return false;
+  }
+
+  std::size_t limit;
+  std::size_t taken = 0;
+  // Oldest first: how to close each.
+  std::map<unsigned long long, std::function<void()>> awaitingRequest;
+};
+
 class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::State> {
  public:
   State(BridgeOptions o, PadCalls& p)
@@ -68,6 +100,7 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
         pad(p),
         policy(options.origins, options.token, options.port),
         rate(options.requestsPerSecond),
+        pointerRate(options.requestsPerSecond),
         desk(std::make_shared<CallDesk>(io, pad, metrics,
                                         [this](const std::string& line) { log(line); })),
         signals(io),
@@ -97,6 +130,11 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   }
   void awaitHangup();
 
+  // Answers another user's connection with the port of that user's bridge.
+  bool givesPointers() const {
+    return boundPort == options.wellKnownPort && !options.registrationFolder.empty();
+  }
+
   json status() const {
     json s = options.settingsStatus ? options.settingsStatus() : json::object();
     s["version"] = pad.version();
@@ -118,11 +156,14 @@ class BridgeServer::State : public std::enable_shared_from_this<BridgeServer::St
   // WebSocket connections served, counted from the moment the upgrade is taken (before its
   // handshake is written), so that upgrades arriving together cannot pass the limit.
   std::size_t webSocketSlots = 0;
-  std::size_t httpSessions = 0;
-  // The plain HTTP connections waiting for a request, oldest first: when every place is taken,
-  // the one that has waited longest makes room (silent sockets cannot lock the POS out).
-  std::map<unsigned long long, std::function<void()>> awaitingRequest;
+  HttpPlaces httpPlaces{kHttpSessionsMax};
+  HttpPlaces pointerPlaces{kPointerSessionsMax};
   RequestRate rate;
+  // Other users' connections looked up for a pointer: a rate apart, which they cannot use up
+  // for the bridge's own user.
+  RequestRate pointerRate;
+  // This bridge's port in the registration folder, while it listens.
+  std::unique_ptr<PortRegistration> registration;
   // How to close each open connection's socket, for the end of serving: every pending
   // operation then ends, and with it the last reference to its connection.
   std::map<const void*, std::function<void()>> closers;
@@ -357,12 +398,24 @@ class WsSession : public std::enable_shared_from_this<WsSession>, public CallPee
 
 namespace {
 
-// One plain HTTP connection, until it asks for the WebSocket.
+// Another user's connection that is answered with the port of that user's own bridge.
+struct Pointer {
+  std::uint16_t port = 0;
+  std::string who;  // "uid 1001", for the log
+};
+
+// One plain HTTP connection, until it asks for the WebSocket; or another user's, which gets
+// the pointer and nothing else.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state)
-      : stream_(std::move(socket)), state_(std::move(state)), id_(state_->nextConnection++) {
-    ++state_->httpSessions;
+  HttpSession(tcp::socket socket, std::shared_ptr<BridgeServer::State> state,
+              std::optional<Pointer> pointer)
+      : stream_(std::move(socket)),
+        state_(std::move(state)),
+        places_(pointer ? state_->pointerPlaces : state_->httpPlaces),
+        pointer_(std::move(pointer)),
+        id_(state_->nextConnection++) {
+    ++places_.taken;
     state_->closers[this] = [this] {
       beast::error_code ignored;
       stream_.socket().close(ignored);
@@ -378,7 +431,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   ~HttpSession() {
     uncount();
     state_->closers.erase(this);
-    state_->awaitingRequest.erase(id_);
+    places_.awaitingRequest.erase(id_);
   }
   HttpSession(const HttpSession&) = delete;
   HttpSession& operator=(const HttpSession&) = delete;
@@ -391,7 +444,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void uncount() {
     if (!counted_) return;
     counted_ = false;
-    --state_->httpSessions;
+    --places_.taken;
   }
 
   void read() {
@@ -400,7 +453,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->header_limit(16 * 1024);
     // The whole request within the limit: a client on the loopback sends its header at once.
     stream_.expires_after(state_->options.headerLimit);
-    state_->awaitingRequest[id_] = [this] {
+    places_.awaitingRequest[id_] = [this] {
       uncount();
       beast::error_code ignored;
       stream_.socket().close(ignored);
@@ -412,7 +465,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void received(beast::error_code error) {
-    state_->awaitingRequest.erase(id_);
+    places_.awaitingRequest.erase(id_);
     if (error) {
       if (error == http::error::body_limit || error == http::error::header_limit) {
         state_->metrics.refused("oversize");
@@ -421,6 +474,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     HttpRequest request = parser_->release();
+    if (pointer_) {
+      point(std::move(request));
+      return;
+    }
     if (websocket::is_upgrade(request)) {
       upgrade(std::move(request));
       return;
@@ -485,6 +542,56 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     session->start(std::move(request), std::move(closing));
   }
 
+  // The pointer: GET /v1/status is redirected to the same path of the user's bridge (no body,
+  // no CORS headers: a page's script learns nothing from it, a program reads Location); the
+  // WebSocket at /v1 is taken and closed at once with the port (a page's script reads close
+  // codes); anything else is closed. Nothing of this bridge or its pad goes out.
+  void point(HttpRequest request) {
+    const std::string port = std::to_string(pointer_->port);
+    const std::string_view target = viewOf(request.target());
+    const std::string_view path = target.substr(0, target.find('?'));
+    const auto field = [&](http::field name) {
+      const auto it = request.find(name);
+      return it == request.end() ? std::string_view() : viewOf(it->value());
+    };
+    const bool upgrade = websocket::is_upgrade(request);
+    const char* kind = nullptr;
+    if (loopbackHost(field(http::field::host))) {
+      if (upgrade && path == "/v1" &&
+          offersSubprotocol(field(http::field::sec_websocket_protocol))) {
+        kind = "websocket";
+      } else if (!upgrade && request.method() == http::verb::get && path == "/v1/status") {
+        kind = "status";
+      }
+    }
+    if (kind == nullptr) {
+      state_->metrics.refused("user");
+      state_->log("refused a connection of another user (" + pointer_->who +
+                  "): no pointer for this request");
+      beast::error_code ignored;
+      stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+      return;
+    }
+    state_->metrics.pointerGiven(kind);
+    state_->log("pointed a connection of another user (" + pointer_->who +
+                ") to its own bridge on port " + port);
+    if (std::string_view(kind) == "websocket") {
+      stream_.expires_never();
+      auto session = std::make_shared<WsSession>(stream_.release_socket(), state_, "", false);
+      session->start(std::move(request),
+                     websocket::close_reason(static_cast<websocket::close_code>(kClosePointer),
+                                             "port=" + port));
+      return;
+    }
+    HttpResponse response(http::status::temporary_redirect, request.version());
+    response.set(http::field::server, "signpad-bridge");
+    response.set(http::field::location, "http://127.0.0.1:" + port + "/v1/status");
+    response.set(http::field::cache_control, "no-store");
+    response.keep_alive(false);
+    response.prepare_payload();
+    respond(std::move(response));
+  }
+
   void respond(HttpResponse response) {
     auto kept = std::make_shared<HttpResponse>(std::move(response));
     http::async_write(stream_, *kept,
@@ -499,6 +606,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   beast::tcp_stream stream_;
   std::shared_ptr<BridgeServer::State> state_;
+  HttpPlaces& places_;
+  std::optional<Pointer> pointer_;
   unsigned long long id_;
   bool counted_ = true;
   beast::flat_buffer buffer_;
@@ -506,40 +615,48 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   HttpContext context_;
 };
 
-// The connection is served when its peer is a program of the bridge's own user; another
-// user's (or one nobody can name, where the system names owners) is closed before a byte is read.
-bool sameUserPeer(BridgeServer::State& state, tcp::socket& socket) {
+// A connection whose peer is a program of the bridge's own user is served. Another user's is
+// closed before a byte is read, unless the bridge gives pointers and that user's own bridge is
+// registered: then it gets the pointer alone. One whose owner nobody can name is closed, where
+// the system names owners at all (Wine names none: there the token and origin rules alone hold).
+void admit(const std::shared_ptr<BridgeServer::State>& state, tcp::socket socket) {
+  BridgeServer::State& s = *state;
   const PeerCheck check = peerOwner(socket);
-  if (check.owner == PeerOwner::SameUser) return true;
-  if (check.owner == PeerOwner::Unknown && !systemNamesPeerOwners()) return true;
-  state.metrics.refused(check.owner == PeerOwner::OtherUser ? "user" : "unknown-user");
-  state.log(std::string("refused a connection of ") +
-            (check.owner == PeerOwner::OtherUser ? "another user" : "an unknown user") + " (" +
-            check.who + ")");
+  const bool ownUser = check.owner == PeerOwner::SameUser ||
+                       (check.owner == PeerOwner::Unknown && !systemNamesPeerOwners());
+  std::optional<Pointer> pointer;
+  std::string why;
+  if (check.owner == PeerOwner::OtherUser && s.givesPointers()) {
+    // Counted before the folder is read: that is the pointer's cost.
+    if (!s.pointerRate.take(RequestRate::Clock::now())) {
+      s.metrics.refused("rate");
+      why = "over " + std::to_string(s.options.requestsPerSecond) + " pointers a second";
+    } else if (const std::optional<std::uint16_t> port =
+                   pointerPortFor(s.options.registrationFolder, check, &why)) {
+      pointer = Pointer{*port, check.who};
+    }
+  }
   beast::error_code ignored;
-  socket.close(ignored);
-  return false;
+  if (!ownUser && !pointer) {
+    s.metrics.refused(check.owner == PeerOwner::OtherUser ? "user" : "unknown-user");
+    s.log(std::string("refused a connection of ") +
+          (check.owner == PeerOwner::OtherUser ? "another user" : "an unknown user") + " (" +
+          check.who + ")" + (why.empty() ? "" : "; no pointer: " + why));
+    socket.close(ignored);
+    return;
+  }
+  if (!(pointer ? s.pointerPlaces : s.httpPlaces).makeRoom(s.metrics)) {
+    socket.close(ignored);
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), ignored);
+  std::make_shared<HttpSession>(std::move(socket), state, std::move(pointer))->start();
 }
 
 void acceptNext(const std::shared_ptr<BridgeServer::State>& state, tcp::acceptor& acceptor) {
   acceptor.async_accept([state, &acceptor](beast::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted) return;
-    if (!error && sameUserPeer(*state, socket)) {
-      if (state->httpSessions >= kHttpSessionsMax && !state->awaitingRequest.empty()) {
-        state->metrics.refused("connections");
-        const auto oldest = state->awaitingRequest.begin();
-        const std::function<void()> close = std::move(oldest->second);
-        state->awaitingRequest.erase(oldest);
-        close();
-      }
-      if (state->httpSessions >= kHttpSessionsMax) {
-        state->metrics.refused("connections");
-        socket.close(error);
-      } else {
-        socket.set_option(tcp::no_delay(true), error);
-        std::make_shared<HttpSession>(std::move(socket), state)->start();
-      }
-    }
+    if (!error) admit(state, std::move(socket));
     acceptNext(state, acceptor);
   });
 }
@@ -561,6 +678,26 @@ namespace {
 bool missingFamily(const beast::error_code& failed) {
   return failed == asio::error::address_family_not_supported ||
          failed == boost::system::errc::address_not_available;
+}
+
+}  // namespace
+
+namespace {
+
+// Before the address is printed, so that the bridge can be found from the well-known port as
+// soon as it can be reached on its own.
+void registerBoundPort(BridgeServer::State& s) {
+  if (s.boundPort == s.options.wellKnownPort || s.options.registrationFolder.empty()) return;
+  std::string note;
+  s.registration = registerPort(s.options.registrationFolder, s.boundPort, &note);
+  if (s.registration) {
+    s.log("port " + std::to_string(s.boundPort) + " registered in " + s.registration->path() +
+          " (another user's bridge on port " + std::to_string(s.options.wellKnownPort) +
+          " points this user's pages here)");
+  } else {
+    s.log("port " + std::to_string(s.boundPort) + " not registered (" + note +
+          "): serving on; pages of this user must be given the port");
+  }
 }
 
 }  // namespace
@@ -614,6 +751,7 @@ bool BridgeServer::listen(std::string* error) {
       if (!skipped.empty()) s.log("not listening on " + skipped);
       s.boundPort = port;
       s.policy = AccessPolicy(s.options.origins, s.options.token, port);
+      registerBoundPort(s);
       return true;
     }
     if (!inUse) break;
@@ -659,6 +797,7 @@ void BridgeServer::run() {
     beast::error_code ignored;
     acceptor.close(ignored);
   }
+  s.registration.reset();
   const auto closers = s.closers;
   for (const auto& [session, close] : closers) close();
   s.desk->closeTimers();

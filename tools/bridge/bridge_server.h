@@ -17,6 +17,12 @@ namespace orveka::bridge {
 struct BridgeOptions {
   std::vector<std::string> addresses = {"127.0.0.1", "::1"};
   unsigned short port = 47810;  // 0: any free port (tests)
+  // The port pages open by default. The bridge on it answers another user's connection with
+  // the port of that user's own bridge, when it is registered; a bridge on any other port
+  // registers its own (port_registry.h). Tests name a free port of theirs.
+  unsigned short wellKnownPort = 47810;
+  // The folder of the registrations; empty: none made and no pointer given.
+  std::string registrationFolder;
   std::vector<std::string> origins;
   std::string token;
   int defaultPadPort = 1;
@@ -51,7 +57,9 @@ class BridgeServer {
 
   // Binds every address; false with the reason when one cannot be (the others are closed). An
   // address whose family the machine lacks (no IPv6) is left out with a note in the log; with
-  // port 0, a port free on every address is looked for.
+  // port 0, a port free on every address is looked for. Bound to a port other than the
+  // well-known one, the bridge registers it (until it stops), or serves on unregistered with a
+  // note in the log where it cannot.
   bool listen(std::string* error);
   unsigned short port() const;
   // The address of the first listening socket as a URL's host: 127.0.0.1 or [::1].

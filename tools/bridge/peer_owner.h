@@ -1,6 +1,8 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orveka::bridge {
@@ -12,6 +14,8 @@ enum class PeerOwner { SameUser, OtherUser, Unknown };
 struct PeerCheck {
   PeerOwner owner = PeerOwner::Unknown;
   std::string who;  // for the log: "uid 65534", or why it is not known
+  // Linux: the peer's uid, by which its registration (port_registry.h) is found.
+  std::optional<std::uint32_t> uid{};
 };
 
 // Linux: the uid of the peer's socket in /proc/net/tcp or tcp6. Windows: the owner process of the

@@ -1,19 +1,11 @@
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "peer_owner.h"
+#include "proc_net_tcp_posix.h"
 #include "socket_ends.h"
 #include "tcp_table.h"
 
 namespace orveka::bridge {
-namespace {
-
-// A table of a busy host's sockets is a few MiB at most; more is read no further.
-constexpr std::size_t kTableBytesMax = 64 * 1024 * 1024;
-
-}  // namespace
 
 PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket) {
   boost::system::error_code failed;
@@ -21,20 +13,14 @@ PeerCheck peerOwner(const boost::asio::ip::tcp::socket& socket) {
   const auto remote = failed ? decltype(local)() : socket.remote_endpoint(failed);
   if (failed) return {PeerOwner::Unknown, "no peer address: " + failed.message()};
   const char* tableName = local.address().is_v6() ? "/proc/net/tcp6" : "/proc/net/tcp";
-  std::ifstream file(tableName, std::ios::binary);
-  std::string table;
-  if (file) {
-    std::istreambuf_iterator<char> it(file);
-    const std::istreambuf_iterator<char> end;
-    for (; it != end && table.size() < kTableBytesMax; ++it) table.push_back(*it);
-  }
+  const std::string table = procNetTcp(local.address().is_v6());
   if (table.empty()) return {PeerOwner::Unknown, std::string("cannot read ") + tableName};
   // The peer's socket: its local end is this connection's remote one, and the other way round.
   const std::optional<std::uint32_t> uid =
       tcpSocketOwner(table, tcpEndpointOf(remote), tcpEndpointOf(local));
   if (!uid) return {PeerOwner::Unknown, "the peer's socket is not in " + std::string(tableName)};
   return {*uid == geteuid() ? PeerOwner::SameUser : PeerOwner::OtherUser,
-          "uid " + std::to_string(*uid)};
+          "uid " + std::to_string(*uid), *uid};
 }
 
 bool systemNamesPeerOwners() {

@@ -62,33 +62,98 @@ std::optional<TcpEndpoint> endpointOf(std::string_view text) {
   return endpoint;
 }
 
+// One line's parts: its two ends, its state and its owner; nullopt when it does not parse (the
+// heading line among them).
+struct TableLine {
+  TcpEndpoint local;
+  TcpEndpoint remote;
+  std::uint32_t state = 0;
+  std::uint32_t uid = 0;
+};
+
+std::optional<TableLine> lineOf(std::string_view line) {
+  // sl, local_address, rem_address, st, tx_queue:rx_queue, tr:tm->when, retrnsmt, uid, ...
+  std::array<std::string_view, 8> fields{};
+  std::size_t count = 0;
+  std::size_t from = 0;
+  while (count < fields.size()) {
+    from = line.find_first_not_of(" \t", from);
+    if (from == std::string_view::npos) break;
+    const std::size_t to = std::min(line.find_first_of(" \t", from), line.size());
+    fields[count++] = line.substr(from, to - from);
+    from = to;
+  }
+  if (count < fields.size() || fields[0].empty() || fields[0].back() != ':') return std::nullopt;
+  const std::optional<TcpEndpoint> local = endpointOf(fields[1]);
+  const std::optional<TcpEndpoint> remote = endpointOf(fields[2]);
+  const std::optional<std::uint32_t> state =
+      fields[3].size() == 2 ? hexNumber(fields[3]) : std::nullopt;
+  const std::optional<std::uint32_t> uid = decimalNumber(fields[7]);
+  if (!local || !remote || !state || !uid) return std::nullopt;
+  return TableLine{*local, *remote, *state, *uid};
+}
+
+// Calls `take` with each line that parses, until it returns true.
+template <typename Take>
+void eachLine(std::string_view table, Take take) {
+  std::size_t at = 0;
+  while (at < table.size()) {
+    const std::size_t end = std::min(table.find('\n', at), table.size());
+    const std::optional<TableLine> line = lineOf(table.substr(at, end - at));
+    at = end + 1;
+    if (line && take(*line)) return;
+  }
+}
+
+constexpr std::uint32_t kListenState = 0x0A;
+
+bool loopbackOrWildcard(const TcpEndpoint& end) {
+  const auto& a = end.address;
+  if (!end.v6) return a[0] == 127 || (a[0] == 0 && a[1] == 0 && a[2] == 0 && a[3] == 0);
+  bool zeroTo14 = true;
+  for (std::size_t i = 0; i < 15; ++i) zeroTo14 = zeroTo14 && a[i] == 0;
+  if (zeroTo14 && (a[15] == 0 || a[15] == 1)) return true;  // :: and ::1
+  // ::ffff:127.x.y.z and ::ffff:0.0.0.0, the IPv4 addresses as a dual-stack socket has them.
+  bool mapped = a[10] == 0xFF && a[11] == 0xFF;
+  for (std::size_t i = 0; i < 10; ++i) mapped = mapped && a[i] == 0;
+  return mapped && (a[12] == 127 || (a[12] == 0 && a[13] == 0 && a[14] == 0 && a[15] == 0));
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> tcpSocketOwner(std::string_view table, const TcpEndpoint& local,
                                             const TcpEndpoint& remote) {
-  std::size_t at = 0;
-  while (at < table.size()) {
-    const std::size_t end = std::min(table.find('\n', at), table.size());
-    const std::string_view line = table.substr(at, end - at);
-    at = end + 1;
-    // sl, local_address, rem_address, st, tx_queue:rx_queue, tr:tm->when, retrnsmt, uid, ...
-    std::array<std::string_view, 8> fields{};
-    std::size_t count = 0;
-    std::size_t from = 0;
-    while (count < fields.size()) {
-      from = line.find_first_not_of(" \t", from);
-      if (from == std::string_view::npos) break;
-      const std::size_t to = std::min(line.find_first_of(" \t", from), line.size());
-      fields[count++] = line.substr(from, to - from);
-      from = to;
+  std::optional<std::uint32_t> owner;
+  eachLine(table, [&](const TableLine& line) {
+    if (line.local != local || line.remote != remote) return false;
+    owner = line.uid;
+    return true;
+  });
+  return owner;
+}
+
+std::vector<TcpListener> tcpListeners(std::string_view table) {
+  std::vector<TcpListener> listeners;
+  eachLine(table, [&](const TableLine& line) {
+    if (line.state == kListenState) listeners.push_back({line.local, line.uid});
+    return false;
+  });
+  return listeners;
+}
+
+bool loopbackPortHeldBy(const std::vector<TcpListener>& listeners, std::uint16_t port,
+                        std::uint32_t uid) {
+  bool ownV4 = false;
+  for (const TcpListener& listener : listeners) {
+    const TcpEndpoint& end = listener.local;
+    if (end.port != port || !loopbackOrWildcard(end)) continue;
+    if (listener.uid != uid) return false;
+    if (!end.v6 && end.address[0] == 127 && end.address[1] == 0 && end.address[2] == 0 &&
+        end.address[3] == 1) {
+      ownV4 = true;
     }
-    if (count < fields.size() || fields[0].empty() || fields[0].back() != ':') continue;
-    const std::optional<TcpEndpoint> lineLocal = endpointOf(fields[1]);
-    const std::optional<TcpEndpoint> lineRemote = endpointOf(fields[2]);
-    if (!lineLocal || !lineRemote || *lineLocal != local || *lineRemote != remote) continue;
-    if (const std::optional<std::uint32_t> uid = decimalNumber(fields[7])) return uid;
   }
-  return std::nullopt;
+  return ownV4;
 }
 
 }  // namespace orveka::bridge

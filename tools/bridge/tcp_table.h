@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace orveka::bridge {
 
@@ -23,5 +24,23 @@ struct TcpEndpoint {
 // Pure: for the peer check of the bridge and its fuzz target.
 std::optional<std::uint32_t> tcpSocketOwner(std::string_view table, const TcpEndpoint& local,
                                             const TcpEndpoint& remote);
+
+// A socket in the LISTEN state (0A) and its owner.
+struct TcpListener {
+  TcpEndpoint local;
+  std::uint32_t uid = 0;
+  bool operator==(const TcpListener&) const = default;
+};
+
+// The listening sockets of such a table, in its order; lines that do not parse are passed over.
+// Pure, as tcpSocketOwner.
+std::vector<TcpListener> tcpListeners(std::string_view table);
+
+// Whether user `uid` holds the loopback port `port` alone: a socket of theirs listens on
+// 127.0.0.1:port, and every socket listening on that port of a loopback or wildcard address
+// (IPv4 or IPv6) is theirs, so that a client sent to 127.0.0.1 or [::1] reaches them and nobody
+// else.
+bool loopbackPortHeldBy(const std::vector<TcpListener>& listeners, std::uint16_t port,
+                        std::uint32_t uid);
 
 }  // namespace orveka::bridge

@@ -18,6 +18,7 @@ struct ServeArguments {
   bool quiet = false;
   // For the tests of the limits: the idle bound of a WebSocket, the unread replies' bound.
   int idleLimitMs = 0;
+  int wellKnownPort = 0;  // 0: 47810
   std::size_t sendQueueBytes = 0;
   bool installAutostart = false;
   bool removeAutostart = false;

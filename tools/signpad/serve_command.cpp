@@ -2,6 +2,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "bridge_settings.h"
 #include "exit_status.h"
 #include "pad_port_text.h"
+#include "port_registry.h"
 #include "serve_bridge.h"
 #include "settings/setting_names.h"
 #include "settings_watch.h"
@@ -34,7 +36,10 @@ const char kServeHelp[] =
     "  GET /metrics             Prometheus text: calls, durations, failures, connections\n"
     "  GET /demo/               with --demo: the demo page (a signature drawn live, a keypad\n"
     "                           entry, a card); open the address serve prints, with its token\n"
-    "Only programs and pages of this OS user are served: another user's connection is closed.\n"
+    "Only programs and pages of this OS user are served: another user's connection is closed,\n"
+    "or (Linux) on port 47810 pointed to that user's own bridge where it registered its port (a\n"
+    "bridge on another port registers in /run/orveka-bridge/; ORVEKA_BRIDGE_RUN_DIR names\n"
+    "another folder).\n"
     "A page may call it when its origin is in Bridge-Origins (signpad config set Bridge-Origins\n"
     "\"https://pos.example.com\", or --origin); a program sends the bridge token as\n"
     "'Authorization: Bearer TOKEN' (--show-token prints it), whatever Origin it sends. Keys\n"
@@ -116,6 +121,13 @@ int serveBridge(
     options.port = static_cast<unsigned short>(port);
   }
   if (!args.listen.empty()) options.addresses = args.listen;
+  if (args.wellKnownPort > 0)
+    options.wellKnownPort = static_cast<unsigned short>(args.wellKnownPort);
+  // The registrations' folder: the package's, or one of a test's own.
+  const char* folder = std::getenv("ORVEKA_BRIDGE_RUN_DIR");
+  options.registrationFolder = folder != nullptr && *folder != '\0'
+                                   ? std::string(folder)
+                                   : bridge::defaultRegistrationFolder();
   if (!readBridgeSettings(args, &options.origins, &options.defaultPadPort, &error)) {
     std::fprintf(stderr, "signpad serve: %s\n", error.c_str());
     return kExitUsage;
@@ -223,6 +235,11 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
   command->add_option("--idle-limit-ms", args->idleLimitMs)
       ->group("")
       ->check(CLI::Range(1, 86400000));
+  // Tests: the port that stands for the well-known 47810 (its bridge points other users to
+  // theirs; a bridge on any other port registers itself).
+  command->add_option("--well-known-port", args->wellKnownPort)
+      ->group("")
+      ->check(CLI::Range(1, 65535));
   command->add_option("--send-queue-bytes", args->sendQueueBytes)
       ->group("")
       ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 30));

@@ -117,6 +117,8 @@ export interface ProbeResult {
   allowed: boolean;
   version?: string;
   permission: LocalNetworkPermission;
+  /** Where the bridge at `url` pointed (another user's bridge holds it on a shared host). */
+  bridgeUrl?: string;
   error?: string;
 }
 
@@ -166,9 +168,17 @@ export interface Signature extends CallResult {
 
 export declare class OrvekaPad {
   static connect(options?: ConnectOptions): Promise<OrvekaPad>;
-  static probe(options?: { url?: string; token?: string; fetch?: typeof fetch }): Promise<ProbeResult>;
+  static probe(options?: {
+    url?: string;
+    token?: string;
+    fetch?: typeof fetch;
+    /** Asks a WebSocket for the pointer where a page cannot read the redirect (default the global one). */
+    WebSocket?: ConnectOptions["WebSocket"];
+  }): Promise<ProbeResult>;
   constructor(options?: ConnectOptions);
   readonly url: string;
+  /** The bridge connected to: `url`, or the one its bridge pointed to (close 4010, a shared host). */
+  readonly bridgeUrl: string;
   readonly state: ConnectionState;
   bridgeVersion?: string;
 

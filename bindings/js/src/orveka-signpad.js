@@ -72,6 +72,9 @@ export function errorOf(error) {
 
 // Close codes the bridge gives a connection it refuses after the handshake.
 const CLOSE_NOT_ALLOWED = 4003;
+// On a shared host: another user's bridge holds the address, and points to this user's own
+// bridge with the reason "port=N".
+const CLOSE_POINTER = 4010;
 const CLOSE_TRY_AGAIN_LATER = 1013;
 const CLOSE_TOO_BIG = 1009;
 const CODE_UNKNOWN_CALL = -32006;
@@ -84,6 +87,9 @@ const OUTCOME_AFTER_CANCEL_MS = 5000;
 const PAD_METHODS = new Set(["sign", "keypad", "pin", "keypadPin", "password", "rf", "qr", "cashic", "eb"]);
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A failure that trying again cannot mend.
+const isFinal = (error) => error instanceof NotAllowed || error instanceof LocalNetworkBlocked || error?.final === true;
 
 function randomCallId() {
   if (globalThis.crypto?.randomUUID) return globalThis.crypto.randomUUID();
@@ -117,6 +123,58 @@ export async function localNetworkPermission() {
   return "unsupported";
 }
 
+const LOOPBACK_HOSTS = new Set(["127.0.0.1", "localhost", "[::1]"]);
+
+// Where a pointer (close 4010, reason "port=N") sends a client that opened `from`: the same
+// loopback host and path on port N; null for a pointer not to be followed (another host, a port
+// under 1024, the port it came from).
+function pointedUrl(from, reason) {
+  const found = /^port=([1-9][0-9]{3,4})$/.exec(String(reason ?? ""));
+  const address = new URL(from);
+  if (!found || !LOOPBACK_HOSTS.has(address.hostname)) return null;
+  const port = Number(found[1]);
+  const secure = address.protocol === "wss:" || address.protocol === "https:";
+  const cameFrom = address.port ? Number(address.port) : secure ? 443 : 80;
+  if (port < 1024 || port > 65535 || port === cameFrom) return null;
+  address.port = String(port);
+  return address.toString();
+}
+
+// The bridge at the address pointed this client on: the error of the attempt, which the
+// caller follows once.
+class Pointed extends ConnectionLost {
+  constructor(url, code) {
+    super("pointed to " + url, code);
+    this.url = url;
+  }
+}
+
+// The port a pointer names for a page that cannot read the redirect of /v1/status (a browser
+// hides a redirect without CORS headers): the close code of a WebSocket at the same address,
+// which comes straight after its handshake. Null when none comes within `ms`.
+function askPointer(url, WebSocket, ms = 3000) {
+  if (typeof WebSocket !== "function") return Promise.resolve(null);
+  return new Promise((resolve) => {
+    let socket;
+    const timer = setTimeout(() => {
+      resolve(null);
+      socket?.close(1000);
+    }, ms);
+    try {
+      socket = new WebSocket(url, SUBPROTOCOL);
+    } catch {
+      clearTimeout(timer);
+      resolve(null);
+      return;
+    }
+    socket.onerror = () => {};
+    socket.onclose = (close) => {
+      clearTimeout(timer);
+      resolve(close.code === CLOSE_POINTER ? pointedUrl(url, close.reason) : null);
+    };
+  });
+}
+
 function statusUrlOf(url) {
   const address = new URL(url);
   address.protocol = address.protocol === "wss:" ? "https:" : "http:";
@@ -141,7 +199,13 @@ export class OrvekaPad {
         pad.bridgeVersion = (await pad.version()).version;
         return pad;
       } catch (error) {
-        const final = error instanceof NotAllowed || error instanceof LocalNetworkBlocked;
+        if (error instanceof Pointed) {
+          pad.bridgeUrl = error.url; // at once: it is this user's own bridge
+          continue;
+        }
+        // The next try asks the address given again: a bridge pointed to may have moved.
+        pad.bridgeUrl = pad.url;
+        const final = isFinal(error);
         if (final || pad._closed || Date.now() + delay > until) {
           pad._closed = true;
           pad._setState("closed");
@@ -154,16 +218,38 @@ export class OrvekaPad {
 
   /**
    * What a settings page shows: whether the bridge answers, its version, and the browser's
-   * local network access permission. Never throws.
-   * -> { up, allowed, version?, permission, error? }
+   * local network access permission; a pointer to this user's own bridge (a shared host) is
+   * followed once, as connect() does, and its address given as bridgeUrl. Never throws.
+   * -> { up, allowed, version?, permission, bridgeUrl?, error? }
    */
   static async probe(options = {}) {
     const permission = await localNetworkPermission();
     const fetch = options.fetch ?? globalThis.fetch;
     const headers = options.token ? { Authorization: "Bearer " + options.token } : {};
     const answer = { up: false, allowed: false, permission };
+    const url = options.url ?? DEFAULT_URL;
     try {
-      const response = await fetch(statusUrlOf(options.url ?? DEFAULT_URL), { headers });
+      let response = await fetch(statusUrlOf(url), { headers, redirect: "manual" }).catch((error) => ({ error }));
+      // A program reads the redirect's Location; a page is told nothing of it (no CORS
+      // headers: its fetch fails, or is an opaque redirect on the bridge's own origin).
+      if (response.error || response.type === "opaqueredirect" || response.status === 307) {
+        let pointed = null;
+        if (response.status === 307) {
+          const location = new URL(response.headers.get("location") ?? "", statusUrlOf(url));
+          // The port only: the client stays on the loopback host of its own address.
+          if (LOOPBACK_HOSTS.has(location.hostname) && location.pathname === "/v1/status") {
+            pointed = pointedUrl(url, "port=" + location.port);
+          }
+        } else {
+          pointed = await askPointer(url, options.WebSocket ?? globalThis.WebSocket);
+        }
+        if (pointed) {
+          answer.bridgeUrl = pointed;
+          response = await fetch(statusUrlOf(pointed), { headers, redirect: "manual" });
+        } else if (response.error) {
+          throw response.error;
+        }
+      }
       answer.up = true;
       answer.allowed = response.ok;
       if (response.ok) answer.version = (await response.json()).version;
@@ -179,6 +265,8 @@ export class OrvekaPad {
 
   constructor(options = {}) {
     this.url = options.url ?? DEFAULT_URL;
+    // The bridge this client connects to: `url`, or where its bridge pointed (a shared host).
+    this.bridgeUrl = this.url;
     this._WebSocket = options.WebSocket ?? globalThis.WebSocket;
     if (typeof this._WebSocket !== "function") {
       throw new TypeError("no WebSocket: pass one as options.WebSocket");
@@ -212,12 +300,13 @@ export class OrvekaPad {
   _open() {
     if (this._opening) return this._opening;
     if (!this._everOpened) this._setState("connecting");
+    const url = this.bridgeUrl;
     this._opening = new Promise((resolve, reject) => {
       const socket = this._token
-        ? new this._WebSocket(this.url, SUBPROTOCOL, {
+        ? new this._WebSocket(url, SUBPROTOCOL, {
             headers: { Authorization: "Bearer " + this._token },
           })
-        : new this._WebSocket(this.url, SUBPROTOCOL);
+        : new this._WebSocket(url, SUBPROTOCOL);
       this._connecting = socket;
       let opened = false;
       let handshake = null; // the HTTP status of a refused handshake, where the socket says it
@@ -247,14 +336,16 @@ export class OrvekaPad {
         if (this._connecting === socket) this._connecting = null;
         this._opening = null;
         if (this._socket === socket) this._socket = null;
-        const error = await this._closeError(close, opened, handshake);
+        const error = await this._closeError(close, opened, handshake, url);
         for (const waiting of this._pending.values()) waiting.reject(error);
         this._pending.clear();
-        const final = error instanceof NotAllowed || error instanceof LocalNetworkBlocked;
-        const resume = !this._closed && this._reconnect && !final && this._everOpened;
+        const final = isFinal(error);
+        // A pointer is followed by the loop that opened this connection; the calls wait for it.
+        const pointed = error instanceof Pointed;
+        const resume = !this._closed && this._reconnect && !final && !pointed && this._everOpened;
         for (const call of this._calls.values()) {
           call.requestId = null;
-          if (!resume) this._settle(call, error);
+          if (!resume && !pointed) this._settle(call, error);
         }
         if (!opened) reject(error);
         if (resume && opened) {
@@ -269,8 +360,18 @@ export class OrvekaPad {
   }
 
   // What a closed connection means, as the error its waiting requests get.
-  async _closeError(close, opened, handshake) {
+  async _closeError(close, opened, handshake, url) {
     if (close.code === CLOSE_NOT_ALLOWED) return new NotAllowed(close.reason || "not allowed", close.code);
+    if (close.code === CLOSE_POINTER) {
+      // Followed once, from the address given: a bridge pointed to that points on, or a
+      // pointer elsewhere than a port of the same loopback host, could send a page round.
+      const next = url === this.url ? pointedUrl(this.url, close.reason) : null;
+      if (next) return new Pointed(next, close.code);
+      const lost = new ConnectionLost("the bridge at " + url + " pointed to another (" + close.reason +
+        "), which is not followed: " + (url === this.url ? "not another port of the same loopback host" : "a second pointer"), close.code);
+      lost.final = true;
+      return lost;
+    }
     if (close.code === CLOSE_TRY_AGAIN_LATER) {
       return new TooManyConnections(close.reason || "too many connections", close.code);
     }
@@ -305,7 +406,12 @@ export class OrvekaPad {
         await this.call("version");
         return;
       } catch (error) {
-        if (error instanceof NotAllowed || error instanceof LocalNetworkBlocked) return;
+        if (error instanceof Pointed) {
+          this.bridgeUrl = error.url;
+          continue;
+        }
+        this.bridgeUrl = this.url;
+        if (isFinal(error)) return;
       }
       await sleep(delay);
     }

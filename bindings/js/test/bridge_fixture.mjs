@@ -1,7 +1,7 @@
 // signpad serve and signpad sim as the tests run them: a fresh settings folder with a model and
 // keys, a simulated pad on COM3 of it, and the bridge on a free port of the loopback.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync, readFileSync, readdirSync } from "node:fs";
+import { chownSync, mkdtempSync, rmSync, readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -40,13 +40,23 @@ export class Bridge {
   // sim: extra arguments of signpad sim; serve: extra arguments of signpad serve.
   // trace: keep the simulator's frame log (bridge.frames(), the frames the PC sent).
   // padPortSetting: the pad's port as the setting Bridge-PadPort instead of --pad-port.
-  static async start({ sim = [], serve = [], trace = false, padPortSetting } = {}) {
+  // user: setpriv's arguments to run every signpad of this bridge as another OS user (its
+  // settings folder theirs), e.g. ["--reuid=65534", "--regid=65534", "--clear-groups"].
+  // env: more of the environment; port: the bridge's port (default 0, a free one).
+  static async start({ sim = [], serve = [], trace = false, padPortSetting, user, env = {}, port = 0 } = {}) {
     const bridge = new Bridge();
     bridge.padPortFromSetting = padPortSetting !== undefined;
     bridge.folder = mkdtempSync(join(tmpdir(), "orveka-bridge-test-"));
-    bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless" };
+    bridge.user = user;
+    if (user) {
+      const id = (name) => Number(user.find((arg) => arg.startsWith("--" + name + "=")).split("=")[1]);
+      chownSync(bridge.folder, id("reuid"), id("regid"));
+    }
+    // No registration in the machine's /run/orveka-bridge unless a test gives a folder.
+    const runDir = join(bridge.folder, "no-registrations");
+    bridge.env = { ...process.env, ORVEKA_CONFIG_DIR: bridge.folder, ORVEKA_UI: "headless", ORVEKA_BRIDGE_RUN_DIR: runDir, ...env };
     const signpad = (args, input) =>
-      execFileSync(SIGNPAD, args, { env: bridge.env, input, stdio: ["pipe", "pipe", "pipe"] });
+      execFileSync(...bridge.command(args), { env: bridge.env, input, stdio: ["pipe", "pipe", "pipe"] });
     signpad(["config", "set", "model", "PDX-5000"]);
     signpad(["config", "set", "sign-key"], "0123456789ABCDEF\n");
     signpad(["config", "set", "master-key"], "FEDCBA9876543210\n");
@@ -54,15 +64,20 @@ export class Bridge {
     bridge.token = signpad(["serve", "--show-token"]).toString().trim();
     bridge.signpad = signpad;
     if (padPortSetting !== undefined) signpad(["config", "set", "bridge-pad-port", padPortSetting]);
-    bridge.sim = spawn(SIGNPAD, ["sim", "--write-setting", "COM3", ...(trace ? [] : ["--quiet"]), ...sim], {
+    bridge.sim = spawn(...bridge.command(["sim", "--write-setting", "COM3", ...(trace ? [] : ["--quiet"]), ...sim]), {
       env: bridge.env,
       stdio: ["ignore", "pipe", "inherit"],
     });
     await firstLine(bridge.sim, "signpad sim");
     bridge.trace = "";
     bridge.sim.stdout.on("data", (chunk) => (bridge.trace += chunk));
-    await bridge.startServe(["--port", "0", ...serve]);
+    await bridge.startServe(["--port", String(port), ...serve]);
     return bridge;
+  }
+
+  // signpad with these arguments, as this bridge's user: [program, arguments].
+  command(args) {
+    return this.user ? ["setpriv", [...this.user, SIGNPAD, ...args]] : [SIGNPAD, args];
   }
 
   async startServe(args) {
@@ -70,7 +85,7 @@ export class Bridge {
     this.log = "";
     // The pad's port from the command line unless the test sets Bridge-PadPort.
     const padPort = this.padPortFromSetting ? [] : ["--pad-port", "3"];
-    this.serve = spawn(SIGNPAD, ["serve", ...padPort, ...args], {
+    this.serve = spawn(...this.command(["serve", ...padPort, ...args]), {
       env: this.env,
       stdio: ["ignore", "pipe", "pipe"],
     });
@@ -88,6 +103,7 @@ export class Bridge {
   }
 
   async stopServe() {
+    if (this.serve.exitCode !== null || this.serve.signalCode !== null) return;
     const ended = new Promise((resolve) => this.serve.once("exit", resolve));
     this.serve.kill("SIGTERM");
     return ended;
