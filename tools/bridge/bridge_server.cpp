@@ -198,7 +198,6 @@ class WsSession : public std::enable_shared_from_this<WsSession>, public CallPee
     RpcContext context;
     context.defaultPort = state_->options.defaultPadPort;
     context.padPort = [s = state_.get()] { return s->options.defaultPadPort; };
-    context.ebExport = state_->options.ebExport;
     BridgeServer::State* s = state_.get();
     context.status = [s] { return s->status(); };
     // A page cancels its own origin's calls; whoever has the token, any call.

@@ -39,7 +39,6 @@ struct BridgeOptions {
   std::size_t sendQueueBytes = 8 * 1024 * 1024;
   // The status object's parts that come from the settings (model configured).
   std::function<nlohmann::json()> settingsStatus;
-  std::function<std::optional<EbExportShape>(const std::string&)> ebExport;
   std::function<void(const std::string&)> log;  // one line, without its newline
   // The settings read again (SIGHUP, or reload()): the origins and the pad's port; false with
   // the reason when they cannot be, and the ones in use stay.

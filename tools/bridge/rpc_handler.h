@@ -33,21 +33,12 @@ struct CallQuery {
   unsigned long long afterSeq = 0;  // attach: the events after this one
 };
 
-// An e-money export's argument names in order and which of them is an amount (-1: none). No
-// longer read: the checks take the exports from the table of calls (eb_exports.h); kept while the
-// server's options (bridge_server.cpp) still hand it over.
-struct EbExportShape {
-  std::vector<std::string> arguments;
-  int amountIndex = -1;
-};
-
 // What the handler needs from its surroundings besides the library.
 struct RpcContext {
   int defaultPort = 1;
   // The pad's port as the settings now say (they may be read again); defaultPort when not given.
   std::function<int()> padPort;
   std::function<nlohmann::json()> status;  // the bridge's status object
-  std::function<std::optional<EbExportShape>(const std::string&)> ebExport;  // not read
   // Whether this connection may cancel the call under way (none of another origin's).
   std::function<bool()> mayCancel;
   // Unix time in milliseconds, for notAfter (the system clock when not given).

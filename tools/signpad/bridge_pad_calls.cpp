@@ -12,8 +12,8 @@
 #include "eb_exports.h"
 #include "library_error.h"
 #include "pad_text.h"
-#include "random_bytes.h"
 #include "rpc_handler.h"
+#include "tool_os.h"
 #include "watched_call.h"
 
 namespace orveka::signpad {

@@ -5,8 +5,8 @@
 
 #include "access_policy.h"
 #include "base/secure_wipe.h"
-#include "random_bytes.h"
 #include "settings/settings_backend.h"
+#include "tool_os.h"
 
 namespace orveka::signpad {
 

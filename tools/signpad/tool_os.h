@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace orveka::signpad {
@@ -21,5 +23,8 @@ struct TerminalSize {
 // movements that redraw a picture in place; none when standard error is a pipe or a file, or
 // the terminal cannot move its cursor.
 std::optional<TerminalSize> errorTerminal();
+
+// `size` bytes from the system's secure random source; false when it gives none.
+bool randomBytes(std::uint8_t* out, std::size_t size);
 
 }  // namespace orveka::signpad

@@ -1,4 +1,6 @@
 #include <windows.h>
+// After windows.h, which it needs.
+#include <bcrypt.h>
 
 #include "tool_os.h"
 
@@ -22,6 +24,11 @@ std::optional<TerminalSize> errorTerminal() {
   if (!GetConsoleScreenBufferInfo(console, &info)) return std::nullopt;
   return TerminalSize{info.srWindow.Right - info.srWindow.Left + 1,
                       info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+bool randomBytes(std::uint8_t* out, std::size_t size) {
+  return BCryptGenRandom(nullptr, out, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG) ==
+         0;
 }
 
 }  // namespace orveka::signpad
