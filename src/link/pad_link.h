@@ -33,6 +33,8 @@ struct ReceivedFrame {
 class PadLink {
  public:
   static constexpr std::size_t kFrameBufferSize = 2048;
+  // Bytes read from the port at a time; a gather that fills it left more on the port.
+  static constexpr std::size_t kInboxSize = 256;
 
   PadLink() = default;
   ~PadLink();
@@ -89,6 +91,12 @@ class PadLink {
   // per receive time-out. False when the wait saw nothing: a receive then has nothing to take. A
   // cancel, an interrupt or a failed port (true) is left to the next receive to report.
   bool awaitInput(std::uint32_t ms);
+  // What a reader of gathered frames needs to reckon when a frame came: whether a whole frame
+  // waits in the inbox (the next receive takes it without a wait), how many bytes the inbox
+  // holds that no receive took yet, and the line's speed in bits a second.
+  bool frameWaiting() const { return frameInInbox(); }
+  std::size_t bytesWaiting() const { return inboxEnd_ - inboxAt_; }
+  std::uint32_t baud() const { return speed_; }
   // Waits `ms` without watching the line; false when the wait was interrupted.
   bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
   // receiveFrame, skipping pen frames, within the same bound for all of them.
@@ -158,7 +166,7 @@ class PadLink {
   std::string portLabel_;  // the open port as messages name it
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
-  std::array<std::uint8_t, 256> inbox_{};
+  std::array<std::uint8_t, kInboxSize> inbox_{};
   std::size_t inboxAt_ = 0;
   std::size_t inboxEnd_ = 0;
 };
