@@ -31,10 +31,9 @@ SignWindow::Shown SignWindow::show(bool keepPicture) {
   drawingStopped.store(0);
   nobodySigned.store(false);
   readerEndedBy_.store(LinkStatus::Ok);
-  // Messages are taken from here on, so a pen-up timer or a cancel that comes before the window
-  // has opened is not lost.
+  // Messages are taken from here on, so a cancel that comes before the window has opened is not
+  // lost. The pen reader starts once the window has set itself up (OnInitDialog).
   acceptMessages();
-  startReader();
   const std::intptr_t ended = DoModal();
   stopReader();
   Shown shown;
@@ -70,6 +69,11 @@ bool SignWindow::OnInitDialog() {
   }
   pictureChanged(kSignArea);
   SetTimer(kNoSignatureTimer, kNoSignatureMs);
+  // Only now: the window's own start (its timers, its blank canvas, a disabled confirm) would
+  // undo a pen-up timer, strokes or a confirm that a reader started earlier had set, and a window
+  // slow to open, or a caller's thread held up before it, would then wait out the no-signature
+  // time. The points that came meanwhile wait on the port.
+  startReader();
   return true;
 }
 

@@ -25,12 +25,13 @@ namespace orveka {
 // confirms, asks again or cancels; its pen-up timer confirms and its no-signature timer cancels
 // on their own.
 //
-// While it is up, its pen reader thread is the only user of the link: it draws each pen point
-// into the canvas and drives the two timers. The exchange has the link back once show() returns,
-// after the reader has been joined. The canvas and the strokes take every point as it comes;
-// what the window shows of them (the redraw, the buttons ink enables) and the no-signature
-// timer's restart follow at the gathering cadence, and at once at a pen-up and as the reader
-// ends, so a caller's event handler, which has each point as it comes, costs no window work.
+// While it is up, its pen reader thread is the only user of the link: it starts once the window
+// has set itself up, draws each pen point into the canvas and drives the two timers. The exchange
+// has the link back once show() returns, after the reader has been joined. The canvas and the
+// strokes take every point as it comes; what the window shows of them (the redraw, the buttons ink
+// enables) and the no-signature timer's restart follow at the gathering cadence, and at once at a
+// pen-up and as the reader ends, so a caller's event handler, which has each point as it comes,
+// costs no window work.
 class SignWindow : public BackgroundDialog {
  public:
   static constexpr int kTemplateId = 4007;
