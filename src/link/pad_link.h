@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -99,18 +100,24 @@ class PadLink {
   std::uint32_t baud() const { return speed_; }
   // Waits `ms` without watching the line; false when the wait was interrupted.
   bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
-  // receiveFrame, skipping pen frames, within the same bound for all of them.
-  ReceivedFrame receiveReply(std::uint32_t timeoutMs);
+  // receiveFrame, skipping pen frames, within the same bound for all of them; with `penEnds`, a
+  // pen frame ends the wait as a reply would.
+  ReceivedFrame receiveReply(std::uint32_t timeoutMs, bool penEnds = false);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
   // time-out, a failed port or a cancel ends the wait at once; after the third bad frame the
   // answer is BadFrame.
   ReceivedFrame receiveWithNak(std::uint32_t timeoutMs);
 
+  // What a pen frame during a request's objection wait is: left from an earlier exchange, or
+  // the first point of the customer's signature, which shows the request (the sign start) was
+  // taken and is kept for the next receive.
+  enum class PenFrames { Stray, TakeTheRequest };
   // A request the pad does not acknowledge but only objects to: silence for 100 ms means it was
   // taken (Ok); ESC: CancelledOnPad; any other reply or a bad frame sends it again, at most
   // three sends, then BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) is
   // no silence: it ends the request at once. Failures are noted with the request's name.
-  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload);
+  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload,
+                                   PenFrames penFrames = PenFrames::Stray);
 
   // How a receive ended, for a failure note: "no answer", "bad frame", "NAK", "reply 0x41".
   static std::string replyText(const ReceivedFrame& frame);
@@ -169,6 +176,8 @@ class PadLink {
   std::array<std::uint8_t, kInboxSize> inbox_{};
   std::size_t inboxAt_ = 0;
   std::size_t inboxEnd_ = 0;
+  // A frame received and kept for the next receive (its payload still in frameBuffer_).
+  std::optional<ReceivedFrame> held_;
 };
 
 }  // namespace orveka
