@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +76,10 @@ int main() {
   test::storeTestSignKeys(settings);
   sim::PadSimulator pad;
   settings.setPort(kPort, pad.devicePath());
-  test::ScriptedOperator op;  // nobody at the PC: the pen-up timer confirms
+  // Nobody at the PC: the pen-up timer confirms. EVENT_BENCH_WINDOWS=1 shows the platform's
+  // windows instead (GTK on a display), whose redraws are then part of the figures.
+  std::optional<test::ScriptedOperator> op;
+  if (std::getenv("EVENT_BENCH_WINDOWS") == nullptr) op.emplace();
   char serial[64] = {};
   unsigned char signData[1536] = {};
   unsigned char trailer[64] = {};

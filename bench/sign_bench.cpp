@@ -53,15 +53,23 @@ void print(const char* what, const Figures& f) {
               f.max);
 }
 
-// A window backend that shows nothing and notes when the signature area changed.
+// A window backend that shows nothing and notes when the signature area changed, with the
+// picture it then had: the window shows several points in one redraw.
 class CanvasClock final : public orveka::ui::WindowBackend {
  public:
   const char* name() const override { return "canvas clock"; }
   std::unique_ptr<orveka::ui::BackendWindow> create(const orveka::ui::DialogTemplate&,
-                                                    orveka::ui::DialogInput&) override {
-    return std::make_unique<Window>(*this);
+                                                    orveka::ui::DialogInput& input) override {
+    return std::make_unique<Window>(*this, input);
   }
-  std::vector<Clock::time_point> take() {
+  struct Change {
+    Clock::time_point at;
+    std::vector<std::uint8_t> rows;  // 16 bytes a row, leftmost pixel in the top bit
+    bool ink(int x, int y) const {
+      return (rows[static_cast<std::size_t>(y * 16 + x / 8)] & (0x80u >> (x % 8))) != 0;
+    }
+  };
+  std::vector<Change> take() {
     const std::lock_guard lock(mutex_);
     return std::exchange(changes_, {});
   }
@@ -69,22 +77,26 @@ class CanvasClock final : public orveka::ui::WindowBackend {
  private:
   class Window final : public orveka::ui::BackendWindow {
    public:
-    explicit Window(CanvasClock& clock) : clock_(clock) {}
+    Window(CanvasClock& clock, orveka::ui::DialogInput& input) : clock_(clock), input_(input) {}
     void show() override {}
     void setItemText(int, std::string_view) override {}
     void enableItem(int, bool) override {}
-    void pictureChanged(int) override {
-      const auto now = Clock::now();
+    void pictureChanged(int controlId) override {
+      Change change{Clock::now(), {}};
+      int width = 0;
+      int height = 0;
+      input_.itemPicture(controlId, &width, &height, &change.rows);
       const std::lock_guard lock(clock_.mutex_);
-      clock_.changes_.push_back(now);
+      clock_.changes_.push_back(std::move(change));
     }
 
    private:
     CanvasClock& clock_;
+    orveka::ui::DialogInput& input_;
   };
 
   std::mutex mutex_;
-  std::vector<Clock::time_point> changes_;
+  std::vector<Change> changes_;
 };
 
 }  // namespace
@@ -138,22 +150,24 @@ int main() {
       return 1;
     }
 
-    // Every pen point's segment, in order; the first change is the window clearing its area.
+    // Every pen point's segment: the first redraw whose picture has ink at the point (the
+    // strokes run left to right, so only its own segment reaches its pixel first).
     const auto sent = pad.sent();
-    std::vector<Clock::time_point> arrivals;
-    for (const sim::RecordedFrame& frame : sent) {
-      if (frame.isPen() && frame.bytes[2] != 0xEF) arrivals.push_back(arrival(frame));
-    }
     const auto changes = canvasClock.take();
-    if (changes.size() != arrivals.size() + 1) {
-      std::fprintf(stderr, "%zu points but %zu canvas changes\n", arrivals.size(), changes.size());
-      return 1;
-    }
-    if (run > 0) {
-      for (std::size_t i = 0; i < arrivals.size(); ++i) {
-        penDelays.push_back(ms(changes[i + 1] - arrivals[i]));
+    for (const sim::RecordedFrame& frame : sent) {
+      if (!frame.isPen() || frame.bytes[2] == 0xEF) continue;
+      const int x = frame.bytes[2];
+      const int y = frame.bytes[3];
+      const auto shown = std::find_if(changes.begin(), changes.end(),
+                                      [&](const CanvasClock::Change& c) { return c.ink(x, y); });
+      if (shown == changes.end()) {
+        std::fprintf(stderr, "the point (%d, %d) was never shown\n", x, y);
+        return 1;
       }
-      points += arrivals.size();
+      if (run > 0) {
+        penDelays.push_back(ms(shown->at - arrival(frame)));
+        ++points;
+      }
     }
 
     // The gaps in which the library, not the pad, was due to act, less their fixed waits.
@@ -204,7 +218,7 @@ int main() {
       "sign_call over a pseudo-terminal at 38400 baud, pen frames back to back, %d runs "
       "(%zu pen points)\n",
       kRuns, points);
-  print("pen frame arrival -> its segment on the canvas", figuresOf(penDelays));
+  print("pen frame arrival -> its segment on the screen", figuresOf(penDelays));
   print("sign_call's own time beyond the fixed waits", figuresOf(ownTimes));
   std::printf("%-48s (goal: median < 1 ms plus the fsyncs below; TMPDIR=/dev/shm for tmpfs)\n", "");
   std::printf("%-48s %7.3f ms\n", "the same, the process's first call", firstCall);

@@ -123,6 +123,7 @@ LinkStatus PadLink::close() {
   port_.close();
   inboxAt_ = 0;
   inboxEnd_ = 0;
+  held_.reset();
   // What the pad sent (a PIN field, card data) stays nowhere once the call is over.
   secureWipe(frameBuffer_.data(), frameBuffer_.size());
   secureWipe(inbox_.data(), inbox_.size());
@@ -146,6 +147,7 @@ LinkStatus PadLink::cancelledOnPc() {
 void PadLink::drainInput() {
   inboxAt_ = 0;
   inboxEnd_ = 0;
+  held_.reset();
   if (cancelRequested()) return;
   port_.setWakeThreshold(1);
   port_.waitForEvent(100);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -33,6 +34,8 @@ struct ReceivedFrame {
 class PadLink {
  public:
   static constexpr std::size_t kFrameBufferSize = 2048;
+  // Bytes read from the port at a time; a gather that fills it left more on the port.
+  static constexpr std::size_t kInboxSize = 256;
 
   PadLink() = default;
   ~PadLink();
@@ -89,20 +92,32 @@ class PadLink {
   // per receive time-out. False when the wait saw nothing: a receive then has nothing to take. A
   // cancel, an interrupt or a failed port (true) is left to the next receive to report.
   bool awaitInput(std::uint32_t ms);
+  // What a reader of gathered frames needs to reckon when a frame came: whether a whole frame
+  // waits in the inbox (the next receive takes it without a wait), how many bytes the inbox
+  // holds that no receive took yet, and the line's speed in bits a second.
+  bool frameWaiting() const { return frameInInbox(); }
+  std::size_t bytesWaiting() const { return inboxEnd_ - inboxAt_; }
+  std::uint32_t baud() const { return speed_; }
   // Waits `ms` without watching the line; false when the wait was interrupted.
   bool sitOut(std::uint32_t ms) { return port_.sitOut(ms) != SerialPort::Wait::Interrupted; }
-  // receiveFrame, skipping pen frames, within the same bound for all of them.
-  ReceivedFrame receiveReply(std::uint32_t timeoutMs);
+  // receiveFrame, skipping pen frames, within the same bound for all of them; with `penEnds`, a
+  // pen frame ends the wait as a reply would.
+  ReceivedFrame receiveReply(std::uint32_t timeoutMs, bool penEnds = false);
   // receiveReply, answering a bad frame with NAK and receiving again: three receives in all. A
   // time-out, a failed port or a cancel ends the wait at once; after the third bad frame the
   // answer is BadFrame.
   ReceivedFrame receiveWithNak(std::uint32_t timeoutMs);
 
+  // What a pen frame during a request's objection wait is: left from an earlier exchange, or
+  // the first point of the customer's signature, which shows the request (the sign start) was
+  // taken and is kept for the next receive.
+  enum class PenFrames { Stray, TakeTheRequest };
   // A request the pad does not acknowledge but only objects to: silence for 100 ms means it was
   // taken (Ok); ESC: CancelledOnPad; any other reply or a bad frame sends it again, at most
   // three sends, then BadFrame. A failed port (PortFailed) or orveka_cancel (CancelledOnPc) is
   // no silence: it ends the request at once. Failures are noted with the request's name.
-  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload);
+  LinkStatus sendObjectableRequest(std::span<const std::uint8_t> payload,
+                                   PenFrames penFrames = PenFrames::Stray);
 
   // How a receive ended, for a failure note: "no answer", "bad frame", "NAK", "reply 0x41".
   static std::string replyText(const ReceivedFrame& frame);
@@ -158,9 +173,11 @@ class PadLink {
   std::string portLabel_;  // the open port as messages name it
   std::array<std::uint8_t, kFrameBufferSize> frameBuffer_{};
   // Bytes read from the port but not yet assembled: [inboxAt_, inboxEnd_).
-  std::array<std::uint8_t, 256> inbox_{};
+  std::array<std::uint8_t, kInboxSize> inbox_{};
   std::size_t inboxAt_ = 0;
   std::size_t inboxEnd_ = 0;
+  // A frame received and kept for the next receive (its payload still in frameBuffer_).
+  std::optional<ReceivedFrame> held_;
 };
 
 }  // namespace orveka

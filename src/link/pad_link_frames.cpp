@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/pad_codes.h"
@@ -50,6 +51,7 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t dea
                                       bool lineBusy, WakeFor wakeFor) {
   FrameReceive receive(frameBuffer_, timeoutMs, nowMs(), deadlineMs, lineBusy, wakeFor);
   if (cancelRequested()) return {cancelledOnPc(), {}};
+  if (held_.has_value()) return *std::exchange(held_, std::nullopt);
   // The last read emptied the port: the bytes still to come are on the wire.
   bool portEmptied = false;
   for (;;) {
@@ -112,6 +114,7 @@ ReceivedFrame PadLink::receiveFrameBy(std::uint32_t timeoutMs, std::uint64_t dea
 }
 
 bool PadLink::frameInInbox() const {
+  if (held_.has_value()) return true;
   // An assembler without a buffer only follows the frame's structure to its end.
   FrameAssembler probe(nullptr, 0);
   return std::any_of(inbox_.begin() + static_cast<std::ptrdiff_t>(inboxAt_),
@@ -135,17 +138,17 @@ void PadLink::gatherInput(std::uint32_t ms) {
 }
 
 bool PadLink::awaitInput(std::uint32_t ms) {
-  if (inboxAt_ < inboxEnd_ || cancelRequested()) return true;
+  if (held_.has_value() || inboxAt_ < inboxEnd_ || cancelRequested()) return true;
   port_.setWakeThreshold(1);
   return port_.waitForEvent(ms) != SerialPort::Wait::Timeout;
 }
 
-ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs) {
+ReceivedFrame PadLink::receiveReply(std::uint32_t timeoutMs, bool penEnds) {
   // One deadline for the reply and any pen frames before it: a stream of them ends the wait too.
   const std::uint64_t deadlineMs = receiveDeadline(timeoutMs);
   for (bool penFrames = false;; penFrames = true) {
     const ReceivedFrame frame = receiveFrameBy(timeoutMs, deadlineMs, penFrames, WakeFor::AnyFrame);
-    if (!frame.ok() || !isPenCode(frame.code())) return frame;
+    if (!frame.ok() || !isPenCode(frame.code()) || penEnds) return frame;
   }
 }
 
@@ -159,15 +162,21 @@ ReceivedFrame PadLink::receiveWithNak(std::uint32_t timeoutMs) {
   }
 }
 
-LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload) {
+LinkStatus PadLink::sendObjectableRequest(std::span<const std::uint8_t> payload,
+                                          PenFrames penFrames) {
   constexpr int kSends = 3;
   constexpr std::uint32_t kObjectionWaitMs = 100;
   std::string replies;
   for (int sends = 1;; ++sends) {
     drainInput();
     if (const LinkStatus sent = sendFrame(payload); sent != LinkStatus::Ok) return sent;
-    const ReceivedFrame reply = receiveReply(kObjectionWaitMs);
-    if (reply.status == LinkStatus::Timeout) {  // silence: the pad took it
+    const bool penTakes = penFrames == PenFrames::TakeTheRequest;
+    const ReceivedFrame reply = receiveReply(kObjectionWaitMs, penTakes);
+    // Silence, or the customer's first point: the pad took it. The point is the signature's;
+    // the objection's wait ends with it rather than swallowing the strokes that follow.
+    const bool penPoint = penTakes && reply.ok() && isPenCode(reply.code());
+    if (reply.status == LinkStatus::Timeout || penPoint) {
+      if (penPoint) held_ = reply;
       report::traceEvent(report::kRequestTakenEvent);
       report::requestTaken();
       return LinkStatus::Ok;

@@ -36,7 +36,9 @@ LinkStatus requestSignStart(PadLink& link, const KeyValue& signKey, const char* 
     putDisplayLine(field, lines[i]);
     field += kDisplayLineSize;
   }
-  return link.sendObjectableRequest(payload);
+  // A customer quick with the pen (or a caller held up after the write) has points on the line
+  // before the objection's wait ends: they begin the signature.
+  return link.sendObjectableRequest(payload, PadLink::PenFrames::TakeTheRequest);
 }
 
 LinkStatus requestSignData(PadLink& link, std::uint8_t* serialOut, std::uint16_t* lengthOut,

@@ -1,5 +1,8 @@
 // The signature window: a showing, the pen's points, the timers and the buttons.
 #include "sign/sign_window.h"
+
+#include <utility>
+
 #include "base/pad_codes.h"
 #include "base/secure_wipe.h"
 #include "reader/call_result.h"
@@ -28,10 +31,9 @@ SignWindow::Shown SignWindow::show(bool keepPicture) {
   drawingStopped.store(0);
   nobodySigned.store(false);
   readerEndedBy_.store(LinkStatus::Ok);
-  // Messages are taken from here on, so a pen-up timer or a cancel that comes before the window
-  // has opened is not lost.
+  // Messages are taken from here on, so a cancel that comes before the window has opened is not
+  // lost. The pen reader starts once the window has set itself up (OnInitDialog).
   acceptMessages();
-  startReader();
   const std::intptr_t ended = DoModal();
   stopReader();
   Shown shown;
@@ -67,47 +69,80 @@ bool SignWindow::OnInitDialog() {
   }
   pictureChanged(kSignArea);
   SetTimer(kNoSignatureTimer, kNoSignatureMs);
+  // Only now: the window's own start (its timers, its blank canvas, a disabled confirm) would
+  // undo a pen-up timer, strokes or a confirm that a reader started earlier had set, and a window
+  // slow to open, or a caller's thread held up before it, would then wait out the no-signature
+  // time. The points that came meanwhile wait on the port.
+  startReader();
   return true;
 }
 
 void SignWindow::drawSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
                              std::uint8_t lastY) {
-  if (x != 0) {
-    enableItem(ui::kIdOk, true);
-    if (penIsUp_.load() != 0) {
-      enableItem(kRetryButton, true);
-      enableItem(ui::kIdCancel, true);
-    }
-  }
-  {
-    // Drawn in the pen's direction, from the stroke's previous point, as the pad draws it.
-    const std::lock_guard lock(canvasMutex_);
-    canvas_.drawLine(lastX, lastY, x, y);
-  }
-  pictureChanged(kSignArea);
+  inkSegment(x, y, lastX, lastY);
+  showDrawing();
 }
 
-void SignWindow::takePenPoint(std::uint8_t x, std::uint8_t y) {
+void SignWindow::inkSegment(std::uint8_t x, std::uint8_t y, std::uint8_t lastX,
+                            std::uint8_t lastY) {
+  const bool afterPenUp = penIsUp_.load() != 0;
+  // Drawn in the pen's direction, from the stroke's previous point, as the pad draws it.
+  const std::lock_guard lock(canvasMutex_);
+  canvas_.drawLine(lastX, lastY, x, y);
+  unshown_.picture = true;
+  if (x != 0) {
+    unshown_.confirm = true;
+    unshown_.retryAndCancel = unshown_.retryAndCancel || afterPenUp;
+  }
+}
+
+void SignWindow::showDrawing() {
+  Unshown unshown;
+  {
+    const std::lock_guard lock(canvasMutex_);
+    unshown = std::exchange(unshown_, {});
+  }
+  if (unshown.confirm) enableItem(ui::kIdOk, true);
+  if (unshown.retryAndCancel) {
+    enableItem(kRetryButton, true);
+    enableItem(ui::kIdCancel, true);
+  }
+  if (unshown.picture) pictureChanged(kSignArea);
+}
+
+void SignWindow::catchUp(bool now) {
+  const Clock::time_point at = Clock::now();
+  if (!now && at - caughtUpAt_ < std::chrono::milliseconds(kGatherMs)) return;
+  caughtUpAt_ = at;
+  showDrawing();
+  // Every point restarts the no-signature time, a gather's points together: a line that dies
+  // in the middle of a stroke (no pen-up follows) still ends the window.
+  if (std::exchange(pointsSinceCatchUp_, false)) SetTimer(kNoSignatureTimer, kNoSignatureMs);
+}
+
+void SignWindow::takePenPoint(std::uint8_t x, std::uint8_t y, Clock::time_point arrived) {
   if (x == code::kPenUp && y == code::kPenUp) {
     report::penUp();
     penIsUp_.store(1);
     recording_.penUp();
-    SetTimer(kPenUpTimer, kPenUpMs);
+    // The stroke is whole: the window shows it now, and the confirm time counts from the
+    // pen-up's arrival, not from when a gather brought it.
+    catchUp(true);
+    setTimerFrom(kPenUpTimer, kPenUpMs, arrived);
   } else if (x != code::kPenUp) {
     report::penPoint(x, y);
     // Only a pen-up set the pen-up timer; the points of a stroke have none to kill.
     if (penIsUp_.exchange(0) != 0) KillTimer(kPenUpTimer);
-    // Every point restarts the no-signature time: a line that dies in the middle of a stroke
-    // (no pen-up follows) still ends the window.
-    SetTimer(kNoSignatureTimer, kNoSignatureMs);
+    pointsSinceCatchUp_ = true;
     if (lastX_ == code::kPenUp && lastY_ == code::kPenUp) {
       lastX_ = x;
       lastY_ = y;
     }
     if (drawingStopped.load() == 0) {
-      drawSegment(x, y, lastX_, lastY_);
+      inkSegment(x, y, lastX_, lastY_);
       recording_.add(x, y);
     }
+    catchUp(false);
   } else {
     return;  // a pen-up byte with a real second byte is neither a point nor a pen-up
   }

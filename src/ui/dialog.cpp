@@ -250,11 +250,15 @@ bool Dialog::operatorEdits(int controlId, std::string_view utf8) {
 }
 
 void Dialog::SetTimer(unsigned id, std::uint32_t ms) {
+  setTimerFrom(id, ms, Clock::now());
+}
+
+void Dialog::setTimerFrom(unsigned id, std::uint32_t ms, Clock::time_point since) {
   bool dueFirst = true;
   {
     const std::lock_guard lock(mutex_);
     const std::chrono::milliseconds period(ms);
-    const auto due = Clock::now() + period;
+    const auto due = since + period;
     // The loop sleeps until the earliest timer it knew of; it need only be woken when this one
     // comes due before that. A later one is found when the loop next wakes.
     for (const Timer& t : timers_) {

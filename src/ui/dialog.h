@@ -54,6 +54,9 @@ class Dialog : private DialogInput {
 
   // Timers (any thread): OnTimer(id) every ms until KillTimer; setting an id again restarts it.
   void SetTimer(unsigned id, std::uint32_t ms);
+  // The same, its first period counted from `since` (a moment already past: when the event it
+  // times happened, learnt late), the next ones from each time it came due.
+  void setTimerFrom(unsigned id, std::uint32_t ms, std::chrono::steady_clock::time_point since);
   void KillTimer(unsigned id);
 
   int templateId() const { return template_->id; }

@@ -54,6 +54,32 @@ TEST_F(SignCall, SignStartCarriesTheKeyTheAmountAndTheLines) {
   }
 }
 
+// Points that come while the library still waits for an objection to its sign start (a
+// customer quick with the pen, or the calling thread held up after writing the request) are
+// the signature's, not stray frames: all of them reach the window, its pen-up confirms.
+TEST_F(SignCall, PointsBeforeTheSignStartCountsAsTakenAreTheSignatures) {
+  // One frame a point, and two (the first of them dropped) on the other models.
+  for (const char* model : {"PDX-5000", "PDX-5020"}) {
+    SCOPED_TRACE(model);
+    usePad(model);
+    const sim::Signature signature = *sim::Signature::builtIn("zigzag");
+    pad->customer().signs(signature, 0);
+    auto result = start();
+    // A lost pen-up would leave the window to its 25 s: the operator then cancels (-5).
+    if (result.wait_for(std::chrono::seconds(4)) != std::future_status::ready) orveka_cancel();
+    EXPECT_GT(result.get(), 0);
+    EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+    const SignCanvas canvas = theApp().sign.window().canvasSnapshot();
+    int inkLeftOut = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 128; ++x) {
+        if (canvas.ink(x, y) != sim::hasInk(signature.picture(), x, y)) ++inkLeftOut;
+      }
+    }
+    EXPECT_EQ(inkLeftOut, 0);
+  }
+}
+
 TEST_F(SignCall, SignStartThatThePadDoesNotTakeGivesMinus3) {
   struct Case {
     const char* name;

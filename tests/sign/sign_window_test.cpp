@@ -160,6 +160,24 @@ TEST_F(SignWindow, SignDataSpoiltThreeTimesInARowEndsTheCallWithMinus3) {
   }
 }
 
+// A window system slow to make the window: the customer signs before it is up. The strokes
+// still show, and the pen-up still confirms, as the window sets itself up before the pen is read.
+TEST_F(SignWindow, AWindowSlowToOpenShowsWhatWasSignedMeanwhileAndIsConfirmed) {
+  op.delayCreation(1000);
+  pad->customer().signs(*sim::Signature::builtIn("initials"), 100);
+  EXPECT_GT(call(), 0);
+  EXPECT_EQ(bmpFile(), bmpOf(pad->lastSignaturePicture()));
+  EXPECT_EQ(receivedCodes(), (Bytes{kDeviceCheck, kStart, kSignData, kEndCode, kDeviceCheck}));
+  const SignCanvas canvas = theApp().sign.window().canvasSnapshot();
+  int inkLeftOut = 0;
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 128; ++x) {
+      if (canvas.ink(x, y) != sim::hasInk(pad->lastSignaturePicture(), x, y)) ++inkLeftOut;
+    }
+  }
+  EXPECT_EQ(inkLeftOut, 0);
+}
+
 TEST_F(SignWindow, WithNobodySigningTheWindowCancelsItselfAfter25Seconds) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(call(), -5);

@@ -137,6 +137,26 @@ TEST(Dialog, TimersRepeatUntilKilledAndCanBeSetFromAnotherThread) {
   EXPECT_EQ(second.get(), kIdCancel);
 }
 
+TEST(Dialog, ATimerSetFromAPastMomentComesDueThatMuchSooner) {
+  // A pen-up learnt a gather late: its timer counts from the pen-up, not from the news of it.
+  ScriptedOperator op;
+  ProbeDialog dialog;
+  auto result = runModal(dialog);
+  ASSERT_TRUE(op.waitForWindow(4009));
+  dialog.setTimerFrom(7, 60000,
+                      std::chrono::steady_clock::now() - std::chrono::milliseconds(59990));
+  const auto waitedUntil = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (dialog.timerCalls == 0 && std::chrono::steady_clock::now() < waitedUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(dialog.timerCalls, 1);
+  // The next period counts from when it came due: a whole minute.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(dialog.timerCalls, 1);
+  EXPECT_TRUE(op.press(kIdCancel));
+  EXPECT_EQ(result.get(), kIdCancel);
+}
+
 TEST(Dialog, AWindowThatCannotBeMadeFailsDoModal) {
   ScriptedOperator op;
   op.failCreation(true);
