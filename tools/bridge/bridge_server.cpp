@@ -718,7 +718,8 @@ bool missingFamily(const beast::error_code& failed) {
 enum class Bound { Yes, InUse, Failed, NotLoopback };
 
 // One try at `port` on every address (0: the first address picks it, the others take the
-// same); the listening sockets in s.acceptors when it succeeds, none otherwise.
+// same); the listening sockets in s.acceptors and their port in s.boundPort when it succeeds,
+// no socket otherwise.
 Bound bindEvery(BridgeServer::State& s, unsigned short port, std::string* problem,
                 std::string* skipped) {
   s.acceptors.clear();
@@ -760,6 +761,7 @@ Bound bindEvery(BridgeServer::State& s, unsigned short port, std::string* proble
     *problem = "no loopback address: " + *skipped;
     return Bound::Failed;
   }
+  s.boundPort = port;
   return Bound::Yes;
 }
 
@@ -791,6 +793,7 @@ bool BridgeServer::listen(std::string* error) {
       picked =
           "port " + std::to_string(s.options.port) + " is another user's bridge (" + *who + ")";
       bound = bindPort(s, 0, &problem);
+      if (bound != Bound::Yes) problem = picked + ", and no port of its own: " + problem;
     }
   }
   if (bound == Bound::NotLoopback) {
@@ -801,7 +804,6 @@ bool BridgeServer::listen(std::string* error) {
     *error = "cannot listen: " + problem;
     return false;
   }
-  s.boundPort = s.acceptors.front().local_endpoint().port();
   s.policy = AccessPolicy(s.options.origins, s.options.token, s.boundPort);
   registerBoundPort(s, picked);
   return true;
