@@ -82,6 +82,28 @@ TEST(BridgeRegistration, APortIsHeldByOneUserOnlyWhenEveryLoopbackListenerOnItIs
   EXPECT_TRUE(loopbackPortHeldBy(listeners, 0xBA34, 1001));
   EXPECT_FALSE(loopbackPortHeldBy(listeners, 0xBA35, 1001));
   EXPECT_FALSE(loopbackPortHeldBy({}, 0xBA30, 1001));
+
+  // Other users' alone (a bridge given no port picks one of its own): every listener on the
+  // port someone else's, each named once.
+  using Holders = std::optional<std::vector<std::uint32_t>>;
+  const struct {
+    std::uint16_t port;
+    std::uint32_t uid;
+    Holders holders;
+  } others[] = {
+      {0xBA30, 0, std::vector<std::uint32_t>{1001}},
+      {0xBA30, 1001, std::nullopt},  // this user's own
+      {0xBA31, 7, std::vector<std::uint32_t>{0, 1001}},
+      {0xBA31, 0, std::nullopt},  // this user holds [::1]: a second bridge of theirs
+      {0xBA32, 0, std::vector<std::uint32_t>{1001}},
+      {0xBA33, 1001, std::vector<std::uint32_t>{0}},  // its connected socket is no listener
+      {0xBA34, 0, std::vector<std::uint32_t>{1001}},  // 127.0.0.1 and the IPv6 wildcard
+      {0xBA35, 0, std::nullopt},                      // nobody listens there
+  };
+  for (const auto& row : others) {
+    EXPECT_EQ(loopbackPortHeldByOthers(listeners, row.port, row.uid), row.holders)
+        << std::hex << row.port << std::dec << " for uid " << row.uid;
+  }
 }
 
 // A folder of the test's own, sticky as the package makes /run/orveka-bridge.

@@ -21,6 +21,11 @@ struct BridgeOptions {
   // the port of that user's own bridge, when it is registered; a bridge on any other port
   // registers its own (port_registry.h). Tests name a free port of theirs.
   unsigned short wellKnownPort = 47810;
+  // The port was not given (the well-known one by default): when other users' listeners alone
+  // hold it (another user's bridge, on a shared host), the bridge picks a free port and
+  // registers it instead of failing. A port given, or one a program of this user holds, fails
+  // the start as always.
+  bool pickWhenOthersHold = false;
   // The folder of the registrations; empty: none made and no pointer given.
   std::string registrationFolder;
   std::vector<std::string> origins;
@@ -40,6 +45,9 @@ struct BridgeOptions {
   // The status object's parts that come from the settings (model configured).
   std::function<nlohmann::json()> settingsStatus;
   std::function<void(const std::string&)> log;  // one line, without its newline
+  // What the user must be told even when the log is off (a picked port that could not be
+  // registered); empty: the log.
+  std::function<void(const std::string&)> warn;
   // The settings read again (SIGHUP, or reload()): the origins and the pad's port; false with
   // the reason when they cannot be, and the ones in use stay.
   std::function<bool(std::vector<std::string>* origins, int* padPort, std::string* error)> reread;
@@ -58,7 +66,8 @@ class BridgeServer {
   // address whose family the machine lacks (no IPv6) is left out with a note in the log; with
   // port 0, a port free on every address is looked for. Bound to a port other than the
   // well-known one, the bridge registers it (until it stops), or serves on unregistered with a
-  // note in the log where it cannot.
+  // note in the log where it cannot. With pickWhenOthersHold, a port other users hold is
+  // given up for a free one (the same on every address), registered.
   bool listen(std::string* error);
   unsigned short port() const;
   // The address of the first listening socket as a URL's host: 127.0.0.1 or [::1].

@@ -24,6 +24,11 @@ namespace orveka::bridge {
 // - pointerPortFor: among the registrations whose owner is the peer's user (regular files, not
 //   links, well-formed), the newest whose port that user alone listens on, on the loopback, now
 //   (the kernel's table); nullopt with the reason otherwise.
+// - otherUsersHoldingPort: who listens on the loopback port (every socket listening on a
+//   loopback or wildcard address of it, IPv4 or IPv6) when they are all users other than this
+//   process's ("uid 0", for the log), by the kernel's table; nullopt when nobody listens there,
+//   this user is among them, or it cannot be told (Windows, for now). A bridge whose port was not
+//   given picks a port of its own then, instead of failing to start.
 
 class PortRegistration {
  public:
@@ -42,5 +47,7 @@ std::unique_ptr<PortRegistration> registerPort(const std::string& folder, std::u
 
 std::optional<std::uint16_t> pointerPortFor(const std::string& folder, const PeerCheck& peer,
                                             std::string* why);
+
+std::optional<std::string> otherUsersHoldingPort(std::uint16_t port);
 
 }  // namespace orveka::bridge

@@ -113,6 +113,14 @@ std::optional<Candidate> registrationOf(int folderFd, const char* name, std::uin
   return Candidate{*port, opened.st_mtim, name};
 }
 
+// Both tables' listening sockets.
+std::vector<TcpListener> loopbackListeners() {
+  std::vector<TcpListener> listeners = tcpListeners(procNetTcp(false));
+  const std::vector<TcpListener> listeners6 = tcpListeners(procNetTcp(true));
+  listeners.insert(listeners.end(), listeners6.begin(), listeners6.end());
+  return listeners;
+}
+
 bool newerFirst(const Candidate& a, const Candidate& b) {
   if (a.changed.tv_sec != b.changed.tv_sec) return a.changed.tv_sec > b.changed.tv_sec;
   if (a.changed.tv_nsec != b.changed.tv_nsec) return a.changed.tv_nsec > b.changed.tv_nsec;
@@ -205,15 +213,25 @@ std::optional<std::uint16_t> pointerPortFor(const std::string& folder, const Pee
     return std::nullopt;
   }
   std::sort(candidates.begin(), candidates.end(), newerFirst);
-  std::vector<TcpListener> listeners = tcpListeners(procNetTcp(false));
-  const std::vector<TcpListener> listeners6 = tcpListeners(procNetTcp(true));
-  listeners.insert(listeners.end(), listeners6.begin(), listeners6.end());
+  const std::vector<TcpListener> listeners = loopbackListeners();
   for (const Candidate& candidate : candidates) {
     if (loopbackPortHeldBy(listeners, candidate.port, uid)) return candidate.port;
   }
   *why = "uid " + std::to_string(uid) + " does not listen alone on the port it registered (" +
          std::to_string(candidates.front().port) + (candidates.size() > 1 ? ", ..." : "") + ")";
   return std::nullopt;
+}
+
+std::optional<std::string> otherUsersHoldingPort(std::uint16_t port) {
+  // The same user as the peer check's: the effective one.
+  const std::optional<std::vector<std::uint32_t>> holders =
+      loopbackPortHeldByOthers(loopbackListeners(), port, geteuid());
+  if (!holders) return std::nullopt;
+  std::string who = holders->size() == 1 ? "uid " : "uids ";
+  for (std::size_t i = 0; i < holders->size(); ++i) {
+    who += (i == 0 ? "" : ", ") + std::to_string((*holders)[i]);
+  }
+  return who;
 }
 
 }  // namespace orveka::bridge

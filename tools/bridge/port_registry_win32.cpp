@@ -22,4 +22,10 @@ std::optional<std::uint16_t> pointerPortFor(const std::string&, const PeerCheck&
   return std::nullopt;
 }
 
+// Without registrations a picked port could not be found from the well-known one: the start
+// fails on a taken port as it always did.
+std::optional<std::string> otherUsersHoldingPort(std::uint16_t) {
+  return std::nullopt;
+}
+
 }  // namespace orveka::bridge

@@ -1,5 +1,6 @@
 #include "tcp_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -154,6 +155,20 @@ bool loopbackPortHeldBy(const std::vector<TcpListener>& listeners, std::uint16_t
     }
   }
   return ownV4;
+}
+
+std::optional<std::vector<std::uint32_t>> loopbackPortHeldByOthers(
+    const std::vector<TcpListener>& listeners, std::uint16_t port, std::uint32_t uid) {
+  std::vector<std::uint32_t> holders;
+  for (const TcpListener& listener : listeners) {
+    if (listener.local.port != port || !loopbackOrWildcard(listener.local)) continue;
+    if (listener.uid == uid) return std::nullopt;
+    holders.push_back(listener.uid);
+  }
+  if (holders.empty()) return std::nullopt;
+  std::sort(holders.begin(), holders.end());
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+  return holders;
 }
 
 }  // namespace orveka::bridge

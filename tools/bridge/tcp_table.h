@@ -43,4 +43,10 @@ std::vector<TcpListener> tcpListeners(std::string_view table);
 bool loopbackPortHeldBy(const std::vector<TcpListener>& listeners, std::uint16_t port,
                         std::uint32_t uid);
 
+// The users who listen on the loopback port `port` (a loopback or wildcard address, IPv4 or
+// IPv6), in ascending order, when one socket at least does and none of them is `uid`'s: the port
+// is other users' alone. nullopt when nobody listens there or `uid` is among them.
+std::optional<std::vector<std::uint32_t>> loopbackPortHeldByOthers(
+    const std::vector<TcpListener>& listeners, std::uint16_t port, std::uint32_t uid);
+
 }  // namespace orveka::bridge

@@ -27,8 +27,6 @@
 namespace orveka::signpad {
 namespace {
 
-constexpr unsigned short kDefaultPort = 47810;
-
 const char kServeHelp[] =
     "Serves HTTP and a WebSocket on the loopback only (127.0.0.1 and [::1]):\n"
     "  ws://127.0.0.1:PORT/v1   JSON-RPC 2.0, subprotocol orveka.v1 (bindings/js is its client)\n"
@@ -40,6 +38,11 @@ const char kServeHelp[] =
     "or (Linux) on port 47810 pointed to that user's own bridge where it registered its port (a\n"
     "bridge on another port registers in /run/orveka-bridge/; ORVEKA_BRIDGE_RUN_DIR names\n"
     "another folder).\n"
+    "On a shared host (Linux), a bridge given no port (no --port, no Bridge-Port) that finds\n"
+    "47810 held by other users alone serves on a free port and registers it, so that this\n"
+    "user's pages at 47810 are pointed to it; where it cannot register, it says so and serves\n"
+    "on at the address it prints. A port given and taken, or 47810 held by a program of this\n"
+    "user (a second bridge), stops the start.\n"
     "A page may call it when its origin is in Bridge-Origins (signpad config set Bridge-Origins\n"
     "\"https://pos.example.com\", or --origin); a program sends the bridge token as\n"
     "'Authorization: Bearer TOKEN' (--show-token prints it), whatever Origin it sends. Keys\n"
@@ -105,7 +108,11 @@ int serveBridge(
   }
 
   bridge::BridgeOptions options;
-  options.port = kDefaultPort;
+  if (args.wellKnownPort > 0)
+    options.wellKnownPort = static_cast<unsigned short>(args.wellKnownPort);
+  // No port given: the well-known one, or, where another user's bridge holds it, one of its own.
+  options.port = options.wellKnownPort;
+  options.pickWhenOthersHold = args.port < 0;
   if (args.port >= 0) {
     options.port = static_cast<unsigned short>(args.port);
   } else if (const std::optional<std::string> stored = readTextSetting(kBridgePort)) {
@@ -119,10 +126,9 @@ int serveBridge(
       return kExitFailed;
     }
     options.port = static_cast<unsigned short>(port);
+    options.pickWhenOthersHold = false;
   }
   if (!args.listen.empty()) options.addresses = args.listen;
-  if (args.wellKnownPort > 0)
-    options.wellKnownPort = static_cast<unsigned short>(args.wellKnownPort);
   // The registrations' folder: the package's, or one of a test's own.
   const char* folder = std::getenv("ORVEKA_BRIDGE_RUN_DIR");
   options.registrationFolder = folder != nullptr && *folder != '\0'
@@ -143,6 +149,11 @@ int serveBridge(
     return status;
   };
   if (!args.quiet) options.log = logLine;
+  // With the log off, still on stderr: how to reach a bridge that nothing points to.
+  options.warn = args.quiet ? [](const std::string& line) {
+    std::fprintf(stderr, "signpad serve: %s\n", line.c_str());
+    std::fflush(stderr);
+  } : std::function<void(const std::string&)>(logLine);
   options.demo = args.demo;
   if (args.idleLimitMs > 0) options.idleLimit = std::chrono::milliseconds(args.idleLimitMs);
   if (args.sendQueueBytes > 0) options.sendQueueBytes = args.sendQueueBytes;
@@ -209,7 +220,8 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
   command
       ->add_option(
           "--port", args->port,
-          "the TCP port (default: the setting Bridge-Port, else 47810; 0 picks a free one)")
+          "the TCP port (default: the setting Bridge-Port, else 47810, or a free one when other "
+          "users hold 47810; 0 picks a free one)")
       ->type_name("N")
       ->check(CLI::Range(0, 65535));
   command
@@ -236,7 +248,7 @@ void addServeCommand(CLI::App& app, CommandSet& commands) {
       ->group("")
       ->check(CLI::Range(1, 86400000));
   // Tests: the port that stands for the well-known 47810 (its bridge points other users to
-  // theirs; a bridge on any other port registers itself).
+  // theirs; a bridge on any other port registers itself; a bridge given no port tries it first).
   command->add_option("--well-known-port", args->wellKnownPort)
       ->group("")
       ->check(CLI::Range(1, 65535));

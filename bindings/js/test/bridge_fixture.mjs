@@ -42,7 +42,8 @@ export class Bridge {
   // padPortSetting: the pad's port as the setting Bridge-PadPort instead of --pad-port.
   // user: setpriv's arguments to run every signpad of this bridge as another OS user (its
   // settings folder theirs), e.g. ["--reuid=65534", "--regid=65534", "--clear-groups"].
-  // env: more of the environment; port: the bridge's port (default 0, a free one).
+  // env: more of the environment; port: the bridge's port (default 0, a free one; null: none
+  // given, as a user starts it).
   static async start({ sim = [], serve = [], trace = false, padPortSetting, user, env = {}, port = 0 } = {}) {
     const bridge = new Bridge();
     bridge.padPortFromSetting = padPortSetting !== undefined;
@@ -71,7 +72,7 @@ export class Bridge {
     await firstLine(bridge.sim, "signpad sim");
     bridge.trace = "";
     bridge.sim.stdout.on("data", (chunk) => (bridge.trace += chunk));
-    await bridge.startServe(["--port", String(port), ...serve]);
+    await bridge.startServe([...(port === null ? [] : ["--port", String(port)]), ...serve]);
     return bridge;
   }
 
