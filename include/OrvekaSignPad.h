@@ -38,8 +38,8 @@
  * (the same major version keeps every export and its behaviour). */
 #define ORVEKA_VERSION_MAJOR 0
 #define ORVEKA_VERSION_MINOR 4
-#define ORVEKA_VERSION_PATCH 0
-#define ORVEKA_VERSION_STRING "0.4.0"
+#define ORVEKA_VERSION_PATCH 1
+#define ORVEKA_VERSION_STRING "0.4.1"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define ORVEKA_CALL __stdcall
@@ -499,7 +499,7 @@ ORVEKA_API const char* ORVEKA_CALL orveka_reason_name(int reason);
 /** A fifth format of orveka_last_signature: the signature's evidence record, one UTF-8 JSON
  *  object that ties the signature to the document it was given for (docs/evidence.md and
  *  docs/evidence.schema.json describe it; its "version" member is 1):
- *  {"record":"orveka-signature-evidence","version":1,"library":"0.4.0",
+ *  {"record":"orveka-signature-evidence","version":1,"library":"0.4.1",
  *   "document":{"algorithm":"sha256","digest":"<hex>"} or null (none bound),
  *   "amountLine":"<the line the pad showed, UTF-8>","padSerial":"<16 bytes>",
  *   "signData":"<hex>","signTrailer":"<hex>",

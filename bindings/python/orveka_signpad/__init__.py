@@ -36,7 +36,7 @@ from .errors import (Busy, Cancelled, CancelledByCaller, CancelledByOperator, Cu
                      RequestFailed)
 
 # The package's version: the library's it was written for (the project's version).
-__version__ = "0.4.0"
+__version__ = "0.4.1"
 
 __all__ = [
     "Amount", "FilePath", "Text", "DEFAULT_SPEED", "ENCODING", "EXPORTS", "MODELS",
