@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -501,6 +502,32 @@ TEST_P(FaultMatrix, EndsInTimeWithADefinedCodeAndTheNextCallWorks) {
 
 INSTANTIATE_TEST_SUITE_P(EveryExportPhaseAndFault, FaultMatrix, ::testing::ValuesIn(allCells()),
                          cellName);
+
+// A pad that hangs up before the call (the cells without an opening check) leaves its port's path
+// with the call. Cells run side by side, each process making pads: the path of a hung-up line
+// must name no pad made after it, or the call would talk to that pad and hold its port, and that
+// cell's own call would find its port in use (-1).
+TEST(HungUpPad, ItsPortNamesNoPadMadeAfterIt) {
+  TempSettings settings;
+  ScriptedOperator op;
+  const std::string bmp = prepareCellFolder(settings);
+  const auto keypad =
+      std::find_if(exportCases().begin(), exportCases().end(),
+                   [](const ExportCase& e) { return e.name == std::string("keypad_call"); });
+  ASSERT_NE(keypad, exportCases().end());
+  FaultyPad gone(keypad->exchange, LineFault::HungUp, FaultTrigger::Opening);
+  std::vector<std::unique_ptr<FaultyPad>> later;
+  for (int i = 0; i < 4; ++i) {
+    later.push_back(
+        std::make_unique<FaultyPad>(keypad->exchange, LineFault::None, FaultTrigger::Manual));
+    EXPECT_NE(later.back()->devicePath(), gone.devicePath()) << "pad " << i;
+  }
+  settings.setPort(kPort, gone.devicePath());
+  const Operator pc(op, nullptr, kOperatorWaitsMs, false);
+  Outputs outputs;
+  EXPECT_EQ(keypad->call(outputs, bmp.c_str(), 38400), ORVEKA_PORT_FAILED);
+  for (const auto& pad : later) EXPECT_TRUE(pad->received().empty()) << pad->devicePath();
+}
 
 // A sound exchange on a slower line, or with a pad that sends its bytes one at a time with
 // pauses a little under the shortest wait for the next byte (100 ms, the windows' readers): every

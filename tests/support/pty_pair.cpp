@@ -39,12 +39,16 @@ PtyPair::PtyPair() {
 
 PtyPair::~PtyPair() {
   hangUp();
+  if (slaveHold_ >= 0) ::close(slaveHold_);
+  slaveHold_ = -1;
 }
 
 void PtyPair::hangUp() {
-  if (slaveHold_ >= 0) ::close(slaveHold_);
+  // The held slave side stays open: while one is open the system keeps the line's number, so the
+  // path names nothing (as an unplugged adapter's does) instead of the next pseudo-terminal made,
+  // by this test or one running beside it.
   if (master_ >= 0) ::close(master_);
-  slaveHold_ = master_ = -1;
+  master_ = -1;
 }
 
 void PtyPair::write(const std::vector<std::uint8_t>& bytes) const {

@@ -23,12 +23,15 @@ class PtyPair {
   std::vector<std::uint8_t> readUntilQuiet(int quietMs, int maxMs = 5000) const;
   // Reads exactly `count` bytes, waiting at most `maxMs`; fewer when time runs out.
   std::vector<std::uint8_t> readExactly(std::size_t count, int maxMs = 5000) const;
-  // Closes the pad's side: the line hangs up under the library.
+  // Closes the pad's side: the line hangs up under the library, and its path names no device
+  // (nor another pseudo-terminal) until the pair is destroyed.
   void hangUp();
 
  private:
   int master_ = -1;
-  int slaveHold_ = -1;  // keeps the line configured while the library has it closed
+  // Keeps the line configured while the library has it closed, and its number taken once it
+  // hangs up.
+  int slaveHold_ = -1;
   std::string path_;
 };
 
