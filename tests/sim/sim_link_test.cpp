@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/pad_codes.h"
 #include "support/sim_fixture.h"
@@ -104,6 +107,24 @@ TEST(SimulatedPadLink, LineDroppedMidWaitFailsTheCheckAtOnce) {
   EXPECT_LT(msSince(start), 100 + 200);
   // The link stays usable for closing; the pad is gone.
   EXPECT_EQ(sim.link().close(), LinkStatus::Ok);
+  EXPECT_NE(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
+}
+
+// A dropped line's path names no device afterwards, as an unplugged adapter's: never a line
+// that another program (another test, side by side) makes after the drop.
+TEST(SimulatedPadLink, ADroppedLinesPathNamesNoLineMadeAfterIt) {
+  SimulatedPad sim;
+  sim.pad().on(0xA0).dropLine();
+  ASSERT_EQ(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
+  EXPECT_EQ(sim.link().deviceCheck(), LinkStatus::PortFailed);
+  EXPECT_EQ(sim.link().close(), LinkStatus::Ok);
+  const std::string dropped = sim.pad().devicePath();
+  std::vector<std::unique_ptr<PadSimulator>> later;
+  for (int i = 0; i < 4; ++i) {
+    later.push_back(std::make_unique<PadSimulator>(sim::SimOptions{}));
+    ASSERT_TRUE(later.back()->ok()) << later.back()->error();
+    EXPECT_NE(later.back()->devicePath(), dropped) << "a line made after the drop";
+  }
   EXPECT_NE(sim.link().open(sim.port(5), 38400), LinkStatus::Ok);
 }
 

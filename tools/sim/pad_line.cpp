@@ -27,7 +27,7 @@ speed_t termiosSpeed(std::uint32_t baud) {
 }  // namespace
 
 int PadLine::openPseudoTerminal() {
-  hangUp();
+  release();
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (master < 0) return errno;
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -61,7 +61,7 @@ int PadLine::openPseudoTerminal() {
 }
 
 int PadLine::openDevice(const std::string& path, std::uint32_t baud) {
-  hangUp();
+  release();
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   const int error = ::isatty(fd) ? makeRaw(fd, termiosSpeed(baud)) : 0;
@@ -95,9 +95,14 @@ long PadLine::write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void PadLine::hangUp() {
-  if (slaveHold_ >= 0) ::close(slaveHold_);
   if (fd_ >= 0) ::close(fd_);
-  slaveHold_ = fd_ = -1;
+  fd_ = -1;
+}
+
+void PadLine::release() {
+  hangUp();
+  if (slaveHold_ >= 0) ::close(slaveHold_);
+  slaveHold_ = -1;
 }
 
 }  // namespace orveka::sim

@@ -11,7 +11,7 @@ namespace orveka::sim {
 class PadLine {
  public:
   PadLine() = default;
-  ~PadLine() { hangUp(); }
+  ~PadLine() { release(); }
   PadLine(const PadLine&) = delete;
   PadLine& operator=(const PadLine&) = delete;
 
@@ -32,10 +32,14 @@ class PadLine {
   // Non-blocking: the bytes taken (possibly fewer than `count`); -1 when the line failed.
   long write(const std::uint8_t* bytes, std::size_t count);
 
-  // Closes the pad's side: the line hangs up under the library.
+  // Closes the pad's side: the line hangs up under the library. A pseudo-terminal's number
+  // stays taken until the line is released (a new line, or the destructor): its path then names
+  // no device, as an unplugged adapter's, rather than another program's line made meanwhile.
   void hangUp();
 
  private:
+  void release();
+
   int fd_ = -1;
   int slaveHold_ = -1;
   std::string path_;
