@@ -120,9 +120,12 @@ describe("calls the customer does not answer", () => {
     const open = waitFor("windowOpened");
     const signing = first.sign({ amount: "100", onEvent: open.onEvent });
     await open.promise;
+    // The call's outcome may reach the first connection before the cancel's reply reaches the
+    // second: its rejection is awaited from before the cancel.
+    const ended = assert.rejects(signing, (e) => e instanceof Cancelled && e.code === -5 && e.reason === "CANCELLED_BY_CALLER");
     assert.equal(await second.cancel(), true);
     // The library says whose cancel it was.
-    await assert.rejects(signing, (e) => e instanceof Cancelled && e.code === -5 && e.reason === "CANCELLED_BY_CALLER");
+    await ended;
     first.close();
     second.close();
   });
