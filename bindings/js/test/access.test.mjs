@@ -307,9 +307,13 @@ describe("who may use the bridge", () => {
     // Served at once, though 32 connections wait for their request.
     const status = await fetch(bridge.http + "/v1/status", { headers: { Authorization: "Bearer " + bridge.token } });
     assert.equal(status.status, 200);
-    assert.ok(Date.now() - began < 1000, Date.now() - began + " ms");
+    const servedAt = Date.now();
     const closedAt = await Promise.race([Promise.all(silent.map((s) => s.closedAt)), sleep(5000).then(() => null)]);
     assert.ok(closedAt, "the silent sockets are closed within 5 s");
+    // Served at once: before the silent sockets' header deadline, when all but the one that made
+    // room for it are closed (an order, which a loaded or sanitized run keeps too).
+    const closings = [...closedAt].sort((x, y) => x - y);
+    assert.ok(servedAt <= closings[1], servedAt - began + " ms, the deadline's closing at " + (closings[1] - began) + " ms");
     assert.ok(Math.max(...closedAt) - began < 3500, Math.max(...closedAt) - began + " ms");
     await stillServes();
   });

@@ -105,12 +105,20 @@ pad.close();
 const B_FLOOD = `
 import { createRequire } from "node:module";
 const WebSocket = createRequire(process.env.CLIENT)(process.env.WS);
-const ends = await Promise.all(Array.from({ length: 40 }, () => new Promise((resolve) => {
-  const s = new WebSocket("ws://127.0.0.1:" + process.env.PORT + "/v1", "orveka.v1");
-  s.on("error", () => {});
-  s.on("close", (code) => resolve(code));
-})));
-console.log(JSON.stringify({ pointed: ends.filter((code) => code === 4010).length }));
+// Waves of 40 until one is refused: a loaded machine may spread a wave over more than a second.
+const started = Date.now();
+let pointed = 0;
+let refused = 0;
+while (refused === 0 && Date.now() - started < 10000) {
+  const ends = await Promise.all(Array.from({ length: 40 }, () => new Promise((resolve) => {
+    const s = new WebSocket("ws://127.0.0.1:" + process.env.PORT + "/v1", "orveka.v1");
+    s.on("error", () => {});
+    s.on("close", (code) => resolve(code));
+  })));
+  pointed += ends.filter((code) => code === 4010).length;
+  refused += ends.filter((code) => code !== 4010).length;
+}
+console.log(JSON.stringify({ pointed, refused, ms: Date.now() - started }));
 `;
 
 function freePort() {
@@ -242,7 +250,9 @@ describe("a shared host: two users, each with their own bridge", { skip: !runnab
         timeout: 20000,
       }).toString(),
     );
-    assert.ok(flood.pointed >= 1 && flood.pointed <= 20, JSON.stringify(flood));
+    // 20 a second at the most: as many as the seconds the waves took allow, and some refused.
+    assert.ok(flood.refused >= 1, JSON.stringify(flood));
+    assert.ok(flood.pointed >= 1 && flood.pointed <= 20 * (Math.ceil(flood.ms / 1000) + 1), JSON.stringify(flood));
     // Within the same second, A's own requests: every one served.
     const codes = await Promise.all(
       Array.from({ length: 15 }, () => fetch(a.http + "/v1/status", { headers: { Authorization: "Bearer " + a.token } }).then((r) => r.status)),
