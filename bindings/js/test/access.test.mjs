@@ -6,6 +6,7 @@ import { after, before, describe, test } from "node:test";
 
 import { ConnectionLost, NotAllowed, OrvekaPad, TooManyConnections, TooManyRequests } from "../src/orveka-signpad.js";
 import { Bridge, SIGNPAD, WebSocket, closed, nextMessage, opened, rawSocket } from "./bridge_fixture.mjs";
+import { asAnotherUser, NOBODY } from "./other_user.mjs";
 
 const ALLOWED = "https://pos.example.com";
 const ALSO_ALLOWED = "https://till.example.com";
@@ -435,8 +436,6 @@ describe("limits that cannot be starved", () => {
 
 // A real second user: the clients and the listener below run as `nobody` (setpriv), which
 // needs this test to run as root.
-const NOBODY = ["--reuid=65534", "--regid=65534", "--clear-groups"];
-const asAnotherUser = process.getuid?.() === 0 && (await import("node:fs")).existsSync("/usr/bin/setpriv");
 
 // What another user's program gets from the bridge: a WebSocket with the bridge's own Origin
 // (and none with the token, which it cannot read but is given here to show that it would not

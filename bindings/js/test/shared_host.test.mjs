@@ -5,29 +5,17 @@
 // bridge and reach B's pad, never A's.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { chmodSync, chownSync, existsSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
-import { createRequire } from "node:module";
+import { chmodSync, chownSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
 import { OrvekaPad } from "../src/orveka-signpad.js";
 import { Bridge, WebSocket } from "./bridge_fixture.mjs";
+import { asAnotherUser, CLIENT, NOBODY, wsPackage } from "./other_user.mjs";
 
-const NOBODY = ["--reuid=65534", "--regid=65534", "--clear-groups"];
 const DAEMON_UID = 1; // a third user, who writes a registration of B's port
-const runnable = process.getuid?.() === 0 && existsSync("/usr/bin/setpriv");
-
-const CLIENT = fileURLToPath(new URL("../src/orveka-signpad.js", import.meta.url));
-function wsPackage() {
-  try {
-    return createRequire(import.meta.url).resolve("ws");
-  } catch {
-    return "/usr/share/nodejs/ws";
-  }
-}
 
 // What B's programs get from the address of A's port: a WebSocket by hand (and one on another
 // path), the JavaScript client's connect and probe with B's token, and the status and metrics
@@ -143,7 +131,7 @@ function registrations(folder) {
   );
 }
 
-describe("a shared host: two users, each with their own bridge", { skip: !runnable && "needs root and setpriv (user B is nobody)" }, () => {
+describe("a shared host: two users, each with their own bridge", { skip: !asAnotherUser && "needs root and setpriv (user B is nobody)" }, () => {
   let runDir, a, b, squatter, wellKnown;
   before(async () => {
     runDir = mkdtempSync(join(tmpdir(), "orveka-run-"));

@@ -5,27 +5,15 @@
 // and taken, or a second bridge of A's own, still stops the start.
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
+import { chmodSync, lstatSync, mkdtempSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
-import { fileURLToPath } from "node:url";
 
 import { Bridge } from "./bridge_fixture.mjs";
+import { asAnotherUser, CLIENT, NOBODY, wsPackage } from "./other_user.mjs";
 
-const NOBODY = ["--reuid=65534", "--regid=65534", "--clear-groups"];
-const runnable = process.getuid?.() === 0 && existsSync("/usr/bin/setpriv");
-const CLIENT = fileURLToPath(new URL("../src/orveka-signpad.js", import.meta.url));
-
-function wsPackage() {
-  try {
-    return createRequire(import.meta.url).resolve("ws");
-  } catch {
-    return "/usr/share/nodejs/ws";
-  }
-}
 
 // B's program with the client's address at A's port: where it is connected, and a call.
 const B_CLIENT = `
@@ -81,7 +69,7 @@ function serveThatStops(bridge, args) {
   return { status: run.status, stdout: String(run.stdout), stderr: String(run.stderr) };
 }
 
-describe("a shared host: the second user's bridge given no port picks its own", { skip: !runnable && "needs root and setpriv (user B is nobody)" }, () => {
+describe("a shared host: the second user's bridge given no port picks its own", { skip: !asAnotherUser && "needs root and setpriv (user B is nobody)" }, () => {
   let runDir, a, b, wellKnown;
   before(async () => {
     runDir = mkdtempSync(join(tmpdir(), "orveka-run-"));
