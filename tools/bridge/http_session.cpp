@@ -4,6 +4,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+#include <chrono>
+#include <string>
 #include <string_view>
 
 #include "access_policy.h"
@@ -214,6 +216,13 @@ void HttpSession::point(HttpRequest request) {
 }
 
 void HttpSession::respond(HttpResponse response) {
+  if (response.keep_alive()) {
+    // The next request on a kept connection has the same limit as the first: said, so that a
+    // client drops an idle connection before the bridge closes it under its next request.
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(state_->options.headerLimit).count();
+    response.set(http::field::keep_alive, "timeout=" + std::to_string(seconds > 1 ? seconds : 1));
+  }
   auto kept = std::make_shared<HttpResponse>(std::move(response));
   http::async_write(stream_, *kept,
                     [self = shared_from_this(), kept](beast::error_code error, std::size_t) {

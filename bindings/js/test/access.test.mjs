@@ -296,6 +296,14 @@ describe("who may use the bridge", () => {
     await stillServes();
   });
 
+  test("a kept HTTP connection says how long it may idle, so a client never sends on a closing one", async () => {
+    const status = await fetch(bridge.http + "/v1/status", { headers: { Authorization: "Bearer " + bridge.token } });
+    assert.equal(status.status, 200);
+    // The bridge closes it once the next request's header has not come within 2 s.
+    assert.equal(status.headers.get("keep-alive"), "timeout=2");
+    await status.arrayBuffer();
+  });
+
   test("silent sockets make room for a client and are closed after two seconds", async () => {
     const silent = [];
     for (let i = 0; i < 32; i++) {
