@@ -368,8 +368,8 @@ RpcStep RpcHandler::step(const json& request) {
       step.reply = resultReply(step.id, {{"previous", std::exchange(waitLimit_, *limit)}});
     } else if (const calls::PadCall* row = calls::padCallForMethod(name); row != nullptr) {
       std::set<std::string> known = {"port", "speed", "callId", "notAfter", "resumeMs"};
-      for (const calls::InputSpec& spec : row->inputs) {
-        for (const char* param : paramsOf(spec.input)) known.insert(param);
+      for (const calls::InputUse& use : row->inputs) {
+        for (const char* param : paramsOf(use.input)) known.insert(param);
       }
       const Params p(params, known);
       PadRequest call;
@@ -383,8 +383,8 @@ RpcStep RpcHandler::step(const json& request) {
       if (call.speed != 9600 && call.speed != 19200 && call.speed != 38400) {
         throw ParamError{"\"speed\" is 9600, 19200 or 38400"};
       }
-      for (const calls::InputSpec& spec : row->inputs) {
-        readInput(p, params, spec.input, call.inputs);
+      for (const calls::InputUse& use : row->inputs) {
+        readInput(p, params, use.input, call.inputs);
       }
       call.waitLimit = waitLimit_;
       const long long now = context_.unixMs ? context_.unixMs() : systemUnixMs();

@@ -89,7 +89,7 @@ std::size_t usedLength(const std::vector<char>& area) {
 
 bool PadCall::takes(Input input) const {
   return std::any_of(inputs.begin(), inputs.end(),
-                     [input](const InputSpec& spec) { return spec.input == input; });
+                     [input](const InputUse& use) { return use.input == input; });
 }
 
 bool PadCall::masksOutputs() const {

@@ -24,7 +24,8 @@ enum class Input {
   EbExport,        // an e-money export and its arguments: signpad eb EXPORT ARGS, "export", "args"
 };
 
-struct InputSpec {
+// One input a call takes, and how signpad offers it.
+struct InputUse {
   Input input;
   const char* help;  // signpad's help for its option, nullptr: signpad has no option for it
 };
@@ -60,7 +61,7 @@ struct PadCall {
   // A signature: a result above 0 is the sign data's length, and the picture comes with it.
   bool signature;
   const char* ownBmpFile;  // the BMP file the export always writes (SignTest), or nullptr
-  std::vector<InputSpec> inputs;
+  std::vector<InputUse> inputs;
   std::vector<OutputArea> outputs;  // for eb, what the e-money exports share (eb_exports.h)
   // Calls the export (`suffixA`: the A spelling, where there is one) with `in` and the areas of
   // newAreas(); the texts in `in` go to the pad as they are.

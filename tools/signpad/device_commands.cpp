@@ -35,30 +35,30 @@ CLI::Validator twoCharacters() {
 }
 
 // The option of one input of the row, where signpad has one.
-void addInputOption(CLI::App* c, const calls::InputSpec& spec, calls::CallInputs& in) {
-  if (spec.help == nullptr) return;
-  switch (spec.input) {
+void addInputOption(CLI::App* c, const calls::InputUse& use, calls::CallInputs& in) {
+  if (use.help == nullptr) return;
+  switch (use.input) {
     case Input::Amount:
-      c->add_option("--amount", in.amount, spec.help)->required()->check(amountText());
+      c->add_option("--amount", in.amount, use.help)->required()->check(amountText());
       break;
     case Input::BmpFile:
       in.bmpFile = "sign.bmp";
-      c->add_option("--out", in.bmpFile, spec.help)->type_name("FILE");
+      c->add_option("--out", in.bmpFile, use.help)->type_name("FILE");
       break;
     case Input::Model:
-      c->add_option("--model", in.model, spec.help)->required()->check(padModelName());
+      c->add_option("--model", in.model, use.help)->required()->check(padModelName());
       break;
     case Input::Text:
-      c->add_option("--text", in.text, spec.help)->required();
+      c->add_option("--text", in.text, use.help)->required();
       break;
     case Input::Picture:
-      c->add_option("--file", in.pictureFile, spec.help)->required()->type_name("PICTURE");
+      c->add_option("--file", in.pictureFile, use.help)->required()->type_name("PICTURE");
       break;
     case Input::Prefix:
-      c->add_option("--prefix", in.prefix, spec.help)->type_name("XX")->check(twoCharacters());
+      c->add_option("--prefix", in.prefix, use.help)->type_name("XX")->check(twoCharacters());
       break;
     case Input::Accounts:
-      c->add_option("--accounts", in.accounts, spec.help)
+      c->add_option("--accounts", in.accounts, use.help)
           ->required()
           ->delimiter(',')
           ->expected(static_cast<int>(calls::kAccountsFewest),
@@ -66,7 +66,7 @@ void addInputOption(CLI::App* c, const calls::InputSpec& spec, calls::CallInputs
           ->type_name("A1,A2,...");
       break;
     case Input::Tail:
-      c->add_option("--tail", in.tail, spec.help)->type_name("XX")->check(twoCharacters());
+      c->add_option("--tail", in.tail, use.help)->type_name("XX")->check(twoCharacters());
       break;
     case Input::DocumentDigest:
     case Input::EbExport:
@@ -130,7 +130,7 @@ void addCallCommands(CLI::App& app, CommandSet& commands) {
     addCallOptions(command, &state->call,
                    (row.exportNameA != nullptr ? unsigned{kWithSuffixA} : 0u) |
                        (row.masksOutputs() ? unsigned{kWithShow} : 0u));
-    for (const calls::InputSpec& spec : row.inputs) addInputOption(command, spec, state->inputs);
+    for (const calls::InputUse& use : row.inputs) addInputOption(command, use, state->inputs);
     if (row.signature) addSignatureFileOptions(command, &state->files);
     const PadCall* chosen = &row;
     commands.add(command, [command, state, chosen] {
