@@ -55,6 +55,16 @@ def browser(profile):
     return webdriver.Chrome(service=service, options=options)
 
 
+def dark_pixels(driver):
+    """How many pixels of the page's live canvas are inked."""
+    return driver.execute_script("""
+        const c = document.getElementById('live');
+        const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let dark = 0;
+        for (let i = 0; i < pixels.length; i += 4) if (pixels[i] < 128) dark++;
+        return dark;""")
+
+
 class Checks:
     def __init__(self):
         self.failures = []
@@ -101,12 +111,7 @@ def main():
         driver.find_element(By.ID, "sign").click()
         wait.until(lambda d: d.execute_script(
             "return document.getElementById('png').naturalWidth > 0"))
-        inked = driver.execute_script("""
-            const c = document.getElementById('live');
-            const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            let dark = 0;
-            for (let i = 0; i < pixels.length; i += 4) if (pixels[i] < 128) dark++;
-            return dark;""")
+        inked = dark_pixels(driver)
         checks.expect("the canvas holds the live strokes (%d dark pixels)" % inked, inked > 100)
         checks.expect("the PNG result appears", driver.execute_script(
             "return document.getElementById('png').naturalWidth") == 128)
@@ -142,12 +147,7 @@ def main():
         driver.refresh()
         wait.until(lambda d: d.execute_script(
             "return document.getElementById('png').naturalWidth > 0"))
-        inked = driver.execute_script("""
-            const c = document.getElementById('live');
-            const pixels = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            let dark = 0;
-            for (let i = 0; i < pixels.length; i += 4) if (pixels[i] < 128) dark++;
-            return dark;""")
+        inked = dark_pixels(driver)
         checks.expect("a tab reloaded mid-signature re-attaches and draws the strokes (%d dark "
                       "pixels)" % inked, inked > 100)
         checks.expect("the reloaded tab shows the signature's result", "signed:" in

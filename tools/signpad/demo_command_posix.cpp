@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -102,39 +103,43 @@ void openInBrowser(const std::string& page) {
   posix_spawn_file_actions_destroy(&quiet);
 }
 
+// What both demos start from: the demonstration keys and the model in the demo's own settings,
+// and the simulated pad on the demo's port. Empty when ready, else why not.
+std::string startDemoPad(const std::string& model, DemoSettings& settings,
+                         std::optional<sim::PadSimulator>& pad) {
+  if (!settings.ok()) return "no temporary folder for the demo settings";
+  // No window on the PC: the pad's pen-up confirms the signature, as with a real pad.
+  ::setenv("ORVEKA_UI", "headless", 1);
+  settings.set("Sign-Key", kDemoSignKey);
+  settings.set("Sign-MasterKey", kDemoMasterKey);
+  if (set_signpad(model.c_str()) != 0) return "cannot store the model";
+  sim::SimOptions options;
+  options.model = model;
+  options.signKey = kDemoSignKey;
+  options.signMasterKey = kDemoMasterKey;
+  pad.emplace(options);
+  if (!pad->ok()) return "cannot start the simulated pad: " + pad->error();
+  settings.set("COM" + std::to_string(kDemoPort), pad->devicePath());
+  std::printf("simulated %s pad on %s (COM%u), demonstration keys\n", model.c_str(),
+              pad->devicePath().c_str(), kDemoPort);
+  return {};
+}
+
 // The simulated pad, the bridge and the demonstration keys in a temporary settings folder, until
 // Ctrl-C: the demo page's address printed.
 int runBrowserDemo(const DemoState& s) {
   const auto signature = sim::Signature::builtIn(s.signature);
   DemoSettings settings;
-  if (!settings.ok()) {
-    std::fprintf(stderr, "signpad: no temporary folder for the demo settings\n");
+  std::optional<sim::PadSimulator> pad;
+  if (const std::string problem = startDemoPad(s.model, settings, pad); !problem.empty()) {
+    std::fprintf(stderr, "signpad: %s\n", problem.c_str());
     return kExitFailed;
   }
-  ::setenv("ORVEKA_UI", "headless", 1);
-  settings.set("Sign-Key", kDemoSignKey);
-  settings.set("Sign-MasterKey", kDemoMasterKey);
-  if (set_signpad(s.model.c_str()) != 0) {
-    std::fprintf(stderr, "signpad: cannot store the model\n");
-    return kExitFailed;
-  }
-  sim::SimOptions options;
-  options.model = s.model;
-  options.signKey = kDemoSignKey;
-  options.signMasterKey = kDemoMasterKey;
-  sim::PadSimulator pad(options);
-  if (!pad.ok()) {
-    std::fprintf(stderr, "signpad: cannot start the simulated pad: %s\n", pad.error().c_str());
-    return kExitFailed;
-  }
-  settings.set("COM" + std::to_string(kDemoPort), pad.devicePath());
   // A customer for every call of the page: signs each signature, keys 1234 at each entry.
   const std::string entry = "1234";
-  pad.addCustomerAction({sim::CustomerAction::Kind::Sign, {}, *signature, 1000, true});
-  pad.addCustomerAction(
+  pad->addCustomerAction({sim::CustomerAction::Kind::Sign, {}, *signature, 1000, true});
+  pad->addCustomerAction(
       {sim::CustomerAction::Kind::Enter, {entry.begin(), entry.end()}, std::nullopt, 1000, true});
-  std::printf("simulated %s pad on %s (COM%u), demonstration keys\n", s.model.c_str(),
-              pad.devicePath().c_str(), kDemoPort);
   ServeArguments args;
   args.port = s.port;
   args.padPort = static_cast<int>(kDemoPort);
@@ -147,41 +152,21 @@ int runBrowserDemo(const DemoState& s) {
     if (!noOpen) openInBrowser(page);
     std::fflush(stdout);
   });
-  pad.stop();
+  pad->stop();
   return status;
 }
 
 int runDemo(const DemoState& s) {
-  const std::string& model = s.model;
   const std::string& amount = s.amount;
   const std::string& out = s.out;
   const auto signature = sim::Signature::builtIn(s.signature);
   DemoSettings settings;
-  if (!settings.ok()) {
-    std::fprintf(stderr, "signpad: no temporary folder for the demo settings\n");
+  std::optional<sim::PadSimulator> pad;
+  if (const std::string problem = startDemoPad(s.model, settings, pad); !problem.empty()) {
+    std::fprintf(stderr, "signpad: %s\n", problem.c_str());
     return kExitFailed;
   }
-  // No window on the PC: the pad's pen-up confirms the signature, as with a real pad.
-  ::setenv("ORVEKA_UI", "headless", 1);
-  settings.set("Sign-Key", kDemoSignKey);
-  settings.set("Sign-MasterKey", kDemoMasterKey);
-  if (set_signpad(model.c_str()) != 0) {
-    std::fprintf(stderr, "signpad: cannot store the model\n");
-    return kExitFailed;
-  }
-  sim::SimOptions options;
-  options.model = model;
-  options.signKey = kDemoSignKey;
-  options.signMasterKey = kDemoMasterKey;
-  sim::PadSimulator pad(options);
-  if (!pad.ok()) {
-    std::fprintf(stderr, "signpad: cannot start the simulated pad: %s\n", pad.error().c_str());
-    return kExitFailed;
-  }
-  settings.set("COM" + std::to_string(kDemoPort), pad.devicePath());
-  pad.customer().signs(*signature);
-  std::printf("simulated %s pad on %s (COM%u), demonstration keys\n", model.c_str(),
-              pad.devicePath().c_str(), kDemoPort);
+  pad->customer().signs(*signature);
 
   char serial[17] = {};
   unsigned char data[1536] = {};
@@ -196,7 +181,7 @@ int runDemo(const DemoState& s) {
     return sign_call(static_cast<int>(kDemoPort), 38400, amount.c_str(), serial, data, trailer,
                      out.c_str());
   });
-  pad.stop();
+  pad->stop();
   CallReport report("demo", "sign_call", result);
   if (result > 0) {
     report.outputs().addText("serial", serial, 16);
