@@ -89,6 +89,24 @@ class User:
             child.communicate(timeout=10)
 
 
+def program_for_nobody(program, folder):
+    """signpad as nobody can run it: itself, or (a checkout in a private folder, as mktemp -d
+    makes) a copy with its library beside it in the test's folder, which everyone may read."""
+    if subprocess.run(NOBODY + ["test", "-r", program]).returncode == 0:
+        return program
+    copies = folder_of(folder, "programs", 0)
+    libraries = subprocess.run(["ldd", program], capture_output=True, text=True).stdout
+    library = re.search(r"(libOrvekaSignPad\.so\.\d+) => (\S+)", libraries)
+    if library:
+        shutil.copy(library.group(2), os.path.join(copies, library.group(1)))
+    shutil.copy(program, os.path.join(copies, "signpad.bin"))
+    runner = os.path.join(copies, "signpad")
+    with open(runner, "w") as script:
+        script.write("#!/bin/sh\nLD_LIBRARY_PATH='%s' exec '%s/signpad.bin' \"$@\"\n" % (copies, copies))
+    os.chmod(runner, 0o755)
+    return runner
+
+
 def browser_as_nobody(folder):
     """chromedriver and its chromium as nobody, through a wrapper selenium starts."""
     profile = folder_of(folder, "profile", 65534)
@@ -136,7 +154,7 @@ def main():
         a = User(program, folder_of(folder, "a", 0), run_dir, [],
                  ["--port", str(well_known), "--well-known-port", str(well_known)])
         users.append(a)
-        b = User(program, folder_of(folder, "b", 65534), run_dir, NOBODY,
+        b = User(program_for_nobody(program, folder), folder_of(folder, "b", 65534), run_dir, NOBODY,
                  ["--port", "0", "--origin", origin])
         users.append(b)
         driver = browser_as_nobody(folder)

@@ -7,6 +7,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 
+import { programForAnotherUser } from "./other_user.mjs";
+
 const require = createRequire(import.meta.url);
 // The "ws" package: Debian's node-ws, or one from the npm registry (a dev dependency).
 function loadWs() {
@@ -78,7 +80,7 @@ export class Bridge {
 
   // signpad with these arguments, as this bridge's user: [program, arguments].
   command(args) {
-    return this.user ? ["setpriv", [...this.user, SIGNPAD, ...args]] : [SIGNPAD, args];
+    return this.user ? ["setpriv", [...this.user, programForAnotherUser(SIGNPAD), ...args]] : [SIGNPAD, args];
   }
 
   async startServe(args) {
